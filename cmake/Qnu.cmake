@@ -1,0 +1,54 @@
+# Build conventions shared by every folder.
+#
+# Sources are globbed per folder so that adding a file needs no CMake edit:
+#   *_win.cpp    only in the Windows (mingw) build
+#   *_posix.cpp  only in the native build
+
+function(qnu_glob_sources out)
+    set(result "")
+    foreach(dir IN LISTS ARGN)
+        file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+        foreach(f IN LISTS files)
+            if(f MATCHES "_win\\.cpp$" AND NOT WIN32)
+                continue()
+            endif()
+            if(f MATCHES "_posix\\.cpp$" AND WIN32)
+                continue()
+            endif()
+            list(APPEND result ${f})
+        endforeach()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(qnu_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+if(WIN32)
+    add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+    # Static runtime: the DLL and the test programs import only system DLLs.
+    add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+# Each test binary is one CTest test: under Wine every process start costs a
+# fraction of a second, and CI reads one summary for all targets.
+function(qnu_add_test name)
+    add_test(NAME ${QNU_TEST_PREFIX}${name} COMMAND ${name})
+    set_tests_properties(${QNU_TEST_PREFIX}${name} PROPERTIES TIMEOUT 900
+        ENVIRONMENT "QNU_SOURCE_DIR=${PROJECT_SOURCE_DIR};QNU_BINARY_DIR=${PROJECT_BINARY_DIR};WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix;WINEDLLOVERRIDES=mscoree,mshtml=")
+endfunction()
+
+# A static library of the given sources, or an interface library while the
+# folder has none yet. Sets QNU_LIB_SCOPE_<name> to the keyword for its usage
+# requirements (PUBLIC or INTERFACE).
+macro(qnu_library name sources)
+    if("${sources}" STREQUAL "")
+        add_library(${name} INTERFACE)
+        set(QNU_LIB_SCOPE_${name} INTERFACE)
+    else()
+        add_library(${name} STATIC ${sources})
+        set(QNU_LIB_SCOPE_${name} PUBLIC)
+        qnu_warnings(${name})
+    endif()
+endmacro()

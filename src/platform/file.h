@@ -1,0 +1,85 @@
+// Files: one move-only owner of an open file, opened for the duration of one
+// operation and closed on every path (the destructor closes). Paths are UTF-16;
+// natively a backslash in a path is taken as "/", so portable code may build
+// Windows-style paths.
+//
+// Every file operation passes one choke point (SetFileFaultHook) so tests can
+// make the Nth open, read or write fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qnu::platform {
+
+enum class FileOp { OpenRead, Create, Read, Write, Size, Seek, Rename, CreateDirectory };
+
+// Return true to make the operation fail. nullptr removes the hook.
+using FileFaultHook = std::function<bool(FileOp op, std::u16string_view path)>;
+void SetFileFaultHook(FileFaultHook hook);
+
+class File {
+public:
+    File() noexcept = default;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { Close(); }
+
+    // Existing file, read access, others may read.
+    static File OpenRead(std::u16string_view path);
+    // Creates or truncates: read and write access; others may write when shareWrite.
+    static File Create(std::u16string_view path, bool shareWrite = true);
+
+    explicit operator bool() const noexcept { return m_handle != kInvalid; }
+
+    // Reads up to `count` bytes at the current position. False on a read error;
+    // `*got` < count only at the end of the file.
+    [[nodiscard]] bool Read(void* buffer, std::size_t count, std::size_t* got) noexcept;
+    // Reads until `count` bytes or the end of the file.
+    [[nodiscard]] bool ReadFull(void* buffer, std::size_t count, std::size_t* got) noexcept;
+    [[nodiscard]] bool Write(const void* data, std::size_t count) noexcept;
+    [[nodiscard]] bool Seek(std::uint64_t offset) noexcept;
+    [[nodiscard]] bool Size(std::uint64_t* size) noexcept;
+    void Close() noexcept;
+
+private:
+#if defined(_WIN32)
+    using Handle = void*;
+    static inline Handle const kInvalid = reinterpret_cast<Handle>(static_cast<std::intptr_t>(-1));
+#else
+    using Handle = int;
+    static constexpr Handle kInvalid = -1;
+#endif
+    explicit File(Handle h, std::u16string_view path) : m_handle(h), m_path(path) {}
+    Handle m_handle = kInvalid;
+    std::u16string m_path;
+};
+
+bool FileExists(std::u16string_view path);
+bool DirectoryExists(std::u16string_view path);
+// Creates one folder level; true when it exists afterwards.
+bool CreateDirectoryOne(std::u16string_view path);
+bool RemoveFile(std::u16string_view path);
+// Moves `from` over `to`, replacing it (atomic on one volume).
+bool MoveReplacing(std::u16string_view from, std::u16string_view to);
+
+// Writes `data` to `path` so that an earlier file there is replaced only by a
+// complete new one: the bytes go to a temporary file beside it, which then
+// replaces the target. 0 success, kCreateFailed, kWriteFailed.
+enum class SaveResult { Ok, CreateFailed, WriteFailed };
+SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count);
+
+// Whole-file helpers for tools and tests.
+bool ReadWholeFile(std::u16string_view path, std::string* out);
+bool WriteWholeFile(std::u16string_view path, std::string_view data);
+
+namespace detail {
+bool FileFault(FileOp op, std::u16string_view path);
+}
+
+}  // namespace qnu::platform

@@ -1,0 +1,107 @@
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file.h"
+#include "platform/text.h"
+
+namespace qnu::platform {
+namespace {
+
+std::string NativePath(std::u16string_view path) {
+    std::string p = WideToUtf8(path);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+}  // namespace
+
+File File::OpenRead(std::u16string_view path) {
+    if (path.empty() || detail::FileFault(FileOp::OpenRead, path)) return File();
+    int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return File();
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return File();
+    }
+    return File(fd, path);
+}
+
+File File::Create(std::u16string_view path, bool) {
+    if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
+    int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return File();
+    return File(fd, path);
+}
+
+bool File::Read(void* buffer, std::size_t count, std::size_t* got) noexcept {
+    *got = 0;
+    if (m_handle == kInvalid || detail::FileFault(FileOp::Read, m_path)) return false;
+    for (;;) {
+        ssize_t n = ::read(m_handle, buffer, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        *got = static_cast<std::size_t>(n);
+        return true;
+    }
+}
+
+bool File::Write(const void* data, std::size_t count) noexcept {
+    if (m_handle == kInvalid || detail::FileFault(FileOp::Write, m_path)) return false;
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (count > 0) {
+        ssize_t n = ::write(m_handle, p, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool File::Seek(std::uint64_t offset) noexcept {
+    if (m_handle == kInvalid || detail::FileFault(FileOp::Seek, m_path)) return false;
+    return ::lseek(m_handle, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool File::Size(std::uint64_t* size) noexcept {
+    if (m_handle == kInvalid || detail::FileFault(FileOp::Size, m_path)) return false;
+    struct stat st {};
+    if (fstat(m_handle, &st) != 0) return false;
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+void File::Close() noexcept {
+    if (m_handle != kInvalid) ::close(m_handle);
+    m_handle = kInvalid;
+}
+
+bool FileExists(std::u16string_view path) {
+    struct stat st {};
+    return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::u16string_view path) {
+    struct stat st {};
+    return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectoryOne(std::u16string_view path) {
+    if (path.empty() || detail::FileFault(FileOp::CreateDirectory, path)) return false;
+    if (::mkdir(NativePath(path).c_str(), 0755) == 0) return true;
+    return errno == EEXIST && DirectoryExists(path);
+}
+
+bool RemoveFile(std::u16string_view path) { return ::unlink(NativePath(path).c_str()) == 0; }
+
+bool MoveReplacing(std::u16string_view from, std::u16string_view to) {
+    if (detail::FileFault(FileOp::Rename, to)) return false;
+    return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+}  // namespace qnu::platform

@@ -1,0 +1,97 @@
+#include <windows.h>
+
+#include "platform/file.h"
+
+namespace qnu::platform {
+namespace {
+
+std::wstring WinPath(std::u16string_view path) { return std::wstring(path.begin(), path.end()); }
+
+}  // namespace
+
+File File::OpenRead(std::u16string_view path) {
+    if (path.empty() || detail::FileFault(FileOp::OpenRead, path)) return File();
+    HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return File();
+    return File(h, path);
+}
+
+File File::Create(std::u16string_view path, bool shareWrite) {
+    if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
+    HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareWrite ? FILE_SHARE_WRITE : 0,
+                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return File();
+    return File(h, path);
+}
+
+bool File::Read(void* buffer, std::size_t count, std::size_t* got) noexcept {
+    *got = 0;
+    if (m_handle == kInvalid || detail::FileFault(FileOp::Read, m_path)) return false;
+    DWORD n = 0;
+    DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+    if (!ReadFile(m_handle, buffer, want, &n, nullptr)) return false;
+    *got = n;
+    return true;
+}
+
+bool File::Write(const void* data, std::size_t count) noexcept {
+    if (m_handle == kInvalid || detail::FileFault(FileOp::Write, m_path)) return false;
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (count > 0) {
+        DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+        DWORD n = 0;
+        if (!WriteFile(m_handle, p, want, &n, nullptr) || n == 0) return false;
+        p += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool File::Seek(std::uint64_t offset) noexcept {
+    if (m_handle == kInvalid || detail::FileFault(FileOp::Seek, m_path)) return false;
+    LARGE_INTEGER li;
+    li.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(m_handle, li, nullptr, FILE_BEGIN) != 0;
+}
+
+bool File::Size(std::uint64_t* size) noexcept {
+    if (m_handle == kInvalid || detail::FileFault(FileOp::Size, m_path)) return false;
+    LARGE_INTEGER li;
+    if (!GetFileSizeEx(m_handle, &li)) return false;
+    *size = static_cast<std::uint64_t>(li.QuadPart);
+    return true;
+}
+
+void File::Close() noexcept {
+    if (m_handle != kInvalid) CloseHandle(m_handle);
+    m_handle = kInvalid;
+}
+
+bool FileExists(std::u16string_view path) {
+    if (path.empty()) return false;
+    DWORD a = GetFileAttributesW(WinPath(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(std::u16string_view path) {
+    if (path.empty()) return false;
+    DWORD a = GetFileAttributesW(WinPath(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateDirectoryOne(std::u16string_view path) {
+    if (path.empty() || detail::FileFault(FileOp::CreateDirectory, path)) return false;
+    if (CreateDirectoryW(WinPath(path).c_str(), nullptr)) return true;
+    return GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path);
+}
+
+bool RemoveFile(std::u16string_view path) { return DeleteFileW(WinPath(path).c_str()) != 0; }
+
+bool MoveReplacing(std::u16string_view from, std::u16string_view to) {
+    if (detail::FileFault(FileOp::Rename, to)) return false;
+    return MoveFileExW(WinPath(from).c_str(), WinPath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+}  // namespace qnu::platform

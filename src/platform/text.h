@@ -1,0 +1,33 @@
+// Text conversions shared by every subsystem. Wide texts are UTF-16
+// (std::u16string); narrow printer and JSON texts are UTF-8.
+//
+// Utf8ToWide / WideToUtf8 convert whole strings as the UTF-8 code page of
+// Windows does: malformed input becomes U+FFFD; the wide result ends at the
+// first NUL of the converted text; an empty input gives an empty result.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qnu {
+
+std::u16string Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::u16string_view wide);
+
+// printf-style formatting into a UTF-16 string; the format and %s arguments are
+// char16_t texts (as the language files give them), %d/%u/%x/%lld integers.
+// Only the conversions the module needs: %s %d %i %u %x %X %c %lld %%, with
+// flags 0, -, width and precision.
+std::u16string FormatWide(std::u16string_view format, ...);
+
+// Leading part of `text` up to (not including) its first NUL.
+inline std::u16string_view UntilNul(std::u16string_view text) {
+    auto pos = text.find(u'\0');
+    return pos == std::u16string_view::npos ? text : text.substr(0, pos);
+}
+inline std::string_view UntilNul(std::string_view text) {
+    auto pos = text.find('\0');
+    return pos == std::string_view::npos ? text : text.substr(0, pos);
+}
+
+}  // namespace qnu
