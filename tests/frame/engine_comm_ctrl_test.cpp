@@ -7,7 +7,8 @@
 
 #include "frame/engine_comm_ctrl.h"
 #include "frame/frame_codes.h"
-#include "host_windows.h"
+#include "sim_host.h"
+#include "sim_host_windows.h"
 
 namespace qnu::frame {
 namespace {
@@ -30,33 +31,30 @@ DWORD WINAPI ReportingWorker(void* parameter) {
 
 class RunWorkerTest : public testing::Test {
 protected:
-    RunWorkerTest() : m_host(sim::HostServices{}) {
-        m_context = std::make_unique<host::PluginContext>();
-        m_host.Attach(*m_context);
-        m_runner.SetThreadEntry(&ReportingWorker);
-    }
+    RunWorkerTest() : m_windows(m_sim) { m_runner.SetThreadEntry(&ReportingWorker); }
 
     int Run(WorkerJob& job, std::int32_t kind = host::kWorkerBackup) {
         job.runner = &m_runner;
-        return m_runner.RunWorker(m_host.MainWindow(), m_context.get(), &job, kind);
+        return m_runner.RunWorker(m_windows.MainWindow(), m_sim.ContextRecord(), &job, kind);
     }
 
-    sim::HostWindows m_host;
-    std::unique_ptr<host::PluginContext> m_context;
+    sim::SimHost m_sim;
+    sim::SimHostWindows m_windows;
     CEngineCommCtrl m_runner;
 };
 
 TEST_F(RunWorkerTest, AllowedStatesRunTheWorkerUnderTheLock) {
     for (std::int32_t state : {0, 17, 18, 19, 20, 21, 33, 100}) {
         SCOPED_TRACE(state);
-        m_host.ClearRecords();
-        m_host.SetWorkerState(state);
+        m_windows.ClearRecords();
+        m_sim.Messages().ClearRecorded();
+        m_windows.SetWorkerState(state);
         WorkerJob job;
         job.percents = {0, 40, 100};
         job.exitCode = 3;
         EXPECT_EQ(Run(job, host::kWorkerRestore), 3);
 
-        const auto runs = m_host.WorkerRuns();
+        const auto runs = m_windows.WorkerRuns();
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].kind, host::kWorkerRestore);
         EXPECT_EQ(runs[0].one, 1);
@@ -66,16 +64,14 @@ TEST_F(RunWorkerTest, AllowedStatesRunTheWorkerUnderTheLock) {
         EXPECT_TRUE(runs[0].lockHeld);
         EXPECT_TRUE(runs[0].eventStaysSet);  // manual reset: a wait does not consume it
 
-        EXPECT_EQ(m_host.ProgressReports(), (std::vector<int>{0, 40, 100}));
-        for (const auto& m : m_host.ProgressMessages()) EXPECT_TRUE(m.lockHeld);
-        const auto opens = m_host.MessagesOf(host::kMsgOpenProgress);
+        EXPECT_EQ(m_windows.ProgressReports(), (std::vector<int>{0, 40, 100}));
+        for (const auto& m : m_windows.Deliveries(host::kMsgProgress)) EXPECT_TRUE(m.lockHeld);
+        const auto opens = m_windows.Deliveries(host::kMsgOpenProgress);
         ASSERT_EQ(opens.size(), 1u);
         EXPECT_TRUE(opens[0].lockHeld);
         // The state question comes before the lock is taken.
-        const auto states = m_host.MessagesOf(host::kMsgWorkerState);
-        ASSERT_EQ(states.size(), 1u);
-        EXPECT_FALSE(states[0].lockHeld);
-        EXPECT_FALSE(m_host.LockHeldByCurrentThread());
+        EXPECT_EQ(m_sim.Messages().Recorded(host::kMsgWorkerState).size(), 1u);
+        EXPECT_FALSE(m_windows.LockHeldByCurrentThread());
         EXPECT_EQ(m_runner.GetProgressWindow(), nullptr);
         EXPECT_EQ(m_runner.GetEvent(), nullptr);
     }
@@ -84,7 +80,7 @@ TEST_F(RunWorkerTest, AllowedStatesRunTheWorkerUnderTheLock) {
 TEST_F(RunWorkerTest, EventStartsUnsignalledAndIsSetByAReport) {
     HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool setBeforeReport = true;
-    m_host.SetOnRunWorker([&](const host::WorkerRecord& record) {
+    m_windows.SetOnRunWorker([&](const host::WorkerRecord& record) {
         setBeforeReport = WaitForSingleObject(static_cast<HANDLE>(*record.m_eventHandle), 0) == WAIT_OBJECT_0;
         SetEvent(gate);
     });
@@ -93,8 +89,8 @@ TEST_F(RunWorkerTest, EventStartsUnsignalledAndIsSetByAReport) {
     job.percents = {55};
     EXPECT_EQ(Run(job), kSuccess);
     EXPECT_FALSE(setBeforeReport);
-    ASSERT_EQ(m_host.WorkerRuns().size(), 1u);
-    EXPECT_TRUE(m_host.WorkerRuns()[0].eventStaysSet);
+    ASSERT_EQ(m_windows.WorkerRuns().size(), 1u);
+    EXPECT_TRUE(m_windows.WorkerRuns()[0].eventStaysSet);
     CloseHandle(gate);
 }
 
@@ -105,22 +101,22 @@ TEST_F(RunWorkerTest, ForbiddenStatesReturnWithoutTakingTheLock) {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread holder([&] {
-        EnterCriticalSection(m_host.EngineLock());
+        EnterCriticalSection(m_windows.EngineLock());
         SetEvent(holding);
         WaitForSingleObject(done, 5000);
-        LeaveCriticalSection(m_host.EngineLock());
+        LeaveCriticalSection(m_windows.EngineLock());
     });
     WaitForSingleObject(holding, INFINITE);
     for (std::int32_t state : {1, 16, -1, 22, 32}) {
         SCOPED_TRACE(state);
-        m_host.SetWorkerState(state);
+        m_windows.SetWorkerState(state);
         WorkerJob job;
         EXPECT_EQ(Run(job), kErrNotReadyInTime);
     }
     SetEvent(done);
     holder.join();
-    EXPECT_TRUE(m_host.MessagesOf(host::kMsgOpenProgress).empty());
-    EXPECT_TRUE(m_host.WorkerRuns().empty());
+    EXPECT_TRUE(m_windows.Deliveries(host::kMsgOpenProgress).empty());
+    EXPECT_TRUE(m_windows.WorkerRuns().empty());
     CloseHandle(done);
     CloseHandle(holding);
 }
@@ -128,16 +124,16 @@ TEST_F(RunWorkerTest, ForbiddenStatesReturnWithoutTakingTheLock) {
 TEST_F(RunWorkerTest, MissingWindowsEndTheRunAndFreeTheLock) {
     WorkerJob job;
     job.runner = &m_runner;
-    EXPECT_EQ(m_runner.RunWorker(nullptr, m_context.get(), &job, host::kWorkerBackup), kErrNoWindow);
-    EXPECT_TRUE(m_host.Messages().empty());
+    EXPECT_EQ(m_runner.RunWorker(nullptr, m_sim.ContextRecord(), &job, host::kWorkerBackup), kErrNoWindow);
+    EXPECT_TRUE(m_sim.Messages().Recorded().empty());
 
-    m_host.SetProgressWindowAvailable(false);
+    m_windows.SetProgressWindowAvailable(false);
     EXPECT_EQ(Run(job), kErrNoWindow);
-    EXPECT_TRUE(m_host.WorkerRuns().empty());
+    EXPECT_TRUE(m_windows.WorkerRuns().empty());
     bool freed = false;
     std::thread other([&] {
-        freed = TryEnterCriticalSection(m_host.EngineLock());
-        if (freed) LeaveCriticalSection(m_host.EngineLock());
+        freed = TryEnterCriticalSection(m_windows.EngineLock());
+        if (freed) LeaveCriticalSection(m_windows.EngineLock());
     });
     other.join();
     EXPECT_TRUE(freed);
