@@ -5,6 +5,8 @@
 
 #include <picojson.h>
 
+#include "device/device_bytes.h"
+
 #include "platform/clock.h"
 
 namespace qnu::sim {
@@ -15,16 +17,6 @@ constexpr std::uint8_t kJsonFunction = 0x32;
 constexpr std::uint8_t kParamJson = 0x00;
 constexpr std::uint8_t kParamImage = 0x01;
 constexpr std::size_t kFrameHeader = 9;
-
-// The printer's own commands (the module sends them for the error log).
-ByteString ErrorLogPreambleBytes() { return {0x1C, 0x7C, 0x7F, 0x01, 0x01, 0xFE, 0x80, 0x00, 0x00}; }
-ByteString ErrorLogRequestBytes() {
-    ByteString b{0x1D, 0x28, 0x49, 0x1F, 0x00, 0x04, 0x80, 0x00, 0x00};
-    (void)b.append(std::string_view("PrinterMain\0_JSONERROR.log\0", 27));
-    return b;
-}
-ByteString AcknowledgeBytes() { return {0x06}; }
-ByteString LogoClearBytes() { return {0x1D, 0x28, 0x4C, 0x05, 0x00, 0x30, 0x41, 0x43, 0x4C, 0x52}; }
 
 bool Later(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
 
@@ -38,9 +30,9 @@ bool IsFrame(const ByteString& b, std::uint8_t param) {
 }
 
 BlockClass Classify(const ByteString& b) {
-    if (Equals(b, ErrorLogPreambleBytes())) return BlockClass::ErrorLogPreamble;
-    if (Equals(b, ErrorLogRequestBytes())) return BlockClass::ErrorLogRequest;
-    if (Equals(b, AcknowledgeBytes())) return BlockClass::Acknowledge;
+    if (Equals(b, device::ErrorLogPreamble())) return BlockClass::ErrorLogPreamble;
+    if (Equals(b, device::ErrorLogRequest())) return BlockClass::ErrorLogRequest;
+    if (Equals(b, device::AcknowledgeByte())) return BlockClass::Acknowledge;
     if (IsFrame(b, kParamJson)) return BlockClass::JsonSettings;
     if (IsFrame(b, kParamImage)) return BlockClass::SettingsImage;
     if (b.size() >= 3 && b[0] == 0x1D && (b[1] == 0x28 || b[1] == 0x38) && b[2] == 0x4C) return BlockClass::LogoData;
@@ -322,6 +314,7 @@ void PrinterModel::BeginBlock() {
     ReceivedBlock block;
     block.index = m_record.size();
     block.framed = true;
+    block.lastByteMs = platform::NowMs();
     m_record.push_back(std::move(block));
     m_open = true;
 }
@@ -330,10 +323,12 @@ void PrinterModel::Take(const void* data, std::size_t count) {
     std::lock_guard lock(m_mutex);
     if (m_open) {
         (void)m_record.back().bytes.append(data, count);
+        m_record.back().lastByteMs = platform::NowMs();
         return;
     }
     ReceivedBlock block;
     block.index = m_record.size();
+    block.lastByteMs = platform::NowMs();
     (void)block.bytes.append(data, count);
     m_record.push_back(std::move(block));
     // A bare write is a command of its own; the error-log request is answered at once.
@@ -406,7 +401,7 @@ void PrinterModel::CompleteLocked(ReceivedBlock& block, bool asked) {
         }
         block.reply = answer;
         m_answer = answer;
-        m_answerReadyMs = block.completedMs + delayMs;
+        m_answerReadyMs = block.lastByteMs + delayMs;
     } else {
         bool usable = true;
         (void)DefaultAnswerLocked(block, &usable);
@@ -480,7 +475,7 @@ bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
             return true;
         }
         case BlockClass::LogoData: {
-            const ByteString clear = LogoClearBytes();
+            const ByteString clear = device::LogoClearCommand();
             if (block.bytes.size() >= clear.size() && std::memcmp(block.bytes.data(), clear.data(), clear.size()) == 0) {
                 m_logos.clear();
                 if (block.bytes.size() > clear.size()) {

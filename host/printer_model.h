@@ -68,6 +68,7 @@ struct ReceivedBlock {
     BlockClass cls = BlockClass::Opaque;
     bool framed = false;          // began with the engine's clear (else a bare write)
     bool complete = false;        // false only for the block still being received
+    std::uint32_t lastByteMs = 0;     // when its last byte arrived (answers are timed from here)
     std::uint32_t completedMs = 0;
     bool answered = false;        // the module read after it and the printer produced an answer
     ByteString reply;             // the answer (empty when silent)
