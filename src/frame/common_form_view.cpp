@@ -4,6 +4,7 @@
 
 #include "frame/form_view_ctrl.h"
 #include "frame/frame_codes.h"
+#include "platform/clock.h"
 #include "platform/host_message.h"
 #include "platform/text.h"
 
@@ -203,7 +204,7 @@ int CCommonFormView::ConnectPrinter() {
     }
     if (!claimed) {
         std::u16string text;
-        if (m_commonTexts.GetText(lang::Table::Message, kCommunicationErrorMessage, text) != 0 || text.empty())
+        if (m_commonTexts.GetText(lang::LangTable::Message, kCommunicationErrorMessage, text) != 0 || text.empty())
             text = kCommunicationErrorText;
         ShowMessage(Hwnd() ? ::GetParent(Hwnd()) : nullptr, host::kBoxError, text);
         return kErrCommunication;
@@ -298,7 +299,10 @@ void CCommonFormView::RunInitialUpdate() {
 
 void CCommonFormView::DestroyViewWindow() noexcept { Destroy(); }
 
-void CCommonFormView::PostNcDestroy() { delete this; }
+void CCommonFormView::PostNcDestroy() {
+    if (m_controller) m_controller->ForgetView(this);
+    delete this;
+}
 
 int CCommonFormView::ShowMessage(HWND owner, std::uint32_t kind, const std::u16string& text) {
     return m_messageBox ? m_messageBox->Show(owner, kind, text.c_str(), 0) : 0;

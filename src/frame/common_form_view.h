@@ -18,7 +18,7 @@
 #include "frame/engine_comm_ctrl.h"
 #include "frame/host_interface.h"
 #include "lang/lang_res_mgr.h"
-#include "lang/local_resource.h"
+#include "frame/local_resource.h"
 #include "platform/winui/dialog.h"
 
 namespace qnu::frame {
@@ -54,7 +54,7 @@ struct ReconnectPair {
     std::int32_t m_intervalMs;
 };
 
-class CCommonFormView : public winui::FormView, public lang::ILocalResource {
+class CCommonFormView : public winui::FormView, public ILocalResource {
 public:
     CCommonFormView();
     ~CCommonFormView() override;

@@ -3,6 +3,7 @@
 #include "frame/common_form_view.h"
 #include "frame/form_view_ctrl.h"
 #include "frame/frame_codes.h"
+#include "frame/form_view_ctrl.h"
 #include "frame/qnu_backup_restore.h"
 
 using qnu::frame::CFormViewCtrl;

@@ -104,6 +104,12 @@ void CFormViewCtrl::DestroyView(CCommonFormView* view) {
     }
 }
 
+void CFormViewCtrl::ForgetView(CCommonFormView* view) noexcept {
+    for (CCommonFormView*& entry : m_views) {
+        if (entry == view) entry = nullptr;
+    }
+}
+
 int CFormViewCtrl::Finalize() {
     if (!m_initialized) return kErrNotInitialized;
     while (!m_views.empty()) {

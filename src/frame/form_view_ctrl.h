@@ -81,6 +81,10 @@ public:
     bool IsInitialized() const noexcept { return m_initialized != 0; }
     lang::CLangResMgr& GetTexts() noexcept { return m_texts; }
 
+    // A view whose window is gone (the host destroyed its parent first) leaves
+    // the list: its entry becomes null.
+    void ForgetView(CCommonFormView* view) noexcept;
+
 protected:
     // Takes ownership of a view created by CreateViews.
     void AddView(CCommonFormView* view);

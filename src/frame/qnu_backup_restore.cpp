@@ -19,6 +19,8 @@ void CQNUBackupRestore::ReleaseController() noexcept { m_controller.reset(); }
 
 CQNUBackupRestore* CQNUBackupRestore::GetApp() noexcept { return g_app; }
 
+bool CQNUBackupRestore::Start() noexcept { return Start(nullptr); }
+
 bool CQNUBackupRestore::Start(std::unique_ptr<CFormViewCtrl> controller) noexcept {
     if (g_app) return true;
     try {

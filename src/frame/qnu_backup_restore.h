@@ -24,8 +24,10 @@ public:
 
     // The one instance, or null.
     static CQNUBackupRestore* GetApp() noexcept;
-    // Creates the instance with a CBackupRestoreViewCtrl (or `controller`).
-    static bool Start(std::unique_ptr<CFormViewCtrl> controller = nullptr) noexcept;
+    // Creates the instance with a CBackupRestoreViewCtrl, or with `controller`
+    // (tests; the caller includes form_view_ctrl.h).
+    static bool Start() noexcept;
+    static bool Start(std::unique_ptr<CFormViewCtrl> controller) noexcept;
     // Destroys the instance and its controller.
     static void Stop() noexcept;
     // Forgets the instance without destroying it: at process exit the host's
