@@ -17,17 +17,20 @@
 // administrator password, which is refused. Tests script other answers with
 // reply rules, consumed in order (see ReplyRule).
 //
-// Settings: the printer owns its "current settings" document, a JSON object
-// with the members "PrinterSpec" and "Setting". A JSON settings command
-// (0x1D 0x38 0x49, length, 0x32 0x00, JSON) is merged into it member by member
-// (Setting/NwCSAuth, the authentication, is never kept); a settings image
-// (the same frame with parameter 0x01, see SettingsImage()) replaces its
-// "Setting" member. Other blocks are kept as they came (logo data in the
-// logo store, which the logo clear command empties).
+// Settings: the printer's "current settings", a JSON object with the members
+// "PrinterSpec" and "Setting". A JSON settings command (0x1D 0x38 0x49,
+// length, 0x32 0x00, JSON) is merged into it member by member (Setting/
+// NwCSAuth, the authentication, is never kept); a settings image (the host's
+// MakeCommand code 0 bytes: short frames 0x1D 0x28 0x49, length, 0x34 0x00,
+// each with a piece of the JSON) replaces its "Setting" member. Other blocks
+// are kept as they came (logo data in the logo store, which the logo clear
+// command empties).
 //
-// The simulated host's printer-settings document serves SettingsJson() as its
-// accessor 0 and SettingsImage() as MakeCommand code 0, so a backup of the
-// printer model reads what the printer holds now.
+// The current settings live in an accessor: the printer's own, or, after
+// UseSettingsOf, accessor 0 of the simulated host's printer-settings document,
+// so that the host reads (and a backup stores) what the printer holds now and
+// a change made through the host is the printer's change. ConnectPrinter
+// (sim_engine.h) does this when it plugs the engine into a SimHost.
 //
 // Thread-safe: the engine calls it from a worker thread while a test reads it.
 #pragma once
@@ -41,6 +44,7 @@
 #include <vector>
 
 #include "qnu/byte_string.h"
+#include "sim_documents.h"
 
 namespace qnu::sim {
 
@@ -53,7 +57,7 @@ ByteString ReplyRefused();        // 0x37 0x5C 0x32 0x00: refused for every kind
 // What the printer recognises a block as.
 enum class BlockClass {
     JsonSettings,      // 0x1D 0x38 0x49, length, 0x32 0x00, JSON text
-    SettingsImage,     // 0x1D 0x38 0x49, length, 0x32 0x01, {"Setting":…}
+    SettingsImage,     // short frames 0x1D 0x28 0x49, length, 0x34 0x00, pieces of the settings JSON
     LogoData,          // begins 0x1D 0x28 0x4C, 0x1D 0x38 0x4C or 0x1C 0x71
     ErrorLogPreamble,
     ErrorLogRequest,
@@ -113,6 +117,9 @@ public:
     PrinterModel& operator=(const PrinterModel&) = delete;
 
     // --- state ---------------------------------------------------------
+    // From now on the current settings are those of `current` (not owned; it
+    // must outlive the printer's use of it).
+    void UseSettingsOf(SimAccessor& current);
     // The whole current settings document ("PrinterSpec", "Setting"). Set
     // refuses (false) a text that is not a JSON object.
     std::string SettingsJson() const;
@@ -120,9 +127,8 @@ public:
     // A narrow value at a "/" path of the current settings, when it is a string.
     std::optional<std::string> SettingValue(const std::string& path) const;
     bool SetSettingValue(const std::string& path, const std::string& value);
-    // The current "Setting" member as device bytes (0x1D 0x38 0x49, 4-byte
-    // length, 0x32 0x01, {"Setting":…}): what the printer takes back to
-    // replace its settings.
+    // The current settings as device bytes, as the host's MakeCommand code 0
+    // frames them: what the printer takes back to replace its settings.
     ByteString SettingsImage() const;
     // The printer's answer to the error-log request.
     void SetErrorLog(std::string log);
@@ -188,7 +194,8 @@ private:
     bool IsUpLocked() const;
 
     mutable std::mutex m_mutex;
-    std::string m_settings;        // serialised JSON object
+    SimAccessor m_ownSettings;
+    SimAccessor* m_settings = &m_ownSettings;
     std::string m_errorLog;
     std::optional<std::string> m_adminPassword;
     std::vector<ByteString> m_logos;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "sim_host.h"
 
 namespace qnu::sim {
 namespace {
@@ -213,6 +214,22 @@ std::size_t SimEngine::Calls(EntryPoint which) const {
 bool SimEngine::Claimed() const {
     std::lock_guard lock(m_mutex);
     return m_claimed;
+}
+
+EngineConfig SimEngine::Config() const {
+    std::lock_guard lock(m_mutex);
+    return m_config;
+}
+
+void ConnectPrinter(SimHost& host, SimEngine& engine) {
+    const EngineConfig config = engine.Config();
+    ConnectionSpec connection;
+    connection.kind = config.connectionKind;
+    connection.port = config.portName;
+    connection.interfaceName = config.interfaceName;
+    host.Context().SetConnection(connection);
+    host.Context().SetEngine(&engine);
+    engine.Printer().UseSettingsOf(host.PrinterSettings().Current());
 }
 
 // --- entry points --------------------------------------------------------------------

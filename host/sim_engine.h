@@ -88,6 +88,8 @@ using ReadScript = std::function<std::optional<ReadOutcome>(const ReadCall&)>;
 // Entry points of the engine, by their offsets.
 enum class EntryPoint { ReconnectStep1, ReconnectStep2, ReconnectStep3, PreRestore, Probe };
 
+class SimHost;
+
 class SimEngine final : public host::ICommEngine {
 public:
     explicit SimEngine(PrinterModel& printer, EngineConfig config = {});
@@ -128,6 +130,7 @@ public:
     std::size_t Calls(EntryPoint which) const;
     bool Claimed() const;
     PrinterModel& Printer() noexcept { return m_printer; }
+    EngineConfig Config() const;
 
 private:
     static int QNU_STDCALL EntryReconnectStep1(host::DeviceInfoBlock* block);
@@ -154,5 +157,11 @@ private:
 
     static std::atomic<SimEngine*> s_current;
 };
+
+// Plugs `engine` and its printer into `host`: the context's engine, the
+// context's connection (kind, port and interface name as the engine reports
+// them), and the printer's current settings in the host's printer-settings
+// document (accessor 0), so the host shows what the printer holds.
+void ConnectPrinter(SimHost& host, SimEngine& engine);
 
 }  // namespace qnu::sim

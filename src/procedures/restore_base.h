@@ -11,13 +11,14 @@
 #include <string>
 
 #include "frame/host_interface.h"
+#include "qnu/bak_file.h"
 #include "qnu/byte_string.h"
 
 namespace qnu::procedures {
 
-// Progress report to the host's progress window: (percent, user value). The
-// calling convention is the one of the file objects' progress setting.
-using RestoreProgress = void(QNU_STDCALL*)(int percent, std::intptr_t userValue);
+// Progress report to the host's progress window: (percent, user value), the
+// file objects' progress setting.
+using RestoreProgress = BakProgressCallback;
 
 // Results of the restore procedures (the file codes of the BAK file classes
 // pass through unchanged).

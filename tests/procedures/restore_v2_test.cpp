@@ -21,19 +21,6 @@ using namespace qnu::procedures;
 using sim::BlockClass;
 using sim::ReplyKind;
 
-struct Content {
-    std::uint8_t kind;
-    std::uint8_t subId;
-    ByteString bytes;
-};
-
-ByteString Logo(std::size_t size) {
-    ByteString b = Bytes(size, 0x40);
-    b[0] = 0x1C;
-    b[1] = 0x71;
-    return b;
-}
-
 constexpr std::string_view kNetworkJson =
     R"({"Setting":{"NwDevInfo":{"AdminId":"a1","NewPassword":"TmV3UGFzc0NvbnRhaW5lcg==","OldPassword":""},)"
     R"("NwTcpip":{"IpAddress":"10.1.2.3"}}})";
