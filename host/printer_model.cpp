@@ -349,6 +349,7 @@ void PrinterModel::FlushLocked() {
 void PrinterModel::CompleteLocked(ReceivedBlock& block, bool asked) {
     block.complete = true;
     block.completedMs = platform::NowMs();
+    if (block.bytes.empty()) asked = false;  // nothing came: nothing to answer
     bool apply = true;
     ByteString answer;
     std::uint32_t delayMs = 0;

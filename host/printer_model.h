@@ -89,7 +89,7 @@ enum class ReplyKind {
 };
 
 // One scripted answer. A rule answers blocks that `match` accepts (every
-// block when null), `times` times (-1: without end); the first rule in the
+// block when null), `times` times (0 or less: without end); the first rule in the
 // list that matches answers. Blocks that nobody asks about consume no rule.
 struct ReplyRule {
     std::function<bool(const ReceivedBlock&)> match;

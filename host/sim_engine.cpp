@@ -25,12 +25,12 @@ std::atomic<SimEngine*> SimEngine::s_current{nullptr};
 
 SimEngine::SimEngine(PrinterModel& printer, EngineConfig config) : m_printer(printer), m_config(std::move(config)) {
     ApplyConfigLocked();
-    s_current.store(this);
+    m_previous = s_current.exchange(this);
 }
 
 SimEngine::~SimEngine() {
     SimEngine* self = this;
-    s_current.compare_exchange_strong(self, nullptr);
+    s_current.compare_exchange_strong(self, m_previous);
 }
 
 SimEngine* SimEngine::Current() noexcept { return s_current.load(); }

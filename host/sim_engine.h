@@ -17,8 +17,9 @@
 // (default: what the printer has ready) and the count it reports.
 //
 // Entry points after the table pointer (+0x14 … +0x48) are plain functions
-// with no context argument: they act on the current engine (Current(), the
-// last one constructed and not yet destroyed). Which of them exist is the
+// with no context argument: they act on the current engine (Current(): the
+// last one constructed or made current; destroying it makes the one current
+// before it current again). Which of them exist is the
 // configuration's; the device-information query (+0x18) fills a zeroed block
 // with the configured connection kind, port name and interface name.
 #pragma once
@@ -99,6 +100,7 @@ public:
 
     // The engine the entry points act on.
     static SimEngine* Current() noexcept;
+    void MakeCurrent() noexcept { s_current.store(this); }
 
     // --- ICommEngine ---
     void Reserved0() override {}
@@ -154,6 +156,7 @@ private:
     std::size_t m_reads = 0;
     std::size_t m_clears = 0;
     bool m_claimed = false;
+    SimEngine* m_previous = nullptr;
 
     static std::atomic<SimEngine*> s_current;
 };
