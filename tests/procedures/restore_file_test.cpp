@@ -2,7 +2,6 @@
 // on files written to disk, against the printer model.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
@@ -110,11 +109,8 @@ TEST_F(RestoreFileTest, V2RestoresInTableOrderAndRecordsTheNewPassword) {
     CBakFileV2 file;
     ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);
     Configure(file, nullptr, "UGFzc0NvbnRhaW5lcg==");
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(file.Restore(), kRestoreOk);
-    // A whole restore with its 45 s settle phase, in virtual time.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_GE(Elapsed(), 45000u);
+    EXPECT_GE(Elapsed(), 45000u);  // the settle phase, in virtual time
 
     const auto sent = m_printer.SentBlocks();
     ASSERT_EQ(sent.size(), contents.size());

@@ -54,6 +54,16 @@ protected:
         return m_restore.Run(m_table, m_blocks);
     }
 
+    // The name of the one dump whose name begins with `prefix`, or empty.
+    std::u16string DumpName(std::u16string_view prefix) const {
+        std::error_code ec;
+        const std::filesystem::path folder(m_dumpRoot.Path() + u"/NORDA/devicecontrollog");
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (entry.path().filename().u16string().starts_with(prefix)) return entry.path().filename().u16string();
+        }
+        return {};
+    }
+
     // The one dump whose name begins with `prefix`, or "<absent>".
     std::string Dump(std::u16string_view prefix) const {
         std::error_code ec;
@@ -301,6 +311,7 @@ TEST_F(RestoreV2Test, RefusedNetworkSettingsFetchTheErrorLog) {
     EXPECT_EQ(record[2].cls, BlockClass::ErrorLogRequest);
     EXPECT_EQ(record[3].cls, BlockClass::Acknowledge);
     EXPECT_EQ(Dump(u"JSONERROR"), R"({"ErrorLog":[{"Code":"0x0203"}]})");
+    EXPECT_EQ(DumpName(u"JSONERROR").substr(9), DumpName(u"JSONDATA").substr(8));  // the same minute
     const std::string data = Dump(u"JSONDATA");
     EXPECT_NE(data.find("10.1.2.3"), std::string::npos);
     EXPECT_EQ(data.find(kPassword), std::string::npos);
