@@ -20,9 +20,13 @@ constexpr std::uint8_t kShortPrefix[] = {0x1D, 0x28, 0x49};
 constexpr std::uint8_t kImageFunction = 0x34;
 constexpr std::size_t kShortHeader = 7;
 
-bool Later(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
+bool Later(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) > 0;
+}
 
-bool Equals(const ByteString& b, const ByteString& fixed) { return b == fixed; }
+bool Equals(const ByteString& b, const ByteString& fixed) {
+    return b == fixed;
+}
 
 // The 9-byte long-form header with function 0x32 and a length that matches.
 bool IsJsonCommand(const ByteString& b) {
@@ -37,9 +41,11 @@ std::optional<std::string> ImageText(const ByteString& b) {
     std::string text;
     std::size_t at = 0;
     while (at < b.size()) {
-        if (b.size() - at < kShortHeader || std::memcmp(b.data() + at, kShortPrefix, 3) != 0) return std::nullopt;
+        if (b.size() - at < kShortHeader || std::memcmp(b.data() + at, kShortPrefix, 3) != 0)
+            return std::nullopt;
         const std::size_t length = b[at + 3] | (b[at + 4] << 8);
-        if (length < 2 || b[at + 5] != kImageFunction || b[at + 6] != 0x00 || length - 2 > b.size() - at - kShortHeader) {
+        if (length < 2 || b[at + 5] != kImageFunction || b[at + 6] != 0x00 ||
+            length - 2 > b.size() - at - kShortHeader) {
             return std::nullopt;
         }
         text.append(reinterpret_cast<const char*>(b.data()) + at + kShortHeader, length - 2);
@@ -55,7 +61,8 @@ BlockClass Classify(const ByteString& b) {
     if (Equals(b, device::AcknowledgeByte())) return BlockClass::Acknowledge;
     if (IsJsonCommand(b)) return BlockClass::JsonSettings;
     if (ImageText(b)) return BlockClass::SettingsImage;
-    if (b.size() >= 3 && b[0] == 0x1D && (b[1] == 0x28 || b[1] == 0x38) && b[2] == 0x4C) return BlockClass::LogoData;
+    if (b.size() >= 3 && b[0] == 0x1D && (b[1] == 0x28 || b[1] == 0x38) && b[2] == 0x4C)
+        return BlockClass::LogoData;
     if (b.size() >= 2 && b[0] == 0x1C && b[1] == 0x71) return BlockClass::LogoData;
     return BlockClass::Opaque;
 }
@@ -72,10 +79,13 @@ std::optional<picojson::object> ParseObject(std::string_view text) {
     }
 }
 
-std::string Serialize(const picojson::object& o) { return picojson::value(o).serialize(); }
+std::string Serialize(const picojson::object& o) {
+    return picojson::value(o).serialize();
+}
 
 std::string_view JsonText(const ByteString& frame) {
-    return std::string_view(reinterpret_cast<const char*>(frame.data()) + kFrameHeader, frame.size() - kFrameHeader);
+    return std::string_view(reinterpret_cast<const char*>(frame.data()) + kFrameHeader,
+                            frame.size() - kFrameHeader);
 }
 
 // Walks "A/B/C"; the value or null.
@@ -84,7 +94,8 @@ const picojson::value* Find(const picojson::object& root, const std::string& pat
     std::size_t from = 0;
     for (;;) {
         const std::size_t slash = path.find('/', from);
-        const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        const std::string name =
+            path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
         auto it = current->find(name);
         if (name.empty() || it == current->end()) return nullptr;
         if (slash == std::string::npos) return &it->second;
@@ -94,23 +105,37 @@ const picojson::value* Find(const picojson::object& root, const std::string& pat
     }
 }
 
-
 }  // namespace
 
-ByteString ReplyAccepted() { return {0x37, 0x5C, 0x30, 0x00}; }
-ByteString ReplyAcceptedShort() { return {0x37, 0x20, 0x00}; }
-ByteString ReplyBusy() { return {0x37, 0x5C, 0x31, 0x00}; }
-ByteString ReplyRefused() { return {0x37, 0x5C, 0x32, 0x00}; }
+ByteString ReplyAccepted() {
+    return {0x37, 0x5C, 0x30, 0x00};
+}
+ByteString ReplyAcceptedShort() {
+    return {0x37, 0x20, 0x00};
+}
+ByteString ReplyBusy() {
+    return {0x37, 0x5C, 0x31, 0x00};
+}
+ByteString ReplyRefused() {
+    return {0x37, 0x5C, 0x32, 0x00};
+}
 
 const char* BlockClassName(BlockClass c) noexcept {
     switch (c) {
-        case BlockClass::JsonSettings: return "json-settings";
-        case BlockClass::SettingsImage: return "settings-image";
-        case BlockClass::LogoData: return "logo";
-        case BlockClass::ErrorLogPreamble: return "error-log-preamble";
-        case BlockClass::ErrorLogRequest: return "error-log-request";
-        case BlockClass::Acknowledge: return "acknowledge";
-        case BlockClass::Opaque: return "opaque";
+        case BlockClass::JsonSettings:
+            return "json-settings";
+        case BlockClass::SettingsImage:
+            return "settings-image";
+        case BlockClass::LogoData:
+            return "logo";
+        case BlockClass::ErrorLogPreamble:
+            return "error-log-preamble";
+        case BlockClass::ErrorLogRequest:
+            return "error-log-request";
+        case BlockClass::Acknowledge:
+            return "acknowledge";
+        case BlockClass::Opaque:
+            return "opaque";
     }
     return "?";
 }
@@ -167,7 +192,8 @@ std::optional<std::string> PrinterModel::SettingValue(const std::string& path) c
 bool PrinterModel::SetSettingValue(const std::string& path, const std::string& value) {
     std::lock_guard lock(m_mutex);
     FlushLocked();
-    if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos) return false;
+    if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos)
+        return false;
     m_settings->Put(path, value);
     return true;
 }
@@ -227,7 +253,9 @@ void PrinterModel::ScheduleRestart(std::uint32_t atMs, std::uint32_t durationMs)
     ++m_restarts;
 }
 
-void PrinterModel::RestartNow(std::uint32_t durationMs) { ScheduleRestart(platform::NowMs(), durationMs); }
+void PrinterModel::RestartNow(std::uint32_t durationMs) {
+    ScheduleRestart(platform::NowMs(), durationMs);
+}
 
 void PrinterModel::RestartAfterBlock(std::function<bool(const ReceivedBlock&)> match, std::uint32_t delayMs,
                                      std::uint32_t durationMs) {
@@ -359,12 +387,23 @@ void PrinterModel::CompleteLocked(ReceivedBlock& block, bool asked) {
                                  [&](const ReplyRule& r) { return !r.match || r.match(block); });
         if (rule != m_rules.end()) {
             switch (rule->reply) {
-                case ReplyKind::Accept: answer = ReplyAccepted(); break;
-                case ReplyKind::AcceptShort: answer = ReplyAcceptedShort(); break;
-                case ReplyKind::Busy: answer = ReplyBusy(); break;
-                case ReplyKind::Refuse: answer = ReplyRefused(); break;
-                case ReplyKind::Silent: break;
-                case ReplyKind::Custom: answer = rule->bytes; break;
+                case ReplyKind::Accept:
+                    answer = ReplyAccepted();
+                    break;
+                case ReplyKind::AcceptShort:
+                    answer = ReplyAcceptedShort();
+                    break;
+                case ReplyKind::Busy:
+                    answer = ReplyBusy();
+                    break;
+                case ReplyKind::Refuse:
+                    answer = ReplyRefused();
+                    break;
+                case ReplyKind::Silent:
+                    break;
+                case ReplyKind::Custom:
+                    answer = rule->bytes;
+                    break;
             }
             const bool accepting = rule->reply == ReplyKind::Accept || rule->reply == ReplyKind::AcceptShort;
             apply = rule->apply.value_or(accepting);
@@ -436,7 +475,8 @@ bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
             if (!incoming) return false;
             auto setting = incoming->find("Setting");
             if (setting != incoming->end() && setting->second.is<picojson::object>()) {
-                setting->second.get<picojson::object>().erase("NwCSAuth");  // an authentication, not a setting
+                setting->second.get<picojson::object>().erase(
+                    "NwCSAuth");  // an authentication, not a setting
             }
             return m_settings->Merge(Serialize(*incoming));
         }
@@ -452,10 +492,12 @@ bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
         }
         case BlockClass::LogoData: {
             const ByteString clear = device::LogoClearCommand();
-            if (block.bytes.size() >= clear.size() && std::memcmp(block.bytes.data(), clear.data(), clear.size()) == 0) {
+            if (block.bytes.size() >= clear.size() &&
+                std::memcmp(block.bytes.data(), clear.data(), clear.size()) == 0) {
                 m_logos.clear();
                 if (block.bytes.size() > clear.size()) {
-                    m_logos.emplace_back(block.bytes.data() + clear.size(), block.bytes.size() - clear.size());
+                    m_logos.emplace_back(block.bytes.data() + clear.size(),
+                                         block.bytes.size() - clear.size());
                 }
             } else {
                 m_logos.push_back(block.bytes);

@@ -56,27 +56,27 @@ ByteString ReplyRefused();        // 0x37 0x5C 0x32 0x00: refused for every kind
 
 // What the printer recognises a block as.
 enum class BlockClass {
-    JsonSettings,      // 0x1D 0x38 0x49, length, 0x32 0x00, JSON text
-    SettingsImage,     // short frames 0x1D 0x28 0x49, length, 0x34 0x00, pieces of the settings JSON
-    LogoData,          // begins 0x1D 0x28 0x4C, 0x1D 0x38 0x4C or 0x1C 0x71
+    JsonSettings,   // 0x1D 0x38 0x49, length, 0x32 0x00, JSON text
+    SettingsImage,  // short frames 0x1D 0x28 0x49, length, 0x34 0x00, pieces of the settings JSON
+    LogoData,       // begins 0x1D 0x28 0x4C, 0x1D 0x38 0x4C or 0x1C 0x71
     ErrorLogPreamble,
     ErrorLogRequest,
-    Acknowledge,       // the single byte 0x06
-    Opaque,            // anything else, kept as it came
+    Acknowledge,  // the single byte 0x06
+    Opaque,       // anything else, kept as it came
 };
 const char* BlockClassName(BlockClass c) noexcept;
 
 struct ReceivedBlock {
-    std::size_t index = 0;        // position in the record
+    std::size_t index = 0;  // position in the record
     ByteString bytes;
     BlockClass cls = BlockClass::Opaque;
-    bool framed = false;          // began with the engine's clear (else a bare write)
-    bool complete = false;        // false only for the block still being received
-    std::uint32_t lastByteMs = 0;     // when its last byte arrived (answers are timed from here)
+    bool framed = false;           // began with the engine's clear (else a bare write)
+    bool complete = false;         // false only for the block still being received
+    std::uint32_t lastByteMs = 0;  // when its last byte arrived (answers are timed from here)
     std::uint32_t completedMs = 0;
-    bool answered = false;        // the module read after it and the printer produced an answer
-    ByteString reply;             // the answer (empty when silent)
-    bool applied = false;         // the printer took it into its state
+    bool answered = false;  // the module read after it and the printer produced an answer
+    ByteString reply;       // the answer (empty when silent)
+    bool applied = false;   // the printer took it into its state
 };
 
 enum class ReplyKind {
@@ -95,9 +95,9 @@ struct ReplyRule {
     std::function<bool(const ReceivedBlock&)> match;
     int times = 1;
     ReplyKind reply = ReplyKind::Accept;
-    ByteString bytes;                 // for Custom
-    std::optional<bool> apply;        // default: applied for Accept and AcceptShort
-    std::uint32_t delayMs = 0;        // slow acceptance: the answer arrives this long after the block
+    ByteString bytes;           // for Custom
+    std::optional<bool> apply;  // default: applied for Accept and AcceptShort
+    std::uint32_t delayMs = 0;  // slow acceptance: the answer arrives this long after the block
 };
 
 // Matchers for ReplyRule::match.
@@ -203,7 +203,7 @@ private:
     std::vector<ReplyRule> m_rules;
     std::vector<RestartPlan> m_restartPlans;
     std::vector<ReceivedBlock> m_record;
-    bool m_open = false;           // m_record.back() is being received
+    bool m_open = false;  // m_record.back() is being received
     ByteString m_answer;
     std::uint32_t m_answerReadyMs = 0;
     bool m_downScheduled = false;

@@ -42,12 +42,12 @@ namespace qnu::sim {
 struct EngineConfig {
     // +0x04 and the entry points it announces.
     bool hasEntryPoints = true;
-    bool reconnectStep1 = true;   // +0x14
-    bool reconnectStep2 = true;   // +0x18, the device-information query
-    bool reconnectStep3 = true;   // +0x34
-    bool preRestore = true;       // +0x44
-    bool probe = true;            // +0x48
-    std::u16string connectionKind = u"NET";   // "NET", "BT", "USB", …
+    bool reconnectStep1 = true;              // +0x14
+    bool reconnectStep2 = true;              // +0x18, the device-information query
+    bool reconnectStep3 = true;              // +0x34
+    bool preRestore = true;                  // +0x44
+    bool probe = true;                       // +0x48
+    std::u16string connectionKind = u"NET";  // "NET", "BT", "USB", …
     std::u16string portName = u"tcp:192.168.192.168";
     std::u16string interfaceName = u"";
     // Transfer rate of writes (0: instant). A write of n bytes takes
@@ -58,8 +58,8 @@ struct EngineConfig {
 };
 
 struct WriteCall {
-    std::size_t index;       // 0-based write number
-    std::uint32_t length;    // bytes offered
+    std::size_t index;     // 0-based write number
+    std::uint32_t length;  // bytes offered
     std::int32_t waitMs;
     std::uint32_t nowMs;
     const std::uint8_t* data;
@@ -73,7 +73,7 @@ struct WriteOutcome {
 using WriteScript = std::function<std::optional<WriteOutcome>(const WriteCall&)>;
 
 struct ReadCall {
-    std::size_t index;       // 0-based read number
+    std::size_t index;  // 0-based read number
     std::uint32_t capacity;
     std::int32_t waitMs;
     std::uint32_t nowMs;
@@ -104,8 +104,10 @@ public:
 
     // --- ICommEngine ---
     void Reserved0() override {}
-    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed, std::int32_t waitMs) override;
-    std::uint32_t Write(const void* data, std::uint32_t length, std::uint32_t* written, std::int32_t waitMs) override;
+    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed,
+                       std::int32_t waitMs) override;
+    std::uint32_t Write(const void* data, std::uint32_t length, std::uint32_t* written,
+                        std::int32_t waitMs) override;
     void Clear() override;
     void Reserved4() override {}
     void Reserved5() override {}

@@ -32,7 +32,8 @@ int RestoreV2(CBakFileV2& file) noexcept {
             // zero-filled after a read error); its send then fails or is refused.
             (void)file.ReadContentAt(static_cast<int>(i), block);
             if (entries[i].m_kind == procedures::kKindPrinterSettings &&
-                entries[i].m_subId == procedures::kSubIdNetworkSettings && procedures::CommonNameFlag(block)) {
+                entries[i].m_subId == procedures::kSubIdNetworkSettings &&
+                procedures::CommonNameFlag(block)) {
                 commonName = true;
             }
             blocks.push_back(std::move(block));

@@ -2,7 +2,6 @@
 // on files written to disk, against the printer model.
 #include <gtest/gtest.h>
 
-
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
 #include "procedures/restore_v2.h"
@@ -93,7 +92,7 @@ TEST_F(RestoreFileTest, V1BlockThatCannotBeReadStopsBeforeAnySend) {
     ASSERT_TRUE(platform::ReadWholeFile(Path(u"v1.bak"), &image));
     ASSERT_TRUE(platform::WriteWholeFile(Path(u"v1.bak"), image.substr(0, image.size() - 10)));
     EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);  // the file is no longer the one opened
-    EXPECT_EQ(m_engine.Clears(), 0u);  // the logo was not sent either
+    EXPECT_EQ(m_engine.Clears(), 0u);                 // the logo was not sent either
 }
 
 // --- version 2 ------------------------------------------------------------
@@ -102,8 +101,9 @@ TEST_F(RestoreFileTest, V2RestoresInTableOrderAndRecordsTheNewPassword) {
     const std::string network =
         R"({"Setting":{"NwDevInfo":{"NewPassword":"TmV3Q29udGFpbmVy","OldPassword":""},"NwTcpip":{"IpAddress":"10.4.4.4"}}})";
     const std::vector<Content> contents = {
-        {1, 2, Logo(300)},         {2, 2, Bytes(40, 0x50)},    {5, 1, Bytes(60, 0x52)},
-        {4, 2, JsonCommand(network)}, {4, 1, Bytes(30, 0x53)}, {3, 1, Bytes(20, 0x54)},
+        {1, 2, Logo(300)},       {2, 2, Bytes(40, 0x50)},
+        {5, 1, Bytes(60, 0x52)}, {4, 2, JsonCommand(network)},
+        {4, 1, Bytes(30, 0x53)}, {3, 1, Bytes(20, 0x54)},
     };
     WriteV2File(Path(u"v2.bak"), contents);
     CBakFileV2 file;
@@ -140,7 +140,8 @@ TEST_F(RestoreFileTest, V2RecordsThePasswordAlsoWhenTheRestoreFails) {
 }
 
 TEST_F(RestoreFileTest, V2CommonNameFlagComesFromTheFile) {
-    const std::string network = R"({"Setting":{"CertCfg":{"SelfSignedCertUpdate":{"CommonName":"p.local"}}}})";
+    const std::string network =
+        R"({"Setting":{"CertCfg":{"SelfSignedCertUpdate":{"CommonName":"p.local"}}}})";
     WriteV2File(Path(u"v2.bak"), {{4, 2, JsonCommand(network)}});
     m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Silent, -1);
     CBakFileV2 file;

@@ -35,7 +35,9 @@ inline ByteString Bytes(std::size_t count, std::uint8_t seed = 1) {
     return b;
 }
 
-inline ByteString Text(std::string_view s) { return ByteString(s); }
+inline ByteString Text(std::string_view s) {
+    return ByteString(s);
+}
 
 // The JSON settings command of `json` (0x1D 0x38 0x49, length, 0x32 0x00, text).
 inline ByteString JsonCommand(std::string_view json) {

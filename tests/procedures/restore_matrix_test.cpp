@@ -52,7 +52,8 @@ std::vector<Content> StandardFile() {
     return {
         {1, 1, logo},
         {6, 1, Bytes(50, 0x51)},
-        {2, 2, sim::SimPrinterSettingsDocument::FrameCurrentSettings(R"({"Setting":{"Print":{"Density":"90"}}})")},
+        {2, 2,
+         sim::SimPrinterSettingsDocument::FrameCurrentSettings(R"({"Setting":{"Print":{"Density":"90"}}})")},
         {2, 1, Bytes(70, 0x53)},
         {5, 2, Bytes(80, 0x54)},
         {5, 1, Bytes(90, 0x55)},
@@ -88,7 +89,8 @@ Script WriteFault(std::size_t index, std::uint32_t status, std::uint32_t ms = 0)
         auto until = std::make_shared<std::optional<std::uint32_t>>();
         engine.ScriptWrites([=](const sim::WriteCall& c) -> std::optional<sim::WriteOutcome> {
             if (c.index == index) *until = c.nowMs + ms;
-            if (*until && static_cast<std::int32_t>(**until - c.nowMs) > 0) return sim::WriteOutcome{status, 0u, 0u, 0};
+            if (*until && static_cast<std::int32_t>(**until - c.nowMs) > 0)
+                return sim::WriteOutcome{status, 0u, 0u, 0};
             return std::nullopt;
         });
     };
@@ -96,11 +98,15 @@ Script WriteFault(std::size_t index, std::uint32_t status, std::uint32_t ms = 0)
 
 // Write `index` takes `taken` bytes and reports `reported`, with status 0.
 Script PartialWrite(std::size_t index, std::uint32_t taken, std::uint32_t reported) {
-    return [=](sim::PrinterModel&, sim::SimEngine& engine) { engine.FailWrite(index, {kEngineOk, taken, reported, 0}); };
+    return [=](sim::PrinterModel&, sim::SimEngine& engine) {
+        engine.FailWrite(index, {kEngineOk, taken, reported, 0});
+    };
 }
 
 Script ReadFault(std::size_t index, std::uint32_t status, ByteString bytes = {}) {
-    return [=](sim::PrinterModel&, sim::SimEngine& engine) { engine.FailRead(index, {status, bytes, {}, 0}); };
+    return [=](sim::PrinterModel&, sim::SimEngine& engine) {
+        engine.FailRead(index, {status, bytes, {}, 0});
+    };
 }
 
 Script ReplyFault(const ByteString& block, ReplyKind kind, ByteString bytes = {}) {
@@ -116,7 +122,8 @@ Script ReplyFault(const ByteString& block, ReplyKind kind, ByteString bytes = {}
 
 Script RestartAfter(const ByteString& block) {
     return [=](sim::PrinterModel& printer, sim::SimEngine&) {
-        printer.RestartAfterBlock([block](const sim::ReceivedBlock& r) { return r.bytes == block; }, 0, 60000);
+        printer.RestartAfterBlock([block](const sim::ReceivedBlock& r) { return r.bytes == block; }, 0,
+                                  60000);
     };
 }
 
@@ -197,19 +204,23 @@ TEST_F(RestoreMatrixTest, Version2) {
     for (std::size_t k = 0; k < b.size(); ++k) {
         const std::string at = std::to_string(k);
         const int c = codeAfterWriteFault[k];
-        cells.push_back({"write" + at + "NoConnection", WriteFault(k, kEngineNoConnection), c, sentAfterWriteFault[k]});
-        cells.push_back({"write" + at + "ReadStatus", WriteFault(k, kEngineReadTimeout), c, sentAfterWriteFault[k]});
+        cells.push_back(
+            {"write" + at + "NoConnection", WriteFault(k, kEngineNoConnection), c, sentAfterWriteFault[k]});
+        cells.push_back(
+            {"write" + at + "ReadStatus", WriteFault(k, kEngineReadTimeout), c, sentAfterWriteFault[k]});
         cells.push_back({"write" + at + "BusyBeyondTimeOut", WriteFault(k, kEngineWriteBusy, 6000), c,
                          sentAfterWriteFault[k]});
         // An aborted write ends the send with 0x7FFFFFFF, which kind 2 turns into -7.
         const int aborted = (k == 2 || k == 3) ? -7 : (c == kRestoreOk ? kRestoreOk : kRestoreIncomplete);
-        cells.push_back({"write" + at + "Aborted", WriteFault(k, kEngineWriteAborted), aborted, sentAfterWriteFault[k]});
+        cells.push_back(
+            {"write" + at + "Aborted", WriteFault(k, kEngineWriteAborted), aborted, sentAfterWriteFault[k]});
         cells.push_back({"write" + at + "BusyWithinTimeOut", WriteFault(k, kEngineWriteBusy, 800), kRestoreOk,
                          "012345678"});
         cells.push_back({"write" + at + "Partial", PartialWrite(k, 5, 5), kRestoreOk, "012345678"});
         std::string allButK = "012345678";
         allButK.erase(k, 1);
-        cells.push_back({"write" + at + "OverReported", PartialWrite(k, 5, 0x7FFFFFF0u), kRestoreOk, allButK, true});
+        cells.push_back(
+            {"write" + at + "OverReported", PartialWrite(k, 5, 0x7FFFFFF0u), kRestoreOk, allButK, true});
     }
 
     // Reads in a clean run: 0 and 1 the settings acknowledgements, 2 and 3
@@ -218,11 +229,13 @@ TEST_F(RestoreMatrixTest, Version2) {
         const std::string at = std::to_string(j);
         const bool kind5 = j == 2 || j == 3;
         const std::string failed = j == 2 ? "012348" : "0123458";
-        cells.push_back({"read" + at + "NoConnection", ReadFault(j, kEngineNoConnection), kind5 ? -7 : kRestoreOk,
-                         kind5 ? failed : "012345678"});
-        cells.push_back({"read" + at + "PendingTwoBytes", ReadFault(j, kEngineReadPending, ByteString{0x37, 0x5C}),
+        cells.push_back({"read" + at + "NoConnection", ReadFault(j, kEngineNoConnection),
+                         kind5 ? -7 : kRestoreOk, kind5 ? failed : "012345678"});
+        cells.push_back({"read" + at + "PendingTwoBytes",
+                         ReadFault(j, kEngineReadPending, ByteString{0x37, 0x5C}),
                          kind5 ? kRestoreIncomplete : kRestoreOk, kind5 ? failed : "012345678"});
-        cells.push_back({"read" + at + "NothingYet", ReadFault(j, kEngineReadTimeout), kRestoreOk, "012345678"});
+        cells.push_back(
+            {"read" + at + "NothingYet", ReadFault(j, kEngineReadTimeout), kRestoreOk, "012345678"});
     }
 
     // Replies to each block that is answered.
@@ -247,9 +260,11 @@ TEST_F(RestoreMatrixTest, Version2) {
         const std::string at = "reply" + std::to_string(r.block);
         auto sent = [&](int code) { return code == kRestoreOk ? std::string("012345678") : r.failedSent; };
         cells.push_back({at + "Busy", ReplyFault(b[r.block], ReplyKind::Busy), r.busy, sent(r.busy)});
-        cells.push_back({at + "Refused", ReplyFault(b[r.block], ReplyKind::Refuse), r.refuse, sent(r.refuse)});
+        cells.push_back(
+            {at + "Refused", ReplyFault(b[r.block], ReplyKind::Refuse), r.refuse, sent(r.refuse)});
         cells.push_back({at + "Silent", ReplyFault(b[r.block], ReplyKind::Silent), r.silent, sent(r.silent)});
-        cells.push_back({at + "Garbage", ReplyFault(b[r.block], ReplyKind::Custom, garbage), r.garbage, sent(r.garbage)});
+        cells.push_back(
+            {at + "Garbage", ReplyFault(b[r.block], ReplyKind::Custom, garbage), r.garbage, sent(r.garbage)});
         cells.push_back({at + "Short", ReplyFault(b[r.block], ReplyKind::Custom, shortReply), r.shortOne,
                          sent(r.shortOne)});
         cells.push_back({at + "TooLongGarbage", ReplyFault(b[r.block], ReplyKind::Custom, longGarbage),
@@ -265,7 +280,8 @@ TEST_F(RestoreMatrixTest, Version2) {
     for (const Cell& cell : cells) {
         const Outcome o = RunV2(cell.script);
         EXPECT_EQ(o.code, cell.expected) << cell.name;
-        if (std::getenv("QNU_MATRIX_PRINT")) std::printf("%-32s %11d %s\n", cell.name.c_str(), o.code, o.sent.c_str());
+        if (std::getenv("QNU_MATRIX_PRINT"))
+            std::printf("%-32s %11d %s\n", cell.name.c_str(), o.code, o.sent.c_str());
         EXPECT_EQ(o.sent, cell.sent) << cell.name;
         if (!cell.lyingEngine) ExpectZeroMeansTaken(cell.name, o.code, o.sent, o.record);
     }
@@ -276,13 +292,16 @@ TEST_F(RestoreMatrixTest, Version1) {
     const std::string sentAfterFault[] = {"", "0"};
     for (std::size_t k = 0; k < 2; ++k) {
         const std::string at = std::to_string(k);
-        cells.push_back({"write" + at + "NoConnection", WriteFault(k, kEngineNoConnection), -7, sentAfterFault[k]});
-        cells.push_back({"write" + at + "ReadStatus", WriteFault(k, kEngineReadPending), -7, sentAfterFault[k]});
+        cells.push_back(
+            {"write" + at + "NoConnection", WriteFault(k, kEngineNoConnection), -7, sentAfterFault[k]});
+        cells.push_back(
+            {"write" + at + "ReadStatus", WriteFault(k, kEngineReadPending), -7, sentAfterFault[k]});
         cells.push_back({"write" + at + "Aborted", WriteFault(k, kEngineWriteAborted), kRestoreIncomplete,
                          sentAfterFault[k]});
         cells.push_back({"write" + at + "BusyBeyondTimeOut", WriteFault(k, kEngineWriteBusy, 1200), -7,
                          sentAfterFault[k]});
-        cells.push_back({"write" + at + "BusyWithinTimeOut", WriteFault(k, kEngineWriteBusy, 900), kRestoreOk, "01"});
+        cells.push_back(
+            {"write" + at + "BusyWithinTimeOut", WriteFault(k, kEngineWriteBusy, 900), kRestoreOk, "01"});
         cells.push_back({"write" + at + "Partial", PartialWrite(k, 5, 5), kRestoreOk, "01"});
         cells.push_back({"write" + at + "OverReported", PartialWrite(k, 5, 0x7FFFFFF0u), kRestoreOk,
                          k == 0 ? "1" : "0", true});
@@ -290,7 +309,8 @@ TEST_F(RestoreMatrixTest, Version1) {
     for (const Cell& cell : cells) {
         const Outcome o = RunV1(cell.script);
         EXPECT_EQ(o.code, cell.expected) << cell.name;
-        if (std::getenv("QNU_MATRIX_PRINT")) std::printf("%-32s %11d %s\n", cell.name.c_str(), o.code, o.sent.c_str());
+        if (std::getenv("QNU_MATRIX_PRINT"))
+            std::printf("%-32s %11d %s\n", cell.name.c_str(), o.code, o.sent.c_str());
         EXPECT_EQ(o.sent, cell.sent) << cell.name;
         if (o.code == kRestoreOk && !cell.lyingEngine) {
             EXPECT_EQ(o.sent, "01") << cell.name;

@@ -99,9 +99,10 @@ TEST_F(PrinterModelTest, SlowAnswerArrivesAfterItsDelay) {
 TEST_F(PrinterModelTest, SettingsImageReplacesSettingsButNotTheIdentity) {
     const std::string before = m_printer.SettingsJson();
     m_engine.Clear();
-    ASSERT_EQ(Write(sim::SimPrinterSettingsDocument::FrameCurrentSettings(
-                  R"({"PrinterSpec":{"Product":{"ProductName":"Other"}},"Setting":{"Print":{"Density":"70"}}})")),
-              kEngineOk);
+    ASSERT_EQ(
+        Write(sim::SimPrinterSettingsDocument::FrameCurrentSettings(
+            R"({"PrinterSpec":{"Product":{"ProductName":"Other"}},"Setting":{"Print":{"Density":"70"}}})")),
+        kEngineOk);
     m_printer.Flush();
     EXPECT_EQ(m_printer.Received()[0].cls, BlockClass::SettingsImage);
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "70");
@@ -123,7 +124,8 @@ TEST_F(PrinterModelTest, JsonSettingsMergeWithoutTheAuthentication) {
     } cases[] = {
         {R"({"Setting":{"NwTcpip":{"IpAddress":"10.0.0.1"}}})", false},
         {R"({"Setting":{"NwCSAuth":{"Password":"wrong"},"NwTcpip":{"IpAddress":"10.0.0.2"}}})", false},
-        {R"({"Setting":{"NwCSAuth":{"Password":"secret-container"},"NwTcpip":{"IpAddress":"10.0.0.3"}}})", true},
+        {R"({"Setting":{"NwCSAuth":{"Password":"secret-container"},"NwTcpip":{"IpAddress":"10.0.0.3"}}})",
+         true},
         {R"({"Setting":{"NwCSAuth":{"Password":"secret-container"},)", false},  // does not parse
     };
     for (const Case& c : cases) {
@@ -206,7 +208,8 @@ TEST_F(PrinterModelTest, ConnectedPrinterKeepsItsSettingsInTheHostDocument) {
     m_engine.Clear();
     ASSERT_EQ(Write(JsonCommand(R"({"Setting":{"Print":{"Density":"65"}}})")), kEngineOk);
     m_printer.Flush();
-    EXPECT_EQ(host.PrinterSettings().Current().Value("Setting/Print/Density"), "65");  // changed by the printer
+    EXPECT_EQ(host.PrinterSettings().Current().Value("Setting/Print/Density"),
+              "65");  // changed by the printer
 }
 
 }  // namespace
