@@ -15,27 +15,54 @@ namespace {
 constexpr std::uint8_t kFramePrefix[] = {0x1D, 0x38, 0x49};
 constexpr std::uint8_t kJsonFunction = 0x32;
 constexpr std::uint8_t kParamJson = 0x00;
-constexpr std::uint8_t kParamImage = 0x01;
 constexpr std::size_t kFrameHeader = 9;
+constexpr std::uint8_t kShortPrefix[] = {0x1D, 0x28, 0x49};
+constexpr std::uint8_t kImageFunction = 0x34;
+constexpr std::size_t kShortHeader = 7;
 
-bool Later(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
+bool Later(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) > 0;
+}
 
-bool Equals(const ByteString& b, const ByteString& fixed) { return b == fixed; }
+bool Equals(const ByteString& b, const ByteString& fixed) {
+    return b == fixed;
+}
 
 // The 9-byte long-form header with function 0x32 and a length that matches.
-bool IsFrame(const ByteString& b, std::uint8_t param) {
+bool IsJsonCommand(const ByteString& b) {
     if (b.size() < kFrameHeader || std::memcmp(b.data(), kFramePrefix, 3) != 0) return false;
     const std::uint32_t length = b[3] | (b[4] << 8) | (b[5] << 16) | (static_cast<std::uint32_t>(b[6]) << 24);
-    return length == b.size() - 7 && b[7] == kJsonFunction && b[8] == param;
+    return length == b.size() - 7 && b[7] == kJsonFunction && b[8] == kParamJson;
+}
+
+// The pieces of a settings image, joined; nullopt when `b` is not one (every
+// byte must belong to a short frame with function 0x34 and parameter 0x00).
+std::optional<std::string> ImageText(const ByteString& b) {
+    std::string text;
+    std::size_t at = 0;
+    while (at < b.size()) {
+        if (b.size() - at < kShortHeader || std::memcmp(b.data() + at, kShortPrefix, 3) != 0)
+            return std::nullopt;
+        const std::size_t length = b[at + 3] | (b[at + 4] << 8);
+        if (length < 2 || b[at + 5] != kImageFunction || b[at + 6] != 0x00 ||
+            length - 2 > b.size() - at - kShortHeader) {
+            return std::nullopt;
+        }
+        text.append(reinterpret_cast<const char*>(b.data()) + at + kShortHeader, length - 2);
+        at += kShortHeader + length - 2;
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
 }
 
 BlockClass Classify(const ByteString& b) {
     if (Equals(b, device::ErrorLogPreamble())) return BlockClass::ErrorLogPreamble;
     if (Equals(b, device::ErrorLogRequest())) return BlockClass::ErrorLogRequest;
     if (Equals(b, device::AcknowledgeByte())) return BlockClass::Acknowledge;
-    if (IsFrame(b, kParamJson)) return BlockClass::JsonSettings;
-    if (IsFrame(b, kParamImage)) return BlockClass::SettingsImage;
-    if (b.size() >= 3 && b[0] == 0x1D && (b[1] == 0x28 || b[1] == 0x38) && b[2] == 0x4C) return BlockClass::LogoData;
+    if (IsJsonCommand(b)) return BlockClass::JsonSettings;
+    if (ImageText(b)) return BlockClass::SettingsImage;
+    if (b.size() >= 3 && b[0] == 0x1D && (b[1] == 0x28 || b[1] == 0x38) && b[2] == 0x4C)
+        return BlockClass::LogoData;
     if (b.size() >= 2 && b[0] == 0x1C && b[1] == 0x71) return BlockClass::LogoData;
     return BlockClass::Opaque;
 }
@@ -52,10 +79,13 @@ std::optional<picojson::object> ParseObject(std::string_view text) {
     }
 }
 
-std::string Serialize(const picojson::object& o) { return picojson::value(o).serialize(); }
+std::string Serialize(const picojson::object& o) {
+    return picojson::value(o).serialize();
+}
 
 std::string_view JsonText(const ByteString& frame) {
-    return std::string_view(reinterpret_cast<const char*>(frame.data()) + kFrameHeader, frame.size() - kFrameHeader);
+    return std::string_view(reinterpret_cast<const char*>(frame.data()) + kFrameHeader,
+                            frame.size() - kFrameHeader);
 }
 
 // Walks "A/B/C"; the value or null.
@@ -64,7 +94,8 @@ const picojson::value* Find(const picojson::object& root, const std::string& pat
     std::size_t from = 0;
     for (;;) {
         const std::size_t slash = path.find('/', from);
-        const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        const std::string name =
+            path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
         auto it = current->find(name);
         if (name.empty() || it == current->end()) return nullptr;
         if (slash == std::string::npos) return &it->second;
@@ -74,50 +105,37 @@ const picojson::value* Find(const picojson::object& root, const std::string& pat
     }
 }
 
-void Merge(picojson::object& into, const picojson::object& from) {
-    for (const auto& [name, value] : from) {
-        auto it = into.find(name);
-        if (it != into.end() && it->second.is<picojson::object>() && value.is<picojson::object>()) {
-            Merge(it->second.get<picojson::object>(), value.get<picojson::object>());
-        } else {
-            into[name] = value;
-        }
-    }
-}
-
-ByteString Frame(std::uint8_t param, const std::string& text) {
-    ByteString out;
-    const auto length = static_cast<std::uint32_t>(text.size() + 2);
-    const std::uint8_t header[kFrameHeader] = {0x1D,
-                                              0x38,
-                                              0x49,
-                                              static_cast<std::uint8_t>(length),
-                                              static_cast<std::uint8_t>(length >> 8),
-                                              static_cast<std::uint8_t>(length >> 16),
-                                              static_cast<std::uint8_t>(length >> 24),
-                                              kJsonFunction,
-                                              param};
-    (void)out.append(header, sizeof header);
-    (void)out.append(text);
-    return out;
-}
-
 }  // namespace
 
-ByteString ReplyAccepted() { return {0x37, 0x5C, 0x30, 0x00}; }
-ByteString ReplyAcceptedShort() { return {0x37, 0x20, 0x00}; }
-ByteString ReplyBusy() { return {0x37, 0x5C, 0x31, 0x00}; }
-ByteString ReplyRefused() { return {0x37, 0x5C, 0x32, 0x00}; }
+ByteString ReplyAccepted() {
+    return {0x37, 0x5C, 0x30, 0x00};
+}
+ByteString ReplyAcceptedShort() {
+    return {0x37, 0x20, 0x00};
+}
+ByteString ReplyBusy() {
+    return {0x37, 0x5C, 0x31, 0x00};
+}
+ByteString ReplyRefused() {
+    return {0x37, 0x5C, 0x32, 0x00};
+}
 
 const char* BlockClassName(BlockClass c) noexcept {
     switch (c) {
-        case BlockClass::JsonSettings: return "json-settings";
-        case BlockClass::SettingsImage: return "settings-image";
-        case BlockClass::LogoData: return "logo";
-        case BlockClass::ErrorLogPreamble: return "error-log-preamble";
-        case BlockClass::ErrorLogRequest: return "error-log-request";
-        case BlockClass::Acknowledge: return "acknowledge";
-        case BlockClass::Opaque: return "opaque";
+        case BlockClass::JsonSettings:
+            return "json-settings";
+        case BlockClass::SettingsImage:
+            return "settings-image";
+        case BlockClass::LogoData:
+            return "logo";
+        case BlockClass::ErrorLogPreamble:
+            return "error-log-preamble";
+        case BlockClass::ErrorLogRequest:
+            return "error-log-request";
+        case BlockClass::Acknowledge:
+            return "acknowledge";
+        case BlockClass::Opaque:
+            return "opaque";
     }
     return "?";
 }
@@ -140,22 +158,26 @@ std::string DefaultErrorLog() {
     return R"({"ErrorLog":[{"Code":"0x0105","Item":"Setting/NwTcpip/IpAddress","Message":"invalid value"}]})";
 }
 
-PrinterModel::PrinterModel() : m_settings(DefaultSettingsJson()), m_errorLog(DefaultErrorLog()) {}
+PrinterModel::PrinterModel() : m_ownSettings(DefaultSettingsJson()), m_errorLog(DefaultErrorLog()) {}
+
+void PrinterModel::UseSettingsOf(SimAccessor& current) {
+    std::lock_guard lock(m_mutex);
+    m_settings = &current;
+}
 
 // --- state -----------------------------------------------------------------
 
 std::string PrinterModel::SettingsJson() const {
     std::lock_guard lock(m_mutex);
     const_cast<PrinterModel*>(this)->FlushLocked();
-    return m_settings;
+    return m_settings->Text();
 }
 
 bool PrinterModel::SetSettingsJson(const std::string& json) {
     auto parsed = ParseObject(json);
     if (!parsed) return false;
     std::lock_guard lock(m_mutex);
-    m_settings = Serialize(*parsed);
-    return true;
+    return m_settings->Replace(json);
 }
 
 std::optional<std::string> PrinterModel::SettingValue(const std::string& path) const {
@@ -170,36 +192,14 @@ std::optional<std::string> PrinterModel::SettingValue(const std::string& path) c
 bool PrinterModel::SetSettingValue(const std::string& path, const std::string& value) {
     std::lock_guard lock(m_mutex);
     FlushLocked();
-    auto root = ParseObject(m_settings);
-    if (!root || path.empty()) return false;
-    picojson::object* current = &*root;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', from);
-        const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-        if (name.empty()) return false;
-        if (slash == std::string::npos) {
-            (*current)[name] = picojson::value(value);
-            break;
-        }
-        picojson::value& next = (*current)[name];
-        if (!next.is<picojson::object>()) next = picojson::value(picojson::object());
-        current = &next.get<picojson::object>();
-        from = slash + 1;
-    }
-    m_settings = Serialize(*root);
+    if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos)
+        return false;
+    m_settings->Put(path, value);
     return true;
 }
 
 ByteString PrinterModel::SettingsImage() const {
-    const std::string json = SettingsJson();
-    auto root = ParseObject(json);
-    picojson::object image;
-    if (root) {
-        auto it = root->find("Setting");
-        if (it != root->end()) image["Setting"] = it->second;
-    }
-    return Frame(kParamImage, Serialize(image));
+    return SimPrinterSettingsDocument::FrameCurrentSettings(SettingsJson());
 }
 
 void PrinterModel::SetErrorLog(std::string log) {
@@ -253,7 +253,9 @@ void PrinterModel::ScheduleRestart(std::uint32_t atMs, std::uint32_t durationMs)
     ++m_restarts;
 }
 
-void PrinterModel::RestartNow(std::uint32_t durationMs) { ScheduleRestart(platform::NowMs(), durationMs); }
+void PrinterModel::RestartNow(std::uint32_t durationMs) {
+    ScheduleRestart(platform::NowMs(), durationMs);
+}
 
 void PrinterModel::RestartAfterBlock(std::function<bool(const ReceivedBlock&)> match, std::uint32_t delayMs,
                                      std::uint32_t durationMs) {
@@ -375,6 +377,7 @@ void PrinterModel::FlushLocked() {
 void PrinterModel::CompleteLocked(ReceivedBlock& block, bool asked) {
     block.complete = true;
     block.completedMs = platform::NowMs();
+    if (block.bytes.empty()) asked = false;  // nothing came: nothing to answer
     bool apply = true;
     ByteString answer;
     std::uint32_t delayMs = 0;
@@ -384,12 +387,23 @@ void PrinterModel::CompleteLocked(ReceivedBlock& block, bool asked) {
                                  [&](const ReplyRule& r) { return !r.match || r.match(block); });
         if (rule != m_rules.end()) {
             switch (rule->reply) {
-                case ReplyKind::Accept: answer = ReplyAccepted(); break;
-                case ReplyKind::AcceptShort: answer = ReplyAcceptedShort(); break;
-                case ReplyKind::Busy: answer = ReplyBusy(); break;
-                case ReplyKind::Refuse: answer = ReplyRefused(); break;
-                case ReplyKind::Silent: break;
-                case ReplyKind::Custom: answer = rule->bytes; break;
+                case ReplyKind::Accept:
+                    answer = ReplyAccepted();
+                    break;
+                case ReplyKind::AcceptShort:
+                    answer = ReplyAcceptedShort();
+                    break;
+                case ReplyKind::Busy:
+                    answer = ReplyBusy();
+                    break;
+                case ReplyKind::Refuse:
+                    answer = ReplyRefused();
+                    break;
+                case ReplyKind::Silent:
+                    break;
+                case ReplyKind::Custom:
+                    answer = rule->bytes;
+                    break;
             }
             const bool accepting = rule->reply == ReplyKind::Accept || rule->reply == ReplyKind::AcceptShort;
             apply = rule->apply.value_or(accepting);
@@ -442,7 +456,8 @@ ByteString PrinterModel::DefaultAnswerLocked(const ReceivedBlock& block, bool* a
             return ok ? ReplyAccepted() : ReplyRefused();
         }
         case BlockClass::SettingsImage: {
-            const bool ok = ParseObject(JsonText(block.bytes)).has_value();
+            const auto text = ImageText(block.bytes);
+            const bool ok = text && ParseObject(*text).has_value();
             *apply = ok;
             return ok ? ReplyAccepted() : ReplyRefused();
         }
@@ -455,31 +470,34 @@ ByteString PrinterModel::DefaultAnswerLocked(const ReceivedBlock& block, bool* a
 
 bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
     switch (block.cls) {
-        case BlockClass::JsonSettings:
-        case BlockClass::SettingsImage: {
+        case BlockClass::JsonSettings: {
             auto incoming = ParseObject(JsonText(block.bytes));
-            auto current = ParseObject(m_settings);
-            if (!incoming || !current) return false;
-            if (block.cls == BlockClass::SettingsImage) {
-                auto it = incoming->find("Setting");
-                if (it == incoming->end()) return false;
-                (*current)["Setting"] = it->second;
-            } else {
-                auto setting = incoming->find("Setting");
-                if (setting != incoming->end() && setting->second.is<picojson::object>()) {
-                    setting->second.get<picojson::object>().erase("NwCSAuth");  // an authentication, not a setting
-                }
-                Merge(*current, *incoming);
+            if (!incoming) return false;
+            auto setting = incoming->find("Setting");
+            if (setting != incoming->end() && setting->second.is<picojson::object>()) {
+                setting->second.get<picojson::object>().erase(
+                    "NwCSAuth");  // an authentication, not a setting
             }
-            m_settings = Serialize(*current);
-            return true;
+            return m_settings->Merge(Serialize(*incoming));
+        }
+        case BlockClass::SettingsImage: {
+            const auto text = ImageText(block.bytes);
+            auto incoming = text ? ParseObject(*text) : std::nullopt;
+            auto current = ParseObject(m_settings->Text());
+            if (!incoming || !current) return false;
+            auto it = incoming->find("Setting");
+            if (it == incoming->end()) return false;
+            (*current)["Setting"] = it->second;  // the printer's identity (PrinterSpec) stays its own
+            return m_settings->Replace(Serialize(*current));
         }
         case BlockClass::LogoData: {
             const ByteString clear = device::LogoClearCommand();
-            if (block.bytes.size() >= clear.size() && std::memcmp(block.bytes.data(), clear.data(), clear.size()) == 0) {
+            if (block.bytes.size() >= clear.size() &&
+                std::memcmp(block.bytes.data(), clear.data(), clear.size()) == 0) {
                 m_logos.clear();
                 if (block.bytes.size() > clear.size()) {
-                    m_logos.emplace_back(block.bytes.data() + clear.size(), block.bytes.size() - clear.size());
+                    m_logos.emplace_back(block.bytes.data() + clear.size(),
+                                         block.bytes.size() - clear.size());
                 }
             } else {
                 m_logos.push_back(block.bytes);

@@ -17,17 +17,20 @@
 // administrator password, which is refused. Tests script other answers with
 // reply rules, consumed in order (see ReplyRule).
 //
-// Settings: the printer owns its "current settings" document, a JSON object
-// with the members "PrinterSpec" and "Setting". A JSON settings command
-// (0x1D 0x38 0x49, length, 0x32 0x00, JSON) is merged into it member by member
-// (Setting/NwCSAuth, the authentication, is never kept); a settings image
-// (the same frame with parameter 0x01, see SettingsImage()) replaces its
-// "Setting" member. Other blocks are kept as they came (logo data in the
-// logo store, which the logo clear command empties).
+// Settings: the printer's "current settings", a JSON object with the members
+// "PrinterSpec" and "Setting". A JSON settings command (0x1D 0x38 0x49,
+// length, 0x32 0x00, JSON) is merged into it member by member (Setting/
+// NwCSAuth, the authentication, is never kept); a settings image (the host's
+// MakeCommand code 0 bytes: short frames 0x1D 0x28 0x49, length, 0x34 0x00,
+// each with a piece of the JSON) replaces its "Setting" member. Other blocks
+// are kept as they came (logo data in the logo store, which the logo clear
+// command empties).
 //
-// The simulated host's printer-settings document serves SettingsJson() as its
-// accessor 0 and SettingsImage() as MakeCommand code 0, so a backup of the
-// printer model reads what the printer holds now.
+// The current settings live in an accessor: the printer's own, or, after
+// UseSettingsOf, accessor 0 of the simulated host's printer-settings document,
+// so that the host reads (and a backup stores) what the printer holds now and
+// a change made through the host is the printer's change. ConnectPrinter
+// (sim_engine.h) does this when it plugs the engine into a SimHost.
 //
 // Thread-safe: the engine calls it from a worker thread while a test reads it.
 #pragma once
@@ -41,6 +44,7 @@
 #include <vector>
 
 #include "qnu/byte_string.h"
+#include "sim_documents.h"
 
 namespace qnu::sim {
 
@@ -52,27 +56,27 @@ ByteString ReplyRefused();        // 0x37 0x5C 0x32 0x00: refused for every kind
 
 // What the printer recognises a block as.
 enum class BlockClass {
-    JsonSettings,      // 0x1D 0x38 0x49, length, 0x32 0x00, JSON text
-    SettingsImage,     // 0x1D 0x38 0x49, length, 0x32 0x01, {"Setting":…}
-    LogoData,          // begins 0x1D 0x28 0x4C, 0x1D 0x38 0x4C or 0x1C 0x71
+    JsonSettings,   // 0x1D 0x38 0x49, length, 0x32 0x00, JSON text
+    SettingsImage,  // short frames 0x1D 0x28 0x49, length, 0x34 0x00, pieces of the settings JSON
+    LogoData,       // begins 0x1D 0x28 0x4C, 0x1D 0x38 0x4C or 0x1C 0x71
     ErrorLogPreamble,
     ErrorLogRequest,
-    Acknowledge,       // the single byte 0x06
-    Opaque,            // anything else, kept as it came
+    Acknowledge,  // the single byte 0x06
+    Opaque,       // anything else, kept as it came
 };
 const char* BlockClassName(BlockClass c) noexcept;
 
 struct ReceivedBlock {
-    std::size_t index = 0;        // position in the record
+    std::size_t index = 0;  // position in the record
     ByteString bytes;
     BlockClass cls = BlockClass::Opaque;
-    bool framed = false;          // began with the engine's clear (else a bare write)
-    bool complete = false;        // false only for the block still being received
-    std::uint32_t lastByteMs = 0;     // when its last byte arrived (answers are timed from here)
+    bool framed = false;           // began with the engine's clear (else a bare write)
+    bool complete = false;         // false only for the block still being received
+    std::uint32_t lastByteMs = 0;  // when its last byte arrived (answers are timed from here)
     std::uint32_t completedMs = 0;
-    bool answered = false;        // the module read after it and the printer produced an answer
-    ByteString reply;             // the answer (empty when silent)
-    bool applied = false;         // the printer took it into its state
+    bool answered = false;  // the module read after it and the printer produced an answer
+    ByteString reply;       // the answer (empty when silent)
+    bool applied = false;   // the printer took it into its state
 };
 
 enum class ReplyKind {
@@ -85,15 +89,15 @@ enum class ReplyKind {
 };
 
 // One scripted answer. A rule answers blocks that `match` accepts (every
-// block when null), `times` times (-1: without end); the first rule in the
+// block when null), `times` times (0 or less: without end); the first rule in the
 // list that matches answers. Blocks that nobody asks about consume no rule.
 struct ReplyRule {
     std::function<bool(const ReceivedBlock&)> match;
     int times = 1;
     ReplyKind reply = ReplyKind::Accept;
-    ByteString bytes;                 // for Custom
-    std::optional<bool> apply;        // default: applied for Accept and AcceptShort
-    std::uint32_t delayMs = 0;        // slow acceptance: the answer arrives this long after the block
+    ByteString bytes;           // for Custom
+    std::optional<bool> apply;  // default: applied for Accept and AcceptShort
+    std::uint32_t delayMs = 0;  // slow acceptance: the answer arrives this long after the block
 };
 
 // Matchers for ReplyRule::match.
@@ -113,6 +117,9 @@ public:
     PrinterModel& operator=(const PrinterModel&) = delete;
 
     // --- state ---------------------------------------------------------
+    // From now on the current settings are those of `current` (not owned; it
+    // must outlive the printer's use of it).
+    void UseSettingsOf(SimAccessor& current);
     // The whole current settings document ("PrinterSpec", "Setting"). Set
     // refuses (false) a text that is not a JSON object.
     std::string SettingsJson() const;
@@ -120,9 +127,8 @@ public:
     // A narrow value at a "/" path of the current settings, when it is a string.
     std::optional<std::string> SettingValue(const std::string& path) const;
     bool SetSettingValue(const std::string& path, const std::string& value);
-    // The current "Setting" member as device bytes (0x1D 0x38 0x49, 4-byte
-    // length, 0x32 0x01, {"Setting":…}): what the printer takes back to
-    // replace its settings.
+    // The current settings as device bytes, as the host's MakeCommand code 0
+    // frames them: what the printer takes back to replace its settings.
     ByteString SettingsImage() const;
     // The printer's answer to the error-log request.
     void SetErrorLog(std::string log);
@@ -188,7 +194,8 @@ private:
     bool IsUpLocked() const;
 
     mutable std::mutex m_mutex;
-    std::string m_settings;        // serialised JSON object
+    SimAccessor m_ownSettings;
+    SimAccessor* m_settings = &m_ownSettings;
     std::string m_errorLog;
     std::optional<std::string> m_adminPassword;
     std::vector<ByteString> m_logos;
@@ -196,7 +203,7 @@ private:
     std::vector<ReplyRule> m_rules;
     std::vector<RestartPlan> m_restartPlans;
     std::vector<ReceivedBlock> m_record;
-    bool m_open = false;           // m_record.back() is being received
+    bool m_open = false;  // m_record.back() is being received
     ByteString m_answer;
     std::uint32_t m_answerReadyMs = 0;
     bool m_downScheduled = false;

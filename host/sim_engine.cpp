@@ -4,13 +4,16 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "sim_host.h"
 
 namespace qnu::sim {
 namespace {
 
 constexpr int kEntryFailed = 1;
 
-bool Later(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
+bool Later(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) > 0;
+}
 
 void CopyText(char16_t* to, std::size_t capacity, const std::u16string& text) {
     const std::size_t n = std::min(text.size(), capacity - 1);
@@ -22,17 +25,20 @@ void CopyText(char16_t* to, std::size_t capacity, const std::u16string& text) {
 
 std::atomic<SimEngine*> SimEngine::s_current{nullptr};
 
-SimEngine::SimEngine(PrinterModel& printer, EngineConfig config) : m_printer(printer), m_config(std::move(config)) {
+SimEngine::SimEngine(PrinterModel& printer, EngineConfig config)
+    : m_printer(printer), m_config(std::move(config)) {
     ApplyConfigLocked();
-    s_current.store(this);
+    m_previous = s_current.exchange(this);
 }
 
 SimEngine::~SimEngine() {
     SimEngine* self = this;
-    s_current.compare_exchange_strong(self, nullptr);
+    s_current.compare_exchange_strong(self, m_previous);
 }
 
-SimEngine* SimEngine::Current() noexcept { return s_current.load(); }
+SimEngine* SimEngine::Current() noexcept {
+    return s_current.load();
+}
 
 void SimEngine::ApplyConfigLocked() {
     m_hasEntryPoints = m_config.hasEntryPoints ? 1 : 0;
@@ -45,12 +51,14 @@ void SimEngine::ApplyConfigLocked() {
 
 // --- ICommEngine -------------------------------------------------------------
 
-std::uint32_t SimEngine::Write(const void* data, std::uint32_t length, std::uint32_t* written, std::int32_t waitMs) {
+std::uint32_t SimEngine::Write(const void* data, std::uint32_t length, std::uint32_t* written,
+                               std::int32_t waitMs) {
     if (written) *written = 0;
     std::optional<WriteOutcome> outcome;
     {
         std::unique_lock lock(m_mutex);
-        const WriteCall call{m_writes++, length, waitMs, platform::NowMs(), static_cast<const std::uint8_t*>(data)};
+        const WriteCall call{m_writes++, length, waitMs, platform::NowMs(),
+                             static_cast<const std::uint8_t*>(data)};
         if (auto it = m_writeFaults.find(call.index); it != m_writeFaults.end()) {
             outcome = it->second;
         } else if (m_writeScript) {
@@ -71,7 +79,8 @@ std::uint32_t SimEngine::Write(const void* data, std::uint32_t length, std::uint
         std::min(length, outcome->taken.value_or(outcome->status == host::kEngineOk ? length : 0));
     std::uint32_t delay = outcome->delayMs;
     if (m_config.bytesPerSecond != 0) {
-        delay += static_cast<std::uint32_t>(static_cast<std::uint64_t>(taken) * 1000 / m_config.bytesPerSecond);
+        delay +=
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(taken) * 1000 / m_config.bytesPerSecond);
     }
     if (delay) platform::SleepMs(delay);
     if (taken && data) m_printer.Take(data, taken);
@@ -79,7 +88,8 @@ std::uint32_t SimEngine::Write(const void* data, std::uint32_t length, std::uint
     return outcome->status;
 }
 
-std::uint32_t SimEngine::Read(void* buffer, std::uint32_t length, std::uint32_t* placed, std::int32_t waitMs) {
+std::uint32_t SimEngine::Read(void* buffer, std::uint32_t length, std::uint32_t* placed,
+                              std::int32_t waitMs) {
     if (placed) *placed = 0;
     const std::uint32_t wait = waitMs < 0 ? m_config.defaultWaitMs : static_cast<std::uint32_t>(waitMs);
     std::optional<ReadOutcome> outcome;
@@ -141,7 +151,9 @@ std::uint32_t SimEngine::Claim(int claim) {
     return host::kEngineOk;
 }
 
-void SimEngine::Reset() { m_printer.Flush(); }
+void SimEngine::Reset() {
+    m_printer.Flush();
+}
 
 std::uint32_t SimEngine::Status(std::uint32_t* value) {
     if (value) *value = m_printer.IsUp() ? 0 : 1;
@@ -213,6 +225,22 @@ std::size_t SimEngine::Calls(EntryPoint which) const {
 bool SimEngine::Claimed() const {
     std::lock_guard lock(m_mutex);
     return m_claimed;
+}
+
+EngineConfig SimEngine::Config() const {
+    std::lock_guard lock(m_mutex);
+    return m_config;
+}
+
+void ConnectPrinter(SimHost& host, SimEngine& engine) {
+    const EngineConfig config = engine.Config();
+    ConnectionSpec connection;
+    connection.kind = config.connectionKind;
+    connection.port = config.portName;
+    connection.interfaceName = config.interfaceName;
+    host.Context().SetConnection(connection);
+    host.Context().SetEngine(&engine);
+    engine.Printer().UseSettingsOf(host.PrinterSettings().Current());
 }
 
 // --- entry points --------------------------------------------------------------------

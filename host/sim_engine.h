@@ -17,8 +17,9 @@
 // (default: what the printer has ready) and the count it reports.
 //
 // Entry points after the table pointer (+0x14 … +0x48) are plain functions
-// with no context argument: they act on the current engine (Current(), the
-// last one constructed and not yet destroyed). Which of them exist is the
+// with no context argument: they act on the current engine (Current(): the
+// last one constructed or made current; destroying it makes the one current
+// before it current again). Which of them exist is the
 // configuration's; the device-information query (+0x18) fills a zeroed block
 // with the configured connection kind, port name and interface name.
 #pragma once
@@ -41,12 +42,12 @@ namespace qnu::sim {
 struct EngineConfig {
     // +0x04 and the entry points it announces.
     bool hasEntryPoints = true;
-    bool reconnectStep1 = true;   // +0x14
-    bool reconnectStep2 = true;   // +0x18, the device-information query
-    bool reconnectStep3 = true;   // +0x34
-    bool preRestore = true;       // +0x44
-    bool probe = true;            // +0x48
-    std::u16string connectionKind = u"NET";   // "NET", "BT", "USB", …
+    bool reconnectStep1 = true;              // +0x14
+    bool reconnectStep2 = true;              // +0x18, the device-information query
+    bool reconnectStep3 = true;              // +0x34
+    bool preRestore = true;                  // +0x44
+    bool probe = true;                       // +0x48
+    std::u16string connectionKind = u"NET";  // "NET", "BT", "USB", …
     std::u16string portName = u"tcp:192.168.192.168";
     std::u16string interfaceName = u"";
     // Transfer rate of writes (0: instant). A write of n bytes takes
@@ -57,8 +58,8 @@ struct EngineConfig {
 };
 
 struct WriteCall {
-    std::size_t index;       // 0-based write number
-    std::uint32_t length;    // bytes offered
+    std::size_t index;     // 0-based write number
+    std::uint32_t length;  // bytes offered
     std::int32_t waitMs;
     std::uint32_t nowMs;
     const std::uint8_t* data;
@@ -72,7 +73,7 @@ struct WriteOutcome {
 using WriteScript = std::function<std::optional<WriteOutcome>(const WriteCall&)>;
 
 struct ReadCall {
-    std::size_t index;       // 0-based read number
+    std::size_t index;  // 0-based read number
     std::uint32_t capacity;
     std::int32_t waitMs;
     std::uint32_t nowMs;
@@ -88,6 +89,8 @@ using ReadScript = std::function<std::optional<ReadOutcome>(const ReadCall&)>;
 // Entry points of the engine, by their offsets.
 enum class EntryPoint { ReconnectStep1, ReconnectStep2, ReconnectStep3, PreRestore, Probe };
 
+class SimHost;
+
 class SimEngine final : public host::ICommEngine {
 public:
     explicit SimEngine(PrinterModel& printer, EngineConfig config = {});
@@ -97,11 +100,14 @@ public:
 
     // The engine the entry points act on.
     static SimEngine* Current() noexcept;
+    void MakeCurrent() noexcept { s_current.store(this); }
 
     // --- ICommEngine ---
     void Reserved0() override {}
-    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed, std::int32_t waitMs) override;
-    std::uint32_t Write(const void* data, std::uint32_t length, std::uint32_t* written, std::int32_t waitMs) override;
+    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed,
+                       std::int32_t waitMs) override;
+    std::uint32_t Write(const void* data, std::uint32_t length, std::uint32_t* written,
+                        std::int32_t waitMs) override;
     void Clear() override;
     void Reserved4() override {}
     void Reserved5() override {}
@@ -128,6 +134,7 @@ public:
     std::size_t Calls(EntryPoint which) const;
     bool Claimed() const;
     PrinterModel& Printer() noexcept { return m_printer; }
+    EngineConfig Config() const;
 
 private:
     static int QNU_STDCALL EntryReconnectStep1(host::DeviceInfoBlock* block);
@@ -151,8 +158,15 @@ private:
     std::size_t m_reads = 0;
     std::size_t m_clears = 0;
     bool m_claimed = false;
+    SimEngine* m_previous = nullptr;
 
     static std::atomic<SimEngine*> s_current;
 };
+
+// Plugs `engine` and its printer into `host`: the context's engine, the
+// context's connection (kind, port and interface name as the engine reports
+// them), and the printer's current settings in the host's printer-settings
+// document (accessor 0), so the host shows what the printer holds.
+void ConnectPrinter(SimHost& host, SimEngine& engine);
 
 }  // namespace qnu::sim

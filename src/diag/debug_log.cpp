@@ -80,7 +80,9 @@ void CDebugLog::WriteDataDump(const ByteString& block) noexcept {
     WriteDump("JSONDATA", DataDumpContent(block));
 }
 
-void CDebugLog::WriteErrorDump(const ByteString& bytes) noexcept { WriteDump("JSONERROR", bytes); }
+void CDebugLog::WriteErrorDump(const ByteString& bytes) noexcept {
+    WriteDump("JSONERROR", bytes);
+}
 
 void CDebugLog::SetSharedFolderForTesting(std::optional<std::u16string> folder) {
     std::lock_guard lock(g_folderMutex);

@@ -55,7 +55,8 @@ int BakFileRestore::SendBlock(const ByteString& data, std::uint32_t timeoutMs) n
     }
 }
 
-int BakFileRestore::ReceiveReply(ByteString& reply, std::uint32_t timeoutMs, std::uint32_t* lastStatus) noexcept {
+int BakFileRestore::ReceiveReply(ByteString& reply, std::uint32_t timeoutMs,
+                                 std::uint32_t* lastStatus) noexcept {
     reply.clear();
     if (!m_engine) {
         if (lastStatus) *lastStatus = host::kEngineNoConnection;

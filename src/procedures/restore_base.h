@@ -11,28 +11,29 @@
 #include <string>
 
 #include "frame/host_interface.h"
+#include "qnu/bak_file.h"
 #include "qnu/byte_string.h"
 
 namespace qnu::procedures {
 
-// Progress report to the host's progress window: (percent, user value). The
-// calling convention is the one of the file objects' progress setting.
-using RestoreProgress = void(QNU_STDCALL*)(int percent, std::intptr_t userValue);
+// Progress report to the host's progress window: (percent, user value), the
+// file objects' progress setting.
+using RestoreProgress = BakProgressCallback;
 
 // Results of the restore procedures (the file codes of the BAK file classes
 // pass through unchanged).
 inline constexpr int kRestoreOk = 0;
-inline constexpr int kRestoreBadArgument = -1;     // no engine, empty data, nothing to restore
-inline constexpr int kRestoreUnsupported = -5;     // a content kind above 6
-inline constexpr int kRestoreCommFailed = -7;      // not taken or answered in time, refused, failed
-inline constexpr int kRestoreNoVerdict = -8;       // no valid reply to the network settings; kind 5 refused
-inline constexpr int kRestoreBusy = -9;            // settings still busy after 20 s
-inline constexpr int kRestoreStatusFailed = -10;   // network-settings reply ended with a failing status
+inline constexpr int kRestoreBadArgument = -1;    // no engine, empty data, nothing to restore
+inline constexpr int kRestoreUnsupported = -5;    // a content kind above 6
+inline constexpr int kRestoreCommFailed = -7;     // not taken or answered in time, refused, failed
+inline constexpr int kRestoreNoVerdict = -8;      // no valid reply to the network settings; kind 5 refused
+inline constexpr int kRestoreBusy = -9;           // settings still busy after 20 s
+inline constexpr int kRestoreStatusFailed = -10;  // network-settings reply ended with a failing status
 inline constexpr int kRestoreIncomplete = 0x7FFFFFFF;  // write aborted, or a reply without a final status
 
 // Engine parameters of the two exchanges.
-inline constexpr std::size_t kSendPieceBytes = 0x400000;   // 4 MiB per write
-inline constexpr std::int32_t kEngineWaitMs = 100;         // wait passed to each write and read
+inline constexpr std::size_t kSendPieceBytes = 0x400000;  // 4 MiB per write
+inline constexpr std::int32_t kEngineWaitMs = 100;        // wait passed to each write and read
 inline constexpr std::uint32_t kWriteRetryPauseMs = 100;
 inline constexpr std::uint32_t kReadRetryPauseMs = 500;
 inline constexpr std::size_t kReplyReadBytes = 512;
@@ -58,7 +59,8 @@ public:
     // one byte arrived: 0; -1 no engine; -7 nothing arrived or the read failed;
     // kRestoreIncomplete when bytes arrived without a final status.
     // `lastStatus`, when given, receives the status of the last read.
-    [[nodiscard]] int ReceiveReply(ByteString& reply, std::uint32_t timeoutMs, std::uint32_t* lastStatus) noexcept;
+    [[nodiscard]] int ReceiveReply(ByteString& reply, std::uint32_t timeoutMs,
+                                   std::uint32_t* lastStatus) noexcept;
 
     // The NewPassword text a version-2 restore recorded (empty otherwise).
     const std::string& ResultText() const noexcept { return m_resultText; }

@@ -18,9 +18,13 @@ constexpr std::size_t kLogoNetSmallBytes = 10240;
 constexpr std::size_t kMiB = 1048576;
 constexpr std::uint32_t kMinimumPauseMs = 1000;
 
-std::span<const std::uint8_t> Span(const ByteString& b) { return {b.data(), b.size()}; }
+std::span<const std::uint8_t> Span(const ByteString& b) {
+    return {b.data(), b.size()};
+}
 
-std::uint32_t ClampMs(std::uint64_t ms) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX)); }
+std::uint32_t ClampMs(std::uint64_t ms) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX));
+}
 
 }  // namespace
 
@@ -37,7 +41,8 @@ void CBakFileV2Restore::Configure(host::IHostDocument* document, std::string pas
     m_commonName = commonName;
 }
 
-int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table, const std::vector<ByteString>& blocks) noexcept {
+int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table,
+                           const std::vector<ByteString>& blocks) noexcept {
     const std::size_t n = table.size();
     if (n == 0 || blocks.empty()) return kRestoreBadArgument;
     const int step = (m_progressEnd - m_progressStart) / static_cast<int>(n);
@@ -67,7 +72,8 @@ int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table, const std::ve
             case kKindPrinterSettings:
                 if (result == kRestoreOk) {
                     ByteString withPassword;
-                    result = SendContentBlock(entry, ApplyAdminPassword(block, withPassword) ? withPassword : block);
+                    result = SendContentBlock(entry,
+                                              ApplyAdminPassword(block, withPassword) ? withPassword : block);
                 }
                 break;
             case kKindCertificates:
@@ -111,9 +117,12 @@ int CBakFileV2Restore::SendSettingsBlock(const ByteString& block) noexcept {
     }
     if (r != kRestoreOk) return r;
     switch (device::ClassifySettingsAck(Span(reply))) {
-        case device::SettingsAck::Accepted: return kRestoreOk;
-        case device::SettingsAck::Busy: return kRestoreBusy;
-        case device::SettingsAck::Refused: break;
+        case device::SettingsAck::Accepted:
+            return kRestoreOk;
+        case device::SettingsAck::Busy:
+            return kRestoreBusy;
+        case device::SettingsAck::Refused:
+            break;
     }
     return kRestoreCommFailed;
 }
@@ -193,10 +202,11 @@ int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
 void CBakFileV2Restore::FetchErrorLog() noexcept {
     std::uint32_t written = 0;
     const ByteString preamble = device::ErrorLogPreamble();
-    (void)m_engine->Write(preamble.data(), static_cast<std::uint32_t>(preamble.size()), &written, kEngineDefaultWait);
+    (void)m_engine->Write(preamble.data(), static_cast<std::uint32_t>(preamble.size()), &written,
+                          kEngineDefaultWait);
     const ByteString request = device::ErrorLogRequest();
-    if (m_engine->Write(request.data(), static_cast<std::uint32_t>(request.size()), &written, kEngineDefaultWait) !=
-        host::kEngineOk) {
+    if (m_engine->Write(request.data(), static_cast<std::uint32_t>(request.size()), &written,
+                        kEngineDefaultWait) != host::kEngineOk) {
         return;
     }
 
@@ -232,14 +242,16 @@ bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, ByteString& 
     char newPassword[kNewPasswordBufferBytes] = {};
     std::uint32_t needed = 0;
     const bool found = work->GetValue(device::kPathNewPassword.data(),
-                                      static_cast<std::uint32_t>(device::kPathNewPassword.size()), newPassword,
-                                      kNewPasswordBufferBytes, &needed) == host::kDocOk;
+                                      static_cast<std::uint32_t>(device::kPathNewPassword.size()),
+                                      newPassword, kNewPasswordBufferBytes, &needed) == host::kDocOk;
     newPassword[kNewPasswordBufferBytes - 1] = '\0';
     if (!found && m_passwordText.empty()) return false;
 
-    (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathCsAuthPassword, m_passwordText);
+    (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathCsAuthPassword,
+                                     m_passwordText);
     if (found) {
-        (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathOldPassword, m_passwordText);
+        (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathOldPassword,
+                                         m_passwordText);
         m_resultText.assign(UntilNul(std::string_view(newPassword, kNewPasswordBufferBytes)));
     }
 
@@ -255,7 +267,8 @@ bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, ByteString& 
     const auto textLength = static_cast<std::uint32_t>(jsonText.size());
     (void)m_document->MakeCommand(host::kMakeJsonCommand, 0, jsonText.data(), textLength, nullptr, &size);
     if (!newBlock.resize(size)) return false;
-    (void)m_document->MakeCommand(host::kMakeJsonCommand, 0, jsonText.data(), textLength, newBlock.data(), &size);
+    (void)m_document->MakeCommand(host::kMakeJsonCommand, 0, jsonText.data(), textLength, newBlock.data(),
+                                  &size);
     (void)newBlock.resize(std::min<std::size_t>(size, newBlock.size()));
     return true;
 }

@@ -74,7 +74,8 @@ public:
     // Sends block i in the way entry i's kind needs, reports progress after
     // every entry, then settles. 0; -1 no table or no blocks; -5 a kind above
     // 6; -7, -8, -9, -10 or a send result (see the kinds' rules).
-    [[nodiscard]] virtual int Run(const std::vector<RestoreEntry>& table, const std::vector<ByteString>& blocks) noexcept;
+    [[nodiscard]] virtual int Run(const std::vector<RestoreEntry>& table,
+                                  const std::vector<ByteString>& blocks) noexcept;
 
     // A settings-data block (kind 2): 0 accepted, -9 busy, -7 refused or not
     // sent, or the reply's failure after five attempts.

@@ -17,7 +17,8 @@ using qnu::test::TempDir;
 
 ByteString Command(std::string_view json) {
     const auto n = static_cast<std::uint32_t>(json.size() + 2);
-    ByteString b{0x1D, 0x38, 0x49, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0, 0, 0x32, 0x00};
+    ByteString b{0x1D, 0x38, 0x49, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0,
+                 0,    0x32, 0x00};
     (void)b.append(json);
     return b;
 }
@@ -34,8 +35,8 @@ TEST(DataDumpContent, PasswordsEmptiedEverythingElseKept) {
 }
 
 TEST(DataDumpContent, PasswordOfAnotherTypeIsEmptiedToo) {
-    const ByteString out = CDebugLog::DataDumpContent(
-        Command(R"({"Setting":{"NwCSAuth":{"Password":{"Text":"U2VjcmV0"}},"NwDevInfo":{"NewPassword":12345}}})"));
+    const ByteString out = CDebugLog::DataDumpContent(Command(
+        R"({"Setting":{"NwCSAuth":{"Password":{"Text":"U2VjcmV0"}},"NwDevInfo":{"NewPassword":12345}}})"));
     EXPECT_EQ(out.view(), R"({"Setting":{"NwCSAuth":{"Password":""},"NwDevInfo":{"NewPassword":""}}})");
 }
 
@@ -119,7 +120,8 @@ TEST_F(DumpFolderTest, PathBeyond259CharactersWritesNothing) {
 }
 
 TEST_F(DumpFolderTest, FileThatCannotBeCreatedIsLeftOutSilently) {
-    platform::SetFileFaultHook([](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Create; });
+    platform::SetFileFaultHook(
+        [](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Create; });
     CDebugLog::WriteDataDump(Command(kNetwork));
     platform::SetFileFaultHook(nullptr);
     EXPECT_FALSE(platform::FileExists(Dump(u"JSONDATA_202603040705.json")));

@@ -71,7 +71,8 @@ TEST_F(SendBlockTest, ProgressRenewsTheTimeOut) {
     // never 1000 ms without progress.
     std::uint32_t busyUntil = 0;
     m_engine.ScriptWrites([&](const sim::WriteCall& c) -> std::optional<sim::WriteOutcome> {
-        if (static_cast<std::int32_t>(busyUntil - c.nowMs) > 0) return sim::WriteOutcome{kEngineWriteBusy, 0u, 0u, 0};
+        if (static_cast<std::int32_t>(busyUntil - c.nowMs) > 0)
+            return sim::WriteOutcome{kEngineWriteBusy, 0u, 0u, 0};
         busyUntil = c.nowMs + 800;
         return sim::WriteOutcome{kEngineOk, 100u, std::nullopt, 0};
     });
@@ -95,7 +96,8 @@ TEST_F(SendBlockTest, AbortedWriteAfterTheTimeOutIsAFailure) {
 }
 
 TEST_F(SendBlockTest, AnyOtherStatusFailsAtOnce) {
-    for (std::uint32_t status : {std::uint32_t{kEngineNoConnection}, std::uint32_t{kEngineReadTimeout}, 0x80000001u, 1u}) {
+    for (std::uint32_t status :
+         {std::uint32_t{kEngineNoConnection}, std::uint32_t{kEngineReadTimeout}, 0x80000001u, 1u}) {
         sim::PrinterModel printer;
         sim::SimEngine engine(printer);
         BakFileRestore restore;
@@ -213,11 +215,14 @@ TEST_P(ReceiveReplyReadTest, FirstReadDecides) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReceiveReplyReadTest,
     ::testing::Values(
-        ReadCase{"timeout0ThreeBytes", 0, {kEngineReadTimeout, ByteString{1, 2, 3}, {}, 0}, kRestoreIncomplete, 3},
+        ReadCase{
+            "timeout0ThreeBytes", 0, {kEngineReadTimeout, ByteString{1, 2, 3}, {}, 0}, kRestoreIncomplete, 3},
         ReadCase{"timeout0Nothing", 0, {kEngineReadTimeout, ByteString{}, {}, 0}, kRestoreCommFailed, 0},
-        ReadCase{"pendingWithBytes", 15000, {kEngineReadPending, ByteString{1, 2}, {}, 0}, kRestoreIncomplete, 2},
+        ReadCase{
+            "pendingWithBytes", 15000, {kEngineReadPending, ByteString{1, 2}, {}, 0}, kRestoreIncomplete, 2},
         ReadCase{"okButEmpty", 15000, {kEngineOk, ByteString{}, {}, 0}, kRestoreCommFailed, 0},
-        ReadCase{"failedStatus", 15000, {kEngineNoConnection, ByteString{1, 2, 3}, {}, 0}, kRestoreCommFailed, 0},
+        ReadCase{
+            "failedStatus", 15000, {kEngineNoConnection, ByteString{1, 2, 3}, {}, 0}, kRestoreCommFailed, 0},
         ReadCase{"overReported", 15000, {kEngineOk, ByteString{1, 2, 3}, 100000u, 0}, kRestoreOk, 512},
         ReadCase{"tooLong", 15000, {kEngineOk, Bytes(2000), {}, 0}, kRestoreOk, 512}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -39,10 +39,12 @@ public:
     }
     void Reserved5() override {}
     void Reserved6() override {}
-    int SetValue(const char* path, std::uint32_t pathLength, const char* value, std::uint32_t valueLength) override {
+    int SetValue(const char* path, std::uint32_t pathLength, const char* value,
+                 std::uint32_t valueLength) override {
         return m_json.SetString(std::string_view(path, pathLength), std::string_view(value, valueLength));
     }
-    int AddValue(const char* path, std::uint32_t pathLength, const char* value, std::uint32_t valueLength) override {
+    int AddValue(const char* path, std::uint32_t pathLength, const char* value,
+                 std::uint32_t valueLength) override {
         return m_json.AddString(std::string_view(path, pathLength), std::string_view(value, valueLength));
     }
 

@@ -21,19 +21,6 @@ using namespace qnu::procedures;
 using sim::BlockClass;
 using sim::ReplyKind;
 
-struct Content {
-    std::uint8_t kind;
-    std::uint8_t subId;
-    ByteString bytes;
-};
-
-ByteString Logo(std::size_t size) {
-    ByteString b = Bytes(size, 0x40);
-    b[0] = 0x1C;
-    b[1] = 0x71;
-    return b;
-}
-
 constexpr std::string_view kNetworkJson =
     R"({"Setting":{"NwDevInfo":{"AdminId":"a1","NewPassword":"TmV3UGFzc0NvbnRhaW5lcg==","OldPassword":""},)"
     R"("NwTcpip":{"IpAddress":"10.1.2.3"}}})";
@@ -50,7 +37,8 @@ protected:
     }
     void TearDown() override { diag::CDebugLog::SetSharedFolderForTesting(std::nullopt); }
 
-    int Restore(const std::vector<Content>& contents, std::string password = {}, sim::SimEngine* engine = nullptr) {
+    int Restore(const std::vector<Content>& contents, std::string password = {},
+                sim::SimEngine* engine = nullptr) {
         m_table.clear();
         m_blocks.clear();
         for (const Content& c : contents) {
@@ -65,6 +53,17 @@ protected:
         m_restore.Setup(engine ? engine : &m_engine, &ProgressLog::Record, m_progress.User(), 10, 60);
         m_restore.Configure(&m_document, std::move(password), commonName);
         return m_restore.Run(m_table, m_blocks);
+    }
+
+    // The name of the one dump whose name begins with `prefix`, or empty.
+    std::u16string DumpName(std::u16string_view prefix) const {
+        std::error_code ec;
+        const std::filesystem::path folder(m_dumpRoot.Path() + u"/NORDA/devicecontrollog");
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (entry.path().filename().u16string().starts_with(prefix))
+                return entry.path().filename().u16string();
+        }
+        return {};
     }
 
     // The one dump whose name begins with `prefix`, or "<absent>".
@@ -177,8 +176,10 @@ TEST_F(RestoreV2Test, AcceptedShortAcknowledgement) {
 TEST_F(RestoreV2Test, FailedLogoSkipsKindSixUntilSettingsSucceed) {
     m_engine.FailWrite(0, {host::kEngineNoConnection, 0u, 0u, 0});
     const ByteString settings = Bytes(64, 0x50), printer = Bytes(80, 0x51), cert = Bytes(90, 0x52);
-    EXPECT_EQ(Restore({{1, 1, Logo(100)}, {6, 1, Bytes(40, 0x53)}, {2, 2, settings}, {4, 1, printer}, {5, 1, cert}}),
-              kRestoreOk);
+    EXPECT_EQ(
+        Restore(
+            {{1, 1, Logo(100)}, {6, 1, Bytes(40, 0x53)}, {2, 2, settings}, {4, 1, printer}, {5, 1, cert}}),
+        kRestoreOk);
     const auto sent = m_printer.SentBlocks();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_TRUE(sent[0].empty());  // the logo that failed
@@ -296,8 +297,9 @@ TEST_F(RestoreV2Test, NewPasswordTooLongForItsBufferCountsAsNotFound) {
     EXPECT_EQ(m_restore.ResultText(), "");
 
     const std::string fits(127, 'B');
-    EXPECT_EQ(Restore({{4, 2, JsonCommand(R"({"Setting":{"NwDevInfo":{"NewPassword":")" + fits + R"("}}})")}}),
-              kRestoreOk);
+    EXPECT_EQ(
+        Restore({{4, 2, JsonCommand(R"({"Setting":{"NwDevInfo":{"NewPassword":")" + fits + R"("}}})")}}),
+        kRestoreOk);
     EXPECT_EQ(m_restore.ResultText(), fits);
 }
 
@@ -314,6 +316,7 @@ TEST_F(RestoreV2Test, RefusedNetworkSettingsFetchTheErrorLog) {
     EXPECT_EQ(record[2].cls, BlockClass::ErrorLogRequest);
     EXPECT_EQ(record[3].cls, BlockClass::Acknowledge);
     EXPECT_EQ(Dump(u"JSONERROR"), R"({"ErrorLog":[{"Code":"0x0203"}]})");
+    EXPECT_EQ(DumpName(u"JSONERROR").substr(9), DumpName(u"JSONDATA").substr(8));  // the same minute
     const std::string data = Dump(u"JSONDATA");
     EXPECT_NE(data.find("10.1.2.3"), std::string::npos);
     EXPECT_EQ(data.find(kPassword), std::string::npos);
@@ -378,16 +381,18 @@ sim::ReplyRule Rule(ReplyKind kind, std::uint32_t delayMs = 0, ByteString bytes 
 INSTANTIATE_TEST_SUITE_P(
     Table, VerdictTest,
     ::testing::Values(
-        VerdictCase{"acceptedAfter40s", false, Rule(ReplyKind::Accept, 40000), kRestoreOk, 40000 + 45000, true},
+        VerdictCase{"acceptedAfter40s", false, Rule(ReplyKind::Accept, 40000), kRestoreOk, 40000 + 45000,
+                    true},
         VerdictCase{"silent", false, Rule(ReplyKind::Silent), kRestoreNoVerdict, 3 * 50000, false},
-        VerdictCase{"silentWithCommonName", true, Rule(ReplyKind::Silent), kRestoreStatusFailed, 3 * 200000, false},
+        VerdictCase{"silentWithCommonName", true, Rule(ReplyKind::Silent), kRestoreStatusFailed, 3 * 200000,
+                    false},
         VerdictCase{"acceptedAfter150sWithCommonName", true, Rule(ReplyKind::Accept, 150000), kRestoreOk,
                     150000 + 45000, true},
         VerdictCase{"fiveBytes", false, Rule(ReplyKind::Custom, 0, ByteString{0x37, 0x5C, 0x30, 0x00, 0x00}),
                     kRestoreNoVerdict, 2 * 50000, false},
         VerdictCase{"fiveBytesWithCommonName", true,
-                    Rule(ReplyKind::Custom, 0, ByteString{0x37, 0x5C, 0x30, 0x00, 0x00}), kRestoreStatusFailed,
-                    2 * 200000, false},
+                    Rule(ReplyKind::Custom, 0, ByteString{0x37, 0x5C, 0x30, 0x00, 0x00}),
+                    kRestoreStatusFailed, 2 * 200000, false},
         VerdictCase{"threeBytes", false, Rule(ReplyKind::AcceptShort), kRestoreNoVerdict, 2 * 50000, false},
         VerdictCase{"refusedWithCommonName", true, Rule(ReplyKind::Refuse), kRestoreCommFailed, 1000, true}),
     [](const auto& info) { return std::string(info.param.name); });
