@@ -11,7 +11,9 @@ static_assert(lang::kColumnLeft == LVCFMT_LEFT && lang::kColumnRight == LVCFMT_R
               "the seam's column formats are the list view's");
 static_assert(lang::kComboError == CB_ERR);
 
-bool WindowLangTarget::HasChild(std::int32_t id) const { return Child(id) != nullptr; }
+bool WindowLangTarget::HasChild(std::int32_t id) const {
+    return Child(id) != nullptr;
+}
 
 bool WindowLangTarget::ChildClassName(std::int32_t id, std::u16string& name) const {
     HWND child = Child(id);
@@ -34,7 +36,8 @@ std::int32_t WindowLangTarget::AddComboItem(std::int32_t id, std::u16string_view
     HWND child = Child(id);
     if (!child) return lang::kComboError;
     const std::wstring wide = winui::ToWide(text);
-    return static_cast<std::int32_t>(SendMessageW(child, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+    return static_cast<std::int32_t>(
+        SendMessageW(child, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
 }
 
 void WindowLangTarget::SetComboItemData(std::int32_t id, std::int32_t index, std::int32_t data) {

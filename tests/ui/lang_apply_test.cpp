@@ -3,6 +3,7 @@
 // the wrong class; read back as the user sees them.
 #include <gtest/gtest.h>
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <string>
@@ -98,7 +99,8 @@ TEST_F(ViewTexts, ComboItemsArriveInFileOrderWithTheirDataAndOnlyInComboBoxes) {
 }
 
 TEST_F(ViewTexts, NullParentChangesNothing) {
-    LanguageFile file("[TEST_CAP]\r\nG_11010=x\r\n[TEST_CMB]\r\nC_11024=y||1\r\n[TEST_LSTCTRL]\r\nL_11024=z||0||10||0\r\n");
+    LanguageFile file(
+        "[TEST_CAP]\r\nG_11010=x\r\n[TEST_CMB]\r\nC_11024=y||1\r\n[TEST_LSTCTRL]\r\nL_11024=z||0||10||0\r\n");
     ApplyCaptions(file.texts, nullptr);
     ApplyComboItems(file.texts, nullptr);
     ApplyListColumns(file.texts, nullptr);
@@ -113,8 +115,11 @@ TEST_F(ViewTexts, ChildClassNamesAreTheControlsOwn) {
         int id;
         std::u16string name;
     };
-    const Case cases[] = {{IDC_LOGO_MODE, u"ComboBox"}, {IDC_CERTIFICATE, u"ComboBox"}, {IDC_BACKUP, u"Button"},
-                          {IDC_RESTORE_FILE, u"Edit"},   {IDC_DESCRIPTION, u"Static"}};
+    const Case cases[] = {{IDC_LOGO_MODE, u"ComboBox"},
+                          {IDC_CERTIFICATE, u"ComboBox"},
+                          {IDC_BACKUP, u"Button"},
+                          {IDC_RESTORE_FILE, u"Edit"},
+                          {IDC_DESCRIPTION, u"Static"}};
     for (const Case& c : cases) {
         std::u16string name;
         EXPECT_TRUE(target.ChildClassName(c.id, name)) << c.id;
