@@ -12,25 +12,6 @@ constexpr wchar_t kProgressClass[] = L"QnuSimHostProgress";
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
-// Under Wine without a window manager every hidden or destroyed top-level
-// window waits two seconds for a window manager's answer; unmanaged windows
-// skip that wait. The display driver reads the setting when it starts, at the
-// first window of the process, so it is made before the first host window.
-void PrepareWineDisplay() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &key, nullptr) == ERROR_SUCCESS) {
-        static const wchar_t kNo[] = L"N";
-        RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(kNo), sizeof kNo);
-        RegCloseKey(key);
-    }
-}
-
 void RegisterClasses(WNDPROC mainProc, WNDPROC progressProc) {
     static bool registered = false;
     if (registered) return;
@@ -86,7 +67,6 @@ constexpr std::uint32_t kHandled[] = {host::kMsgWorkerState,   host::kMsgOpenPro
 }  // namespace
 
 SimHostWindows::SimHostWindows(SimHost& host, bool visible, int width, int height) : m_host(host) {
-    PrepareWineDisplay();
     RegisterClasses(&SimHostWindows::MainProc, &SimHostWindows::ProgressProc);
 
     RECT frame{0, 0, width, height};

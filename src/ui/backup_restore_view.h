@@ -19,6 +19,7 @@
 #include "bakfile/bak_file_manager.h"
 #include "frame/common_form_view.h"
 #include "platform/winui/controls.h"
+#include "ui/ex_combo_box.h"
 #include "ui/settings_file.h"
 
 namespace qnu::ui {
@@ -118,7 +119,7 @@ protected:
     winui::Static m_description;       // 11018
     winui::Button m_restoreButton;     // 11009
     winui::Button m_saveCertificate;   // 11028
-    winui::ComboBox m_certificateCombo;    // 11029
+    CExComboBox m_certificateCombo;    // 11029
     winui::Button m_adminPassword;     // 11030
 
     std::int32_t m_logoMode = kLogoModeNone;
