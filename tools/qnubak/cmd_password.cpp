@@ -8,44 +8,51 @@ namespace qnu::qnubak {
 
 namespace {
 
-// More than any pass phrase needs; a longer first line is refused rather than cut.
-constexpr std::size_t kMaxPassPhrase = 4096;
+// Enough of the file for any first line that can be a pass phrase.
+constexpr std::size_t kPassPhraseRead = 256;
 
-enum class PassPhraseResult { Ok, CannotRead, Unusable };
+void Wipe(std::string& secret) {
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+}
 
-// The first line of the file without its line end (LF, or CR LF).
-PassPhraseResult ReadPassPhrase(const std::string& file, std::string* passPhrase, std::string* why) {
+// Wiped when the command ends.
+struct Secret {
+    std::string text;
+    ~Secret() { Wipe(text); }
+};
+
+// The first line of the file without its line end (LF, or CR LF). False with
+// the exit status in `status` and a reason in `why`.
+bool ReadPassPhrase(const std::string& file, std::string* passPhrase, int* status, std::string* why) {
     const std::u16string path = PathArgument(file);
+    *status = kExitError;
     platform::File f = platform::File::OpenRead(path);
     if (!f) {
         *why = ReadProblem(path, "cannot open the file");
-        return PassPhraseResult::CannotRead;
+        return false;
     }
-    std::string head(kMaxPassPhrase + 2, '\0');
+    Secret head;
+    head.text.resize(kPassPhraseRead);
     std::size_t got = 0;
-    if (!f.ReadFull(head.data(), head.size(), &got)) {
-        *why = "cannot read the file";
-        return PassPhraseResult::CannotRead;
+    if (!f.ReadFull(head.text.data(), head.text.size(), &got)) {
+        *why = ReadProblem(path, "cannot read the file");
+        return false;
     }
-    head.resize(got);
-    std::size_t end = head.find('\n');
-    if (end == std::string::npos) end = head.size();
-    if (end > 0 && head[end - 1] == '\r') --end;
-    head.resize(end);
-    if (head.size() > kMaxPassPhrase) {
-        *why = "the first line is longer than " + std::to_string(kMaxPassPhrase) + " bytes";
-        return PassPhraseResult::Unusable;
-    }
-    if (head.empty()) {
+    std::string_view line(head.text.data(), got);
+    line = line.substr(0, line.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) {
         *why = "the first line is empty";
-        return PassPhraseResult::Unusable;
+        return false;
     }
-    if (head.find('\0') != std::string::npos) {
-        *why = "the first line contains a zero byte";
-        return PassPhraseResult::Unusable;
+    if (!IsModulePassPhraseForm(line)) {
+        *why = "the first line is not a pass phrase of the module's form (44 characters of A-Z a-z 0-9 + / =)";
+        return false;
     }
-    *passPhrase = std::move(head);
-    return PassPhraseResult::Ok;
+    passPhrase->assign(line);
+    *status = kExitOk;
+    return true;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
@@ -53,32 +60,35 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 }  // namespace
 
 int RunPassword(const PasswordOptions& options) {
-    std::string passPhrase, why;
-    switch (ReadPassPhrase(options.passPhraseFile, &passPhrase, &why)) {
-    case PassPhraseResult::Ok: break;
-    case PassPhraseResult::CannotRead:
-    case PassPhraseResult::Unusable: Message(options.passPhraseFile + ": " + why); return kExitError;
+    Secret passPhrase;
+    std::string why;
+    int status = kExitOk;
+    if (!ReadPassPhrase(options.passPhraseFile, &passPhrase.text, &status, &why)) {
+        Message(options.passPhraseFile + ": " + why);
+        return status;
     }
-    std::string input;
-    if (!ReadStandardInput(&input)) {
+    Secret input;
+    if (!ReadStandardInput(&input.text)) {
         Message("cannot read standard input");
         return kExitError;
     }
 
     if (options.encrypt) {
+        ByteString plaintext(input.text);
         ByteString container;
         std::string text;
-        if (!EncryptWith(passPhrase, ByteString(input), &container) || !ToBase64(container, &text)) {
+        const bool ok = EncryptWith(passPhrase.text, plaintext, &container) && ToBase64(container, &text);
+        plaintext.resize(0);
+        if (!ok) {
             Message("the encryption failed");
             return kExitError;
         }
         return WriteResult("", text + "\n") ? kExitOk : kExitError;
     }
 
-    std::size_t first = 0, last = input.size();
-    while (first < last && IsSpace(input[first])) ++first;
-    while (last > first && IsSpace(input[last - 1])) --last;
-    std::string_view text(input.data() + first, last - first);
+    std::string_view text(input.text);
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
     if (text.empty()) {
         Message("standard input holds no container");
         return kExitNo;
@@ -88,11 +98,13 @@ int RunPassword(const PasswordOptions& options) {
         Message("standard input is not a Base64 text");
         return kExitNo;
     }
-    if (!DecryptWith(passPhrase, container, &plaintext)) {
+    if (!DecryptWith(passPhrase.text, container, &plaintext)) {
         Message("the container does not decrypt: a wrong pass phrase or a damaged container");
         return kExitNo;
     }
-    return WriteResult("", plaintext.view()) ? kExitOk : kExitError;
+    const bool written = WriteResult("", plaintext.view());
+    for (std::size_t i = 0; i < plaintext.size(); ++i) static_cast<volatile std::uint8_t*>(plaintext.data())[i] = 0;
+    return written ? kExitOk : kExitError;
 }
 
 }  // namespace qnu::qnubak

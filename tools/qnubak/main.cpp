@@ -99,7 +99,9 @@ int ParseAndRun(const std::vector<std::string>& args) {
         "File whose first line (without its line end, LF or CR LF) is the pass phrase";
     auto* encryptCmd = passwordCmd->add_subcommand("encrypt", "Standard input (bytes, exactly) to a container");
     encryptCmd->add_option("--pass-phrase-file", password.passPhraseFile, passPhraseHelp)->required();
-    encryptCmd->footer("Prints the container's Base64 text and a line end.");
+    encryptCmd->footer(
+        "Prints the container's Base64 text and a line end.\n"
+        "Exit status: 0 encrypted, 2 usage or I/O error (the pass phrase file among them).");
     auto* decryptCmd = passwordCmd->add_subcommand("decrypt", "A container (Base64 text on standard input) to its plaintext");
     decryptCmd->add_option("--pass-phrase-file", password.passPhraseFile, passPhraseHelp)->required();
     decryptCmd->footer(
@@ -108,7 +110,24 @@ int ParseAndRun(const std::vector<std::string>& args) {
         "2 usage or I/O error.");
     passwordCmd->footer(
         "The container is the salted format of `openssl enc -aes-256-cbc -md md5 -a`; the pass phrase\n"
-        "file is read as `-pass file:F` reads it, except that a CR before the LF also ends the line.");
+        "file is read as `-pass file:F` reads it, except that a CR before the LF also ends the line.\n"
+        "The module's pass phrases are 44 characters of the Base64 alphabet; others are refused.\n"
+        "Exit status: 0 success, 1 the container does not decrypt, 2 usage or I/O error.");
+
+    // CLI11 reports an unknown command as a missing one; name it instead.
+    auto unknown = [&](CLI::App* parent, std::size_t at) {
+        if (args.size() <= at || args[at].empty() || args[at][0] == '-') return false;
+        for (const CLI::App* sub : parent->get_subcommands({})) {
+            if (sub->get_name() == args[at]) return false;
+        }
+        std::string names;
+        for (const CLI::App* sub : parent->get_subcommands({})) names += (names.empty() ? "" : ", ") + sub->get_name();
+        Message("unknown command \"" + args[at] + "\" (the commands are " + names +
+                ")\nRun with --help for more information.");
+        return true;
+    };
+    if (unknown(&app, 1)) return kExitError;
+    if (args.size() > 1 && args[1] == "password" && unknown(passwordCmd, 2)) return kExitError;
 
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
