@@ -86,7 +86,7 @@ V2File GoldenV2() {
         {5, 1, "CERT-ONE", {}},
         {5, 1, "CERT-TWO", {}},
         {5, 2, "WEB", {}},
-        {6, 1, "\x1D\x28\x49\x01\x00\x31", {}},
+        {6, 1, std::string("\x1D\x28\x49\x01\x00\x31", 6), {}},
     };
     return f;
 }

@@ -43,7 +43,8 @@ struct V1File {
 // The golden version-2 file of the tests: logo, JSON settings, two
 // certificates, web contents, a kind-6 block.
 V2File GoldenV2();
-inline constexpr std::string_view kGoldenLogo = "\x1D\x28\x4C\x05\x00\x30\x41\x43\x4C\x52\r\n\x1A\n";
+using namespace std::string_view_literals;
+inline constexpr std::string_view kGoldenLogo = "\x1D\x28\x4C\x05\x00\x30\x41\x43\x4C\x52\r\n\x1A\n"sv;
 inline constexpr std::string_view kGoldenJson =
     R"({"PrinterSpec":{"Product":{"ProductName":"QN-P40VI"}},"Setting":{"NwDevInfo":{"AdminId":"ab12","PasswordAuth":"Disable"}}})";
 
