@@ -136,6 +136,19 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
              s[1] = '\x7F';
              return s;
          }, "lies beyond the end of the file"},
+        {"data offset inside the table", [&] {
+             std::string s = golden();
+             s[0] = 130;
+             return s;
+         }, "the data offset 130 lies inside the content table and its CRC, which ends at 166"},
+        {"data offset inside the header", [] {
+             V1File f;
+             f.logo = "L";
+             std::string s = f.Build();
+             s[0] = 100;
+             s[1] = 0;
+             return s;
+         }, "the data offset 100 lies inside the header"},
         {"no blocks at all", [] { V2File f; return f.Build(); }, "the data area is empty"},
         {"version 1 with a wrong CRC", [] {
              V1File f;

@@ -5,35 +5,35 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bakfile/bak_file_manager.h"
+#include "qnu/bak_file.h"
 #include "qnu/byte_string.h"
 
 namespace qnu::qnubak {
 
-// Result codes of the file classes that the tool explains.
-inline constexpr int kBakOk = 0;
-inline constexpr int kBakShortFile = -1;
-inline constexpr int kBakCannotOpen = -2;
-inline constexpr int kBakReadError = -3;
-inline constexpr int kBakDamaged = -4;
-inline constexpr int kBakNotPresent = -5;
-inline constexpr int kBakMarkedAbsent = -6;
-inline constexpr int kBakWriteError = -8;
-
 class ModuleFile {
 public:
-    ModuleFile();
-    ~ModuleFile();
-    ModuleFile(const ModuleFile&) = delete;
-    ModuleFile& operator=(const ModuleFile&) = delete;
+    enum class Opened { Yes, No, CannotRead };
 
-    // True when the manager opens the file (version 2 tried first, then 1).
-    bool Open(std::u16string_view path);
-    int Version() const;
+    // Opens the file with a backup-file manager (version 2 tried first, then 1).
+    // CannotRead (with `why`) when the file cannot be opened or read at all.
+    Opened Open(std::u16string_view path, std::string* why);
+
+    // The file object of the file's version, also when it did not open: it
+    // holds what its open read (header, table, CRCs) for the description.
+    // nullptr before Open.
+    const CBakFile* Object() const;
+    const CBakFileV1* V1() const { return m_manager.V1(); }
+    const CBakFileV2* V2() const { return m_manager.V2(); }
+
+    bool IsOpen() const { return m_file != nullptr; }
+
+    // The rest needs a file that opened.
+    int Version() const { return m_file ? m_object->Version() : 0; }
     // Version 2: the table entries before the end marker; version 1: 2 (logo
     // data, printer settings).
     std::uint32_t BlockCount() const;
@@ -55,8 +55,9 @@ public:
     std::string Model() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> m_state;
+    CBakFileManager m_manager;
+    IBakFile* m_file = nullptr;
+    const CBakFile* m_object = nullptr;
 };
 
 struct NewBlock {
@@ -69,6 +70,9 @@ struct NewBlock {
 struct NewHeader {
     std::string model, firmware, date, language;
 };
+
+// At most this many blocks fit the 16-bit data offset, with the end marker.
+inline constexpr std::size_t kMaxNewBlocks = kBakMaxEntries - 1;
 
 // Writes a version-2 file with the version-2 file class; 0 or its code.
 [[nodiscard]] int SaveVersion2(std::u16string_view path, const NewHeader& header, const std::vector<NewBlock>& blocks);

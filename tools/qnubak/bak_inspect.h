@@ -1,14 +1,15 @@
-// A description of a BAK file's structure for people: the header texts, the
+// A description of a BAK file's structure for people, from what the module's
+// own file classes read when the manager opened it: the header texts, the
 // version-1 block or the version-2 content table, the stored and the computed
-// CRC, and what is wrong with the file. It reads damaged files too (that is
-// what it is for), checking every offset and length against the file size; it
-// never decides whether the module accepts a file: the manager does.
+// CRC, why the file does not open, and what in it will fail or surprise later
+// although it opens.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "bak_access.h"
 
 namespace qnu::qnubak {
 
@@ -23,6 +24,7 @@ struct BlockView {
 };
 
 struct BakReport {
+    bool opens = false;
     std::uint64_t fileSize = 0;
     bool hasHeader = false;
     std::uint16_t dataOffset = 0;
@@ -34,7 +36,7 @@ struct BakReport {
     std::uint32_t logoLength = 0, settingsLength = 0;
     bool hasStoredCrc = false;
     std::uint32_t storedCrc = 0;
-    bool hasComputedCrc = false;  // false when the data area is empty or out of range
+    bool hasComputedCrc = false;  // false when the data area is empty, out of range or unread
     std::uint32_t computedCrc = 0;
     std::vector<BlockView> blocks;
     // Why the file does not open, in the order the open checks it.
@@ -45,8 +47,8 @@ struct BakReport {
     bool CrcAgrees() const { return hasStoredCrc && hasComputedCrc && storedCrc == computedCrc; }
 };
 
-// False (with `why`) only when the file cannot be opened or read at all.
-bool InspectBakFile(std::u16string_view path, BakReport* report, std::string* why);
+// Describes a file that Open answered Yes or No for.
+BakReport Describe(const ModuleFile& file);
 
 // The public content type of a version-2 kind byte (-1 for none) and the name
 // a user sees for a block (empty for none).

@@ -39,9 +39,6 @@ const char* const kManifestHelp =
 
 namespace {
 
-// The 16-bit data offset leaves room for this many entries besides the end marker.
-constexpr std::size_t kMaxBlocks = (0xFFFF - 124) / 6 - 1;
-
 // A refusal of the manifest: what is wrong and where.
 struct Refusal {
     std::string where, what;
@@ -103,9 +100,9 @@ public:
             } else if (name == "blocks") {
                 if (!value.is<picojson::array>()) return Refuse(name, "is not an array");
                 const auto& list = value.get<picojson::array>();
-                if (list.size() > kMaxBlocks) {
+                if (list.size() > kMaxNewBlocks) {
                     return Refuse(name, "has " + std::to_string(list.size()) + " blocks; a file holds at most " +
-                                            std::to_string(kMaxBlocks));
+                                            std::to_string(kMaxNewBlocks));
                 }
                 for (std::size_t i = 0; i < list.size(); ++i) {
                     NewBlock block;
@@ -233,8 +230,8 @@ int RunCreate(const CreateOptions& options) {
     }
     if (blocks.empty()) Message("warning: the file has no blocks; the module does not open such a file");
     int code = SaveVersion2(PathArgument(options.output), header, blocks);
-    if (code != kBakOk) {
-        Message(options.output + ": " + (code == kBakWriteError ? "cannot write the file" : "cannot create the file"));
+    if (code != bak::kOk) {
+        Message(options.output + ": " + (code == bak::kErrWriteFailed ? "cannot write the file" : "cannot create the file"));
         return kExitError;
     }
     return kExitOk;

@@ -115,9 +115,9 @@ bool ComparePair(Side& a, Side& b, BlockPair* pair) {
     ByteString bytesA, bytesB;
     for (auto [side, index, bytes] : {std::tuple{&a, *pair->indexA, &bytesA}, std::tuple{&b, *pair->indexB, &bytesB}}) {
         int code = side->module.ReadAt(index, bytes);
-        if (code != kBakOk) {
+        if (code != bak::kOk) {
             Message(side->file + ": block " + std::to_string(index) + " cannot be read: " +
-                    (code == kBakShortFile ? std::string("the file ends before the block does") : BakCodeText(code)));
+                    (code == bak::kErrBadArgument ? std::string("the file ends before the block does") : BakCodeText(code)));
             return false;
         }
     }
@@ -303,11 +303,7 @@ int RunDiff(const DiffOptions& options) {
     b.file = options.b;
     for (Side* side : {&a, &b}) {
         if (OpenForCommand(side->file, &side->module) != OpenOutcome::Open) return kExitError;
-        std::string why;
-        if (!InspectBakFile(PathArgument(side->file), &side->report, &why)) {
-            Message(side->file + ": " + ReadProblem(PathArgument(side->file), why));
-            return kExitError;
-        }
+        side->report = Describe(side->module);
     }
     std::vector<HeaderChange> header = CompareHeaders(a.report, b.report);
 

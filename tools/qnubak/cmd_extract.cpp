@@ -27,10 +27,10 @@ int RunExtract(const ExtractOptions& options) {
     ByteString block;
     int code = options.byIndex ? module.ReadAt(static_cast<std::uint32_t>(options.index), &block)
                                : module.Read(options.kind, options.subId, &block);
-    if (code != kBakOk) {
+    if (code != bak::kOk) {
         std::string reason;
         switch (code) {
-        case kBakNotPresent:
+        case bak::kErrNotSupported:
             if (options.byIndex) {
                 reason = "there is no such block (the file has " + std::to_string(module.BlockCount()) + ")";
             } else if (module.Version() == 1 && options.kind != 7 && options.kind != 8) {
@@ -39,12 +39,12 @@ int RunExtract(const ExtractOptions& options) {
                 reason = "there is no such block";
             }
             break;
-        case kBakMarkedAbsent: reason = "the file marks it absent"; break;
-        case kBakShortFile: reason = "the file ends before the block does"; break;
+        case bak::kErrContentAbsent: reason = "the file marks it absent"; break;
+        case bak::kErrBadArgument: reason = "the file ends before the block does"; break;
         default: reason = BakCodeText(code); break;
         }
         Message(options.file + ": " + Describe(options) + ": " + reason);
-        return code == kBakReadError || code == kBakDamaged ? kExitError : kExitNo;
+        return code == bak::kErrReadFailed || code == bak::kErrDamagedFile ? kExitError : kExitNo;
     }
     if (!options.json) return WriteResult(options.output, block.view()) ? kExitOk : kExitError;
 

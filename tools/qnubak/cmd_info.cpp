@@ -150,16 +150,14 @@ std::string JsonReport(const BakReport& r, bool opens) {
 
 int RunInfo(const InfoOptions& options) {
     const std::u16string path = PathArgument(options.file);
-    BakReport report;
+    ModuleFile module;
     std::string why;
-    if (!InspectBakFile(path, &report, &why)) {
+    if (module.Open(path, &why) == ModuleFile::Opened::CannotRead) {
         Message(options.file + ": " + ReadProblem(path, why));
         return kExitError;
     }
-    ModuleFile module;
-    const bool opens = module.Open(path);
-    if (!opens && report.errors.empty()) report.errors.push_back("the module does not open the file");
-    if (opens && !report.errors.empty()) report.warnings.push_back("the module opens the file nonetheless");
+    const BakReport report = Describe(module);
+    const bool opens = report.opens;
     if (!WriteStandardOutput(options.json ? JsonReport(report, opens) : TextReport(options.file, report))) {
         Message("cannot write to standard output");
         return kExitError;

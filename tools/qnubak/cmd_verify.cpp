@@ -19,21 +19,21 @@ int RunVerify(const VerifyOptions& options) {
     std::string out;
     for (const std::string& file : options.files) {
         const std::u16string path = PathArgument(file);
-        BakReport report;
         std::string why;
         ModuleFile module;
-        if (module.Open(path)) {
-            out += file + ": ok (version " + std::to_string(module.Version()) + ", " + Blocks(module.BlockCount()) +
-                   ")\n";
-            if (InspectBakFile(path, &report, &why)) {
-                for (const std::string& w : report.warnings) Message(file + ": warning: " + w);
-            }
-        } else if (!InspectBakFile(path, &report, &why)) {
+        ModuleFile::Opened opened = module.Open(path, &why);
+        if (opened == ModuleFile::Opened::CannotRead) {
             out += file + ": cannot be read: " + ReadProblem(path, why) + "\n";
             status = kExitError;
+            continue;
+        }
+        const BakReport report = Describe(module);
+        if (opened == ModuleFile::Opened::Yes) {
+            out += file + ": ok (version " + std::to_string(module.Version()) + ", " + Blocks(module.BlockCount()) +
+                   ")\n";
+            for (const std::string& w : report.warnings) Message(file + ": warning: " + w);
         } else {
-            out += file + ": does not open: " +
-                   (report.errors.empty() ? std::string("the module refuses it") : report.errors.front()) + "\n";
+            out += file + ": does not open: " + report.errors.front() + "\n";
             status = std::max(status, kExitNo);
         }
     }

@@ -14,15 +14,13 @@ std::string ReadProblem(std::u16string_view path, const std::string& why) {
 
 OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module) {
     const std::u16string path = PathArgument(file);
-    if (module->Open(path)) return OpenOutcome::Open;
-    BakReport report;
     std::string why;
-    if (!InspectBakFile(path, &report, &why)) {
-        Message(file + ": " + ReadProblem(path, why));
-        return OpenOutcome::CannotRead;
+    switch (module->Open(path, &why)) {
+    case ModuleFile::Opened::Yes: return OpenOutcome::Open;
+    case ModuleFile::Opened::CannotRead: Message(file + ": " + ReadProblem(path, why)); return OpenOutcome::CannotRead;
+    case ModuleFile::Opened::No: break;
     }
-    Message(file + ": the file does not open: " +
-            (report.errors.empty() ? std::string("the module refuses it") : report.errors.front()));
+    Message(file + ": the file does not open: " + Describe(*module).errors.front());
     return OpenOutcome::DoesNotOpen;
 }
 
