@@ -20,6 +20,9 @@ int ParseAndRun(const std::vector<std::string>& args) {
     CLI::App app{"Inspect, verify, extract, compare and create BAK backup files of the\n"
                  "Backup/Restore module; encrypt and decrypt its password containers.",
                  "qnubak"};
+    // Options are -x and --name on every platform; "/path" is a path, even on
+    // Windows (subcommands take this from their parent when they are added).
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.footer(kExitStatus);
 
