@@ -21,11 +21,11 @@ void AppendLe32(std::string* out, std::uint32_t v) {
 std::string Header(std::uint16_t dataOffset, std::uint8_t version, const std::string& model,
                    const std::string& firmware, const std::string& date, const std::string& language) {
     std::string h(120, '\0');
-    Le16(&h, 0, dataOffset);                // data offset
-    h[2] = static_cast<char>(version);      // format version
-    h.replace(4, model.size(), model);      // model name, 30 bytes
+    Le16(&h, 0, dataOffset);                   // data offset
+    h[2] = static_cast<char>(version);         // format version
+    h.replace(4, model.size(), model);         // model name, 30 bytes
     h.replace(36, firmware.size(), firmware);  // firmware, 30 bytes
-    h.replace(68, date.size(), date);       // date, 20 bytes
+    h.replace(68, date.size(), date);          // date, 20 bytes
     h.replace(88, language.size(), language);  // language, 30 bytes
     return h;
 }

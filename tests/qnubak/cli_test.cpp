@@ -38,8 +38,8 @@ TEST(QnubakCli, EveryCommandHasHelp) {
 
 TEST(QnubakCli, CreateHelpDocumentsTheManifest) {
     ToolResult r = RunQnubak({"create", "--help"});
-    for (const char* member : {"\"model\"", "\"firmware\"", "\"language\"", "\"date\"", "\"blocks\"", "\"kind\"",
-                               "\"subId\"", "\"file\"", "\"json\"", "\"jsonFile\"", "\"hex\""}) {
+    for (const char* member : {"\"model\"", "\"firmware\"", "\"language\"", "\"date\"", "\"blocks\"",
+                               "\"kind\"", "\"subId\"", "\"file\"", "\"json\"", "\"jsonFile\"", "\"hex\""}) {
         EXPECT_NE(r.out.find(member), std::string::npos) << member;
     }
 }

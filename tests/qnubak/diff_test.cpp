@@ -19,35 +19,34 @@ V2File WithSettings(std::string_view json) {
 TEST(QnubakDiff, ReportsJsonChangesByPath) {
     Files files;
     const std::string a = files.Put("a.BAK", GoldenV2().Build());
-    V2File changed = WithSettings(
-        R"({"PrinterSpec":{"Product":{"ProductName":"QN-P40VI","SerialNo":"X1"}},)"
-        R"("Setting":{"NwDevInfo":{"PasswordAuth":"Enable"}}})");
+    V2File changed = WithSettings(R"({"PrinterSpec":{"Product":{"ProductName":"QN-P40VI","SerialNo":"X1"}},)"
+                                  R"("Setting":{"NwDevInfo":{"PasswordAuth":"Enable"}}})");
     changed.date = "03/16/2024 09:00";
     changed.blocks.push_back({5, 1, "CERT-THREE", {}});
     const std::string b = files.Put("b.BAK", changed.Build());
     ToolResult r = RunQnubak({"diff", a, b});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.err, "");
-    const std::string crcLine = r.out.substr(r.out.find("  crc"), r.out.find('\n', r.out.find("  crc")) -
-                                                                       r.out.find("  crc") + 1);
-    EXPECT_EQ(r.out,
-              "A  " + a + "\nB  " + b + "\n"
-              "Header\n"
-              "  dataOffset 166 -> 172\n"
-              "  date       \"03/15/2024 10:30\" -> \"03/16/2024 09:00\"\n" +
-              crcLine +
-              "Blocks\n"
-              "  same           A0    B0  kind 1 sub-id 1 Logo Data, 14 bytes\n"
-              "  changed        A1    B1  kind 4 sub-id 2 Printer Settings, 131 -> 129 bytes\n"
-              "      added    PrinterSpec/Product/SerialNo: \"X1\"\n"
-              "      removed  Setting/NwDevInfo/AdminId: \"ab12\"\n"
-              "      changed  Setting/NwDevInfo/PasswordAuth: \"Disable\" -> \"Enable\"\n"
-              "  same           A2    B2  kind 5 sub-id 1 Certificate, 8 bytes\n"
-              "  same           A3    B3  kind 5 sub-id 1 Certificate, 8 bytes\n"
-              "  same           A4    B4  kind 5 sub-id 2 Web Contents, 3 bytes\n"
-              "  same           A5    B5  kind 6 sub-id 1, 6 bytes\n"
-              "  only in B       -    B6  kind 5 sub-id 1 Certificate, 10 bytes\n"
-              "The contents differ: 1 changed, 0 only in A, 1 only in B.\n");
+    const std::string crcLine =
+        r.out.substr(r.out.find("  crc"), r.out.find('\n', r.out.find("  crc")) - r.out.find("  crc") + 1);
+    EXPECT_EQ(r.out, "A  " + a + "\nB  " + b +
+                         "\n"
+                         "Header\n"
+                         "  dataOffset 166 -> 172\n"
+                         "  date       \"03/15/2024 10:30\" -> \"03/16/2024 09:00\"\n" +
+                         crcLine +
+                         "Blocks\n"
+                         "  same           A0    B0  kind 1 sub-id 1 Logo Data, 14 bytes\n"
+                         "  changed        A1    B1  kind 4 sub-id 2 Printer Settings, 131 -> 129 bytes\n"
+                         "      added    PrinterSpec/Product/SerialNo: \"X1\"\n"
+                         "      removed  Setting/NwDevInfo/AdminId: \"ab12\"\n"
+                         "      changed  Setting/NwDevInfo/PasswordAuth: \"Disable\" -> \"Enable\"\n"
+                         "  same           A2    B2  kind 5 sub-id 1 Certificate, 8 bytes\n"
+                         "  same           A3    B3  kind 5 sub-id 1 Certificate, 8 bytes\n"
+                         "  same           A4    B4  kind 5 sub-id 2 Web Contents, 3 bytes\n"
+                         "  same           A5    B5  kind 6 sub-id 1, 6 bytes\n"
+                         "  only in B       -    B6  kind 5 sub-id 1 Certificate, 10 bytes\n"
+                         "The contents differ: 1 changed, 0 only in A, 1 only in B.\n");
 }
 
 TEST(QnubakDiff, JsonReportLists) {
@@ -56,7 +55,8 @@ TEST(QnubakDiff, JsonReportLists) {
     V2File g = WithSettings(R"({"A":[1,5],"B":"flat","D":"x","E":null})");
     g.blocks.erase(g.blocks.begin() + 2);  // the first certificate
     g.blocks[4].bytes = std::string("\x1D\x28\x49\x01\x00\x32", 6);
-    ToolResult r = RunQnubak({"diff", "--json", files.Put("a.BAK", f.Build()), files.Put("b.BAK", g.Build())});
+    ToolResult r =
+        RunQnubak({"diff", "--json", files.Put("a.BAK", f.Build()), files.Put("b.BAK", g.Build())});
     EXPECT_EQ(r.exit, 1);
     picojson::value v;
     ASSERT_EQ(picojson::parse(v, r.out), "") << r.out;
@@ -102,7 +102,8 @@ TEST(QnubakDiff, TheSameContentsExitZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Files files;
-        ToolResult r = RunQnubak({"diff", files.Put("a.BAK", GoldenV2().Build()), files.Put("b.BAK", c.b.Build())});
+        ToolResult r =
+            RunQnubak({"diff", files.Put("a.BAK", GoldenV2().Build()), files.Put("b.BAK", c.b.Build())});
         EXPECT_EQ(r.exit, 0);
         EXPECT_NE(r.out.find(c.note), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("The contents are the same.\n"), std::string::npos) << r.out;
@@ -119,9 +120,12 @@ TEST(QnubakDiff, ComparesVersion1FilesByPublicType) {
     b.logoPresent = 0;
     ToolResult r = RunQnubak({"diff", files.Put("a.BAK", a.Build()), files.Put("b.BAK", b.Build())});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_NE(r.out.find("  only in A      A0     -  type 7 Logo Data, 4 bytes\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  changed        A1    B1  type 8 Printer Settings, 5 bytes, first difference at byte 4\n"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("  only in A      A0     -  type 7 Logo Data, 4 bytes\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find(
+            "  changed        A1    B1  type 8 Printer Settings, 5 bytes, first difference at byte 4\n"),
+        std::string::npos)
         << r.out;
 }
 
@@ -133,7 +137,8 @@ TEST(QnubakDiff, AFileThatDoesNotOpenIsAnError) {
     ToolResult r = RunQnubak({"diff", good, files.Put("b.BAK", damaged)});
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("b.BAK: the file does not open: the data area is damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("b.BAK: the file does not open: the data area is damaged"), std::string::npos)
+        << r.err;
 
     V2File cut = GoldenV2();
     cut.blocks[0].storedLength = 1000;  // opens, but its blocks do not read

@@ -25,8 +25,8 @@ TEST(QnubakExtract, SelectsBlocksAsTheFileClassesDo) {
     const Case cases[] = {
         {{v2, "--index", "0"}, std::string(kGoldenLogo)},
         {{v2, "--index", "5"}, "\x1D\x28\x49\x01\x00\x31"s},
-        {{v2, "--kind", "5"}, "CERT-ONE"},               // the first of its kind
-        {{v2, "--kind", "5", "--sub-id", "2"}, "WEB"},   // the first with that sub-id
+        {{v2, "--kind", "5"}, "CERT-ONE"},              // the first of its kind
+        {{v2, "--kind", "5", "--sub-id", "2"}, "WEB"},  // the first with that sub-id
         {{v2, "--kind", "5", "--sub-id", "-1"}, "CERT-ONE"},
         {{v2, "--index", "3"}, "CERT-TWO"},
         {{v2, "--kind", "4"}, SettingsCommand(kGoldenJson)},
@@ -141,7 +141,8 @@ TEST(QnubakExtract, JsonRefusesWhatIsNotASettingsCommand) {
         {"a lying length", wrongLength, "its length field says 127 bytes follow it, but 9 do"},
         {"not JSON", SettingsCommand("{\"a\":"), "not valid JSON"},
         {"garbage after the JSON", SettingsCommand("{} {}"), "something follows the value"},
-        {"nested too deeply", SettingsCommand(std::string(5000, '[') + std::string(5000, ']')), "not valid JSON"},
+        {"nested too deeply", SettingsCommand(std::string(5000, '[') + std::string(5000, ']')),
+         "not valid JSON"},
         {"a number out of range", SettingsCommand("{\"a\":1e999}"), "a number is out of range"},
     };
     for (const Case& c : cases) {

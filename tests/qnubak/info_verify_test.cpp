@@ -26,27 +26,29 @@ TEST(QnubakInfo, DescribesTheGoldenVersion2File) {
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.err, "");
     const std::string data = GoldenV2().Build().substr(166);
-    const std::string expected =
-        "File         " + bak + " (" + std::to_string(166 + data.size()) + " bytes)\n"
-        "Version      2\n"
-        "Data offset  166\n"
-        "Model        \"QN-P40VI\"\n"
-        "Firmware     \"1.02\"\n"
-        "Date         \"03/15/2024 10:30\"\n"
-        "Language     \"EN\"\n"
-        "CRC          stored 0x" + [&] {
-            char hex[9];
-            std::snprintf(hex, sizeof hex, "%08X", BzipCrc(data));
-            return std::string(hex) + ", computed 0x" + hex;
-        }() + ": they agree\n"
-        "Blocks       6\n"
-        "  index  kind  sub-id      length  type  name\n"
-        "      0     1       1          14     7  Logo Data\n"
-        "      1     4       2         131     8  Printer Settings\n"
-        "      2     5       1           8   203  Certificate\n"
-        "      3     5       1           8   203  Certificate\n"
-        "      4     5       2           3   203  Web Contents\n"
-        "      5     6       1           6     -  -\n";
+    const std::string expected = "File         " + bak + " (" + std::to_string(166 + data.size()) +
+                                 " bytes)\n"
+                                 "Version      2\n"
+                                 "Data offset  166\n"
+                                 "Model        \"QN-P40VI\"\n"
+                                 "Firmware     \"1.02\"\n"
+                                 "Date         \"03/15/2024 10:30\"\n"
+                                 "Language     \"EN\"\n"
+                                 "CRC          stored 0x" +
+                                 [&] {
+                                     char hex[9];
+                                     std::snprintf(hex, sizeof hex, "%08X", BzipCrc(data));
+                                     return std::string(hex) + ", computed 0x" + hex;
+                                 }() +
+                                 ": they agree\n"
+                                 "Blocks       6\n"
+                                 "  index  kind  sub-id      length  type  name\n"
+                                 "      0     1       1          14     7  Logo Data\n"
+                                 "      1     4       2         131     8  Printer Settings\n"
+                                 "      2     5       1           8   203  Certificate\n"
+                                 "      3     5       1           8   203  Certificate\n"
+                                 "      4     5       2           3   203  Web Contents\n"
+                                 "      5     6       1           6     -  -\n";
     EXPECT_EQ(r.out, expected);
 }
 
@@ -120,43 +122,70 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
     };
     auto golden = [] { return GoldenV2().Build(); };
     const Case cases[] = {
-        {"shorter than the header", [&] { return golden().substr(0, 100); }, "fewer than the 120 of a BAK header"},
-        {"unknown version", [&] { std::string s = golden(); s[2] = 3; return s; }, "the format version is 3"},
-        {"data byte changed", [&] { std::string s = golden(); s[175] ^= 0x01; return s; },
+        {"shorter than the header", [&] { return golden().substr(0, 100); },
+         "fewer than the 120 of a BAK header"},
+        {"unknown version",
+         [&] {
+             std::string s = golden();
+             s[2] = 3;
+             return s;
+         },
+         "the format version is 3"},
+        {"data byte changed",
+         [&] {
+             std::string s = golden();
+             s[175] ^= 0x01;
+             return s;
+         },
          "the data area is damaged: its CRC is"},
-        {"no end marker", [&] {
+        {"no end marker",
+         [&] {
              std::string s(120, '\0');
              s[2] = 2;
              return s + std::string("\x01\x01\x05\x00\x00\x00\x04\x02\x05\x00\x00\x00", 12);
-         }, "no end marker"},
+         },
+         "no end marker"},
         {"CRC cut off", [&] { return golden().substr(0, 120 + 7 * 6 + 2); }, "ends inside the CRC"},
-        {"data offset beyond the end", [&] {
+        {"data offset beyond the end",
+         [&] {
              std::string s = golden();
              s[0] = '\xFF';
              s[1] = '\x7F';
              return s;
-         }, "lies beyond the end of the file"},
-        {"data offset inside the table", [&] {
+         },
+         "lies beyond the end of the file"},
+        {"data offset inside the table",
+         [&] {
              std::string s = golden();
              s[0] = 130;
              return s;
-         }, "the data offset 130 lies inside the content table and its CRC, which ends at 166"},
-        {"data offset inside the header", [] {
+         },
+         "the data offset 130 lies inside the content table and its CRC, which ends at 166"},
+        {"data offset inside the header",
+         [] {
              V1File f;
              f.logo = "L";
              std::string s = f.Build();
              s[0] = 100;
              s[1] = 0;
              return s;
-         }, "the data offset 100 lies inside the header"},
-        {"no blocks at all", [] { V2File f; return f.Build(); }, "the data area is empty"},
-        {"version 1 with a wrong CRC", [] {
+         },
+         "the data offset 100 lies inside the header"},
+        {"no blocks at all",
+         [] {
+             V2File f;
+             return f.Build();
+         },
+         "the data area is empty"},
+        {"version 1 with a wrong CRC",
+         [] {
              V1File f;
              f.logo = "L";
              f.settings = "S";
              f.crc = 0x12345678;
              return f.Build();
-         }, "the data area is damaged"},
+         },
+         "the data area is damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +195,7 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
         EXPECT_EQ(info.exit, 1);
         EXPECT_NE(info.out.find("Errors\n  "), std::string::npos) << info.out;
         EXPECT_NE(info.out.find(c.error), std::string::npos) << info.out;
-        EXPECT_NE(info.err.find("the file does not open: "), std::string::npos) << info.err;
+        EXPECT_EQ(info.err, "qnubak: " + bak + ": the file does not open\n");
 
         ToolResult json = RunQnubak({"info", "--json", bak});
         EXPECT_EQ(json.exit, 1);

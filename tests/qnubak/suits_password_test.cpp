@@ -17,15 +17,15 @@ TEST(QnubakSuits, AppliesTheRestoreRule) {
         int exit;
     };
     const Case cases[] = {
-        {"QN-P40VI", "QN-P40VII", 0},          // an older generation onto a newer one
-        {"QN-P40VII", "QN-P40VI", 1},          // not the other way round
+        {"QN-P40VI", "QN-P40VII", 0},  // an older generation onto a newer one
+        {"QN-P40VII", "QN-P40VI", 1},  // not the other way round
         {"QN-P40VII Series", "QN-P40VI", 0},
         {"QN-J4000", "QN-J4100", 0},
-        {"QN-P40VI", "QN-P40VI-k", 0},         // the printer model begins with the file's
+        {"QN-P40VI", "QN-P40VI-k", 0},  // the printer model begins with the file's
         {"QN-P40VI-k", "QN-P40VI", 1},
         {"KS-100", "WR-200", 0},
         {"KS-100", "QN-P40VI", 1},
-        {"", "QN-P40VI", 1},                   // a file that names no model suits no printer
+        {"", "QN-P40VI", 1},  // a file that names no model suits no printer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileModel + " onto " + c.printerModel);
@@ -34,8 +34,8 @@ TEST(QnubakSuits, AppliesTheRestoreRule) {
         f.model = c.fileModel;
         ToolResult r = RunQnubak({"suits", files.Put("a.BAK", f.Build()), "--model", c.printerModel});
         EXPECT_EQ(r.exit, c.exit);
-        EXPECT_EQ(r.out, std::string(c.exit == 0 ? "suitable" : "not suitable") + ": file model \"" + c.fileModel +
-                             "\", printer model \"" + c.printerModel + "\"\n");
+        EXPECT_EQ(r.out, std::string(c.exit == 0 ? "suitable" : "not suitable") + ": file model \"" +
+                             c.fileModel + "\", printer model \"" + c.printerModel + "\"\n");
     }
 }
 
@@ -83,15 +83,15 @@ protected:
         return RunQnubak({"password", "encrypt", "--pass-phrase-file", PassFile()}, plaintext);
     }
     ToolResult Decrypt(std::string_view text, const std::string& passFile = {}) {
-        return RunQnubak({"password", "decrypt", "--pass-phrase-file", passFile.empty() ? PassFile() : passFile},
-                         text);
+        return RunQnubak(
+            {"password", "decrypt", "--pass-phrase-file", passFile.empty() ? PassFile() : passFile}, text);
     }
     Files m_files;
 };
 
 TEST_F(QnubakPassword, RoundTripsBytesExactly) {
-    for (const std::string& plaintext :
-         {"Adm1n"s, ""s, "line\r\n"s, "\0zero\0"s, "\xFF\xFE\x1A binary"s, std::string(16, 'x'), std::string(1000, '\n')}) {
+    for (const std::string& plaintext : {"Adm1n"s, ""s, "line\r\n"s, "\0zero\0"s, "\xFF\xFE\x1A binary"s,
+                                         std::string(16, 'x'), std::string(1000, '\n')}) {
         SCOPED_TRACE(plaintext.size());
         ToolResult encrypted = Encrypt(plaintext);
         ASSERT_EQ(encrypted.exit, 0) << encrypted.err;
@@ -114,7 +114,8 @@ TEST_F(QnubakPassword, DecryptsAnOpensslContainerWithWhiteSpaceAround) {
 }
 
 TEST_F(QnubakPassword, ThePassPhraseIsTheFirstLineWithoutItsLineEnd) {
-    for (const std::string& content : {std::string(kPassPhrase), std::string(kPassPhrase) + "\r\nsecond line\n"}) {
+    for (const std::string& content :
+         {std::string(kPassPhrase), std::string(kPassPhrase) + "\r\nsecond line\n"}) {
         ToolResult r = Decrypt(kOpensslContainer, PassFile(content));
         EXPECT_EQ(r.exit, 0) << r.err;
         EXPECT_EQ(r.out, "Adm1n\0pass\r\n"s);
@@ -133,13 +134,15 @@ TEST_F(QnubakPassword, FailuresWriteNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"a wrong pass phrase", kOpensslContainer, otherPhrase, 1, "a wrong pass phrase or a damaged container"},
+        {"a wrong pass phrase", kOpensslContainer, otherPhrase, 1,
+         "a wrong pass phrase or a damaged container"},
         {"a damaged container", damaged, "", 1, "a wrong pass phrase or a damaged container"},
         {"a cut container", std::string(kOpensslContainer).substr(0, 24), "", 1, "does not decrypt"},
         {"not Base64", "U2FsdGVk!X1", "", 1, "standard input is not a Base64 text"},
         {"nothing", " \n", "", 1, "standard input holds no container"},
         {"an empty pass phrase file", kOpensslContainer, "\n", 2, "the first line is empty"},
-        {"a pass phrase of another form", kOpensslContainer, "short\n", 2, "not a pass phrase of the module's form"},
+        {"a pass phrase of another form", kOpensslContainer, "short\n", 2,
+         "not a pass phrase of the module's form"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

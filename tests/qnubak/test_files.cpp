@@ -5,7 +5,9 @@
 
 namespace qnu::test {
 
-std::string Files::Path(std::string_view name) const { return WideToUtf8(m_dir.File(Utf8ToWide(name))); }
+std::string Files::Path(std::string_view name) const {
+    return WideToUtf8(m_dir.File(Utf8ToWide(name)));
+}
 
 std::string Files::Put(std::string_view name, std::string_view bytes) const {
     std::string path = Path(name);

@@ -31,7 +31,9 @@ ModuleFile::Opened ModuleFile::Open(std::u16string_view path, std::string* why) 
     return m_file ? Opened::Yes : Opened::No;
 }
 
-const CBakFile* ModuleFile::Object() const { return m_object; }
+const CBakFile* ModuleFile::Object() const {
+    return m_object;
+}
 
 std::uint32_t ModuleFile::BlockCount() const {
     if (!m_file) return 0;
@@ -61,7 +63,8 @@ int ModuleFile::ReadAt(std::uint32_t index, ByteString* out) {
     out->clear();
     if (!m_file || index >= BlockCount()) return bak::kErrNotSupported;
     if (m_object == m_manager.V1()) {
-        return m_file->ReadContent(index == 0 ? bak::kTypeLogo : bak::kTypePrinterSettings, bak::kAnySubId, *out);
+        return m_file->ReadContent(index == 0 ? bak::kTypeLogo : bak::kTypePrinterSettings, bak::kAnySubId,
+                                   *out);
     }
     return m_manager.V2()->ReadContentAt(static_cast<int>(index), *out);
 }
@@ -72,7 +75,9 @@ int ModuleFile::Read(int kind, int subId, ByteString* out) {
     return m_file->ReadContent(kind, subId, *out);
 }
 
-std::string ModuleFile::Model() const { return m_object ? m_object->HeaderText(bak::kFieldModel) : std::string(); }
+std::string ModuleFile::Model() const {
+    return m_object ? m_object->HeaderText(bak::kFieldModel) : std::string();
+}
 
 int SaveVersion2(std::u16string_view path, const NewHeader& header, const std::vector<NewBlock>& blocks) {
     CBakFileV2 file;
@@ -91,15 +96,24 @@ int SaveVersion2(std::u16string_view path, const NewHeader& header, const std::v
 
 std::string BakCodeText(int code) {
     switch (code) {
-    case bak::kOk: return "success";
-    case bak::kErrBadArgument: return "the file is shorter than the block";
-    case bak::kErrOpenFailed: return "the file cannot be opened";
-    case bak::kErrReadFailed: return "the file cannot be read";
-    case bak::kErrDamagedFile: return "the file cannot be opened, or it changed since it was checked";
-    case bak::kErrNotSupported: return "no such block";
-    case bak::kErrContentAbsent: return "the block is marked absent";
-    case bak::kErrWriteFailed: return "the file cannot be written";
-    default: return "error " + std::to_string(code);
+        case bak::kOk:
+            return "success";
+        case bak::kErrBadArgument:
+            return "the file is shorter than the block";
+        case bak::kErrOpenFailed:
+            return "the file cannot be opened";
+        case bak::kErrReadFailed:
+            return "the file cannot be read";
+        case bak::kErrDamagedFile:
+            return "the file cannot be opened, or it changed since it was checked";
+        case bak::kErrNotSupported:
+            return "no such block";
+        case bak::kErrContentAbsent:
+            return "the block is marked absent";
+        case bak::kErrWriteFailed:
+            return "the file cannot be written";
+        default:
+            return "error " + std::to_string(code);
     }
 }
 

@@ -75,7 +75,8 @@ struct NewHeader {
 inline constexpr std::size_t kMaxNewBlocks = kBakMaxEntries - 1;
 
 // Writes a version-2 file with the version-2 file class; 0 or its code.
-[[nodiscard]] int SaveVersion2(std::u16string_view path, const NewHeader& header, const std::vector<NewBlock>& blocks);
+[[nodiscard]] int SaveVersion2(std::u16string_view path, const NewHeader& header,
+                               const std::vector<NewBlock>& blocks);
 
 // A one-line reason for a code of the file classes.
 std::string BakCodeText(int code);

@@ -8,7 +8,9 @@ namespace qnu::qnubak {
 
 namespace {
 
-std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+std::string Bytes(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
 
 // The data-area checks of both versions, in the order the open makes them.
 // `dataStart` is the end of what precedes the data area.
@@ -39,9 +41,10 @@ void DescribeV2(const CBakFileV2& v2, BakReport* r) {
     const std::vector<ContentEntry>& table = v2.Table();
     if (table.empty()) {
         const bool roomForMore = r->fileSize - kBakTableOffset >= kBakEntrySize * (kBakMaxEntries + 1);
-        r->errors.push_back(roomForMore ? "the content table has no end marker within the " +
-                                              std::to_string(kBakMaxEntries) + " entries a file can hold"
-                                        : std::string("the content table has no end marker before the end of the file"));
+        r->errors.push_back(
+            roomForMore ? "the content table has no end marker within the " + std::to_string(kBakMaxEntries) +
+                              " entries a file can hold"
+                        : std::string("the content table has no end marker before the end of the file"));
         return;
     }
     const std::uint64_t dataStart = kBakTableOffset + kBakEntrySize * table.size() + 4;
@@ -110,8 +113,9 @@ void DescribeV1(const CBakFileV1& v1, BakReport* r) {
     if (!r->errors.empty()) return;
     const std::uint64_t blockEnd = kBakHeaderSize + kBakV1BlockSize;
     if (r->fileSize < blockEnd) {
-        r->warnings.push_back("the version-1 block is cut short (" + std::to_string(r->fileSize - kBakHeaderSize) +
-                              " of " + std::to_string(kBakV1BlockSize) + " bytes); the rest reads as zero");
+        r->warnings.push_back("the version-1 block is cut short (" +
+                              std::to_string(r->fileSize - kBakHeaderSize) + " of " +
+                              std::to_string(kBakV1BlockSize) + " bytes); the rest reads as zero");
     }
     if (r->dataOffset < blockEnd) {
         r->warnings.push_back("the data offset " + std::to_string(r->dataOffset) +
@@ -135,12 +139,18 @@ void DescribeV1(const CBakFileV1& v1, BakReport* r) {
 
 int PublicTypeOfKind(int kind) {
     switch (kind) {
-    case bak::kKindLogo: return bak::kTypeLogo;
-    case bak::kKindSettingsData: return bak::kTypeSettingsData;
-    case bak::kKindFurtherSettings: return bak::kTypeFurtherSettings;
-    case bak::kKindPrinterSettings: return bak::kTypePrinterSettings;
-    case bak::kKindCertificate: return bak::kTypeCertificate;
-    default: return -1;
+        case bak::kKindLogo:
+            return bak::kTypeLogo;
+        case bak::kKindSettingsData:
+            return bak::kTypeSettingsData;
+        case bak::kKindFurtherSettings:
+            return bak::kTypeFurtherSettings;
+        case bak::kKindPrinterSettings:
+            return bak::kTypePrinterSettings;
+        case bak::kKindCertificate:
+            return bak::kTypeCertificate;
+        default:
+            return -1;
     }
 }
 
@@ -168,8 +178,8 @@ BakReport Describe(const ModuleFile& file) {
     r.opens = file.IsOpen();
     r.fileSize = object->OpenedSize();
     if (r.fileSize < kBakHeaderSize) {
-        r.errors.push_back("the file has " + Bytes(r.fileSize) + ", fewer than the " + std::to_string(kBakHeaderSize) +
-                           " of a BAK header");
+        r.errors.push_back("the file has " + Bytes(r.fileSize) + ", fewer than the " +
+                           std::to_string(kBakHeaderSize) + " of a BAK header");
         return r;
     }
     r.hasHeader = true;

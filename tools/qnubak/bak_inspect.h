@@ -15,8 +15,8 @@ namespace qnu::qnubak {
 
 struct BlockView {
     std::uint32_t index = 0;
-    int kind = -1;   // stored kind byte; -1 for version 1, which has no table
-    int subId = -1;  // -1 for version 1
+    int kind = -1;             // stored kind byte; -1 for version 1, which has no table
+    int subId = -1;            // -1 for version 1
     std::uint64_t offset = 0;  // in the file
     std::uint32_t length = 0;
     int publicType = -1;  // -1: none

@@ -101,8 +101,8 @@ public:
                 if (!value.is<picojson::array>()) return Refuse(name, "is not an array");
                 const auto& list = value.get<picojson::array>();
                 if (list.size() > kMaxNewBlocks) {
-                    return Refuse(name, "has " + std::to_string(list.size()) + " blocks; a file holds at most " +
-                                            std::to_string(kMaxNewBlocks));
+                    return Refuse(name, "has " + std::to_string(list.size()) +
+                                            " blocks; a file holds at most " + std::to_string(kMaxNewBlocks));
                 }
                 for (std::size_t i = 0; i < list.size(); ++i) {
                     NewBlock block;
@@ -116,7 +116,8 @@ public:
         if (!hasDate) {
             platform::LocalTime t = platform::LocalNow();
             char date[32];
-            std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d", t.month, t.day, t.year, t.hour, t.minute);
+            std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d", t.month, t.day, t.year, t.hour,
+                          t.minute);
             header->date = date;
         }
         return true;
@@ -144,7 +145,8 @@ private:
 
     bool ReadNamedFile(const std::string& where, const std::string& name, std::string* bytes) {
         std::string path = name;
-        bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
+        bool absolute =
+            !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
         if (!absolute && !m_folder.empty()) path = m_folder + "/" + name;
         if (!platform::ReadWholeFile(PathArgument(path), bytes)) {
             return Refuse(where, path + ": " + ReadProblem(PathArgument(path), "cannot read the file"), true);
@@ -189,8 +191,10 @@ private:
         }
         if (kind < 0) return Refuse(where, "has no \"kind\"");
         if (subId < 0) return Refuse(where, "has no \"subId\"");
-        if (sources != 1) return Refuse(where, "needs exactly one of \"file\", \"json\", \"jsonFile\", \"hex\"");
-        if (block->bytes.size() > 0xFFFFFFFFu) return Refuse(where, "is longer than 4 GiB - 1, the most a block holds");
+        if (sources != 1)
+            return Refuse(where, "needs exactly one of \"file\", \"json\", \"jsonFile\", \"hex\"");
+        if (block->bytes.size() > 0xFFFFFFFFu)
+            return Refuse(where, "is longer than 4 GiB - 1, the most a block holds");
         block->kind = static_cast<std::uint8_t>(kind);
         block->subId = static_cast<std::uint8_t>(subId);
         return true;
@@ -231,7 +235,8 @@ int RunCreate(const CreateOptions& options) {
     if (blocks.empty()) Message("warning: the file has no blocks; the module does not open such a file");
     int code = SaveVersion2(PathArgument(options.output), header, blocks);
     if (code != bak::kOk) {
-        Message(options.output + ": " + (code == bak::kErrWriteFailed ? "cannot write the file" : "cannot create the file"));
+        Message(options.output + ": " +
+                (code == bak::kErrWriteFailed ? "cannot write the file" : "cannot create the file"));
         return kExitError;
     }
     return kExitOk;

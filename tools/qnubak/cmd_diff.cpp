@@ -44,11 +44,16 @@ struct BlockPair {
 
 const char* StatusName(Status s) {
     switch (s) {
-    case Status::Same: return "same";
-    case Status::Equivalent: return "equivalent";
-    case Status::Changed: return "changed";
-    case Status::OnlyA: return "onlyA";
-    case Status::OnlyB: return "onlyB";
+        case Status::Same:
+            return "same";
+        case Status::Equivalent:
+            return "equivalent";
+        case Status::Changed:
+            return "changed";
+        case Status::OnlyA:
+            return "onlyA";
+        case Status::OnlyB:
+            return "onlyB";
     }
     return "";
 }
@@ -62,7 +67,8 @@ std::vector<HeaderChange> CompareHeaders(const BakReport& a, const BakReport& b)
     };
     auto text = [&](const char* field, const std::string& va, const std::string& vb) {
         if (va == vb) return;
-        changes.push_back({field, JsonQuote(va), JsonQuote(vb), "\"" + Printable(va) + "\"", "\"" + Printable(vb) + "\""});
+        changes.push_back(
+            {field, JsonQuote(va), JsonQuote(vb), "\"" + Printable(va) + "\"", "\"" + Printable(vb) + "\""});
     };
     number("version", a.version, b.version);
     number("dataOffset", a.dataOffset, b.dataOffset);
@@ -113,11 +119,13 @@ bool JsonOf(const ByteString& block, picojson::value* json) {
 // False (with a message) when a block cannot be read.
 bool ComparePair(Side& a, Side& b, BlockPair* pair) {
     ByteString bytesA, bytesB;
-    for (auto [side, index, bytes] : {std::tuple{&a, *pair->indexA, &bytesA}, std::tuple{&b, *pair->indexB, &bytesB}}) {
+    for (auto [side, index, bytes] :
+         {std::tuple{&a, *pair->indexA, &bytesA}, std::tuple{&b, *pair->indexB, &bytesB}}) {
         int code = side->module.ReadAt(index, bytes);
         if (code != bak::kOk) {
             Message(side->file + ": block " + std::to_string(index) + " cannot be read: " +
-                    (code == bak::kErrBadArgument ? std::string("the file ends before the block does") : BakCodeText(code)));
+                    (code == bak::kErrBadArgument ? std::string("the file ends before the block does")
+                                                  : BakCodeText(code)));
             return false;
         }
     }
@@ -175,8 +183,9 @@ std::string TextReport(const Side& a, const Side& b, const std::vector<HeaderCha
     std::map<Status, int> counts;
     for (const BlockPair& p : pairs) {
         ++counts[p.status];
-        const char* status = p.status == Status::OnlyA ? "only in A" : p.status == Status::OnlyB ? "only in B"
-                                                                                               : StatusName(p.status);
+        const char* status = p.status == Status::OnlyA   ? "only in A"
+                             : p.status == Status::OnlyB ? "only in B"
+                                                         : StatusName(p.status);
         char line[64];
         std::snprintf(line, sizeof line, "  %-10s  %5s %5s  ", status,
                       p.indexA ? ("A" + std::to_string(*p.indexA)).c_str() : "-",
@@ -188,11 +197,15 @@ std::string TextReport(const Side& a, const Side& b, const std::vector<HeaderCha
         for (const JsonChange& c : p.changes) {
             std::string path = c.path.empty() ? "(the whole document)" : Printable(c.path);
             switch (c.kind) {
-            case JsonChange::Kind::Added: out += "      added    " + path + ": " + Shown(c.b) + "\n"; break;
-            case JsonChange::Kind::Removed: out += "      removed  " + path + ": " + Shown(c.a) + "\n"; break;
-            case JsonChange::Kind::Changed:
-                out += "      changed  " + path + ": " + Shown(c.a) + " -> " + Shown(c.b) + "\n";
-                break;
+                case JsonChange::Kind::Added:
+                    out += "      added    " + path + ": " + Shown(c.b) + "\n";
+                    break;
+                case JsonChange::Kind::Removed:
+                    out += "      removed  " + path + ": " + Shown(c.a) + "\n";
+                    break;
+                case JsonChange::Kind::Changed:
+                    out += "      changed  " + path + ": " + Shown(c.a) + " -> " + Shown(c.b) + "\n";
+                    break;
             }
         }
     }
@@ -202,8 +215,8 @@ std::string TextReport(const Side& a, const Side& b, const std::vector<HeaderCha
         out += "The contents are the same.\n";
     } else {
         out += "The contents differ: " + std::to_string(counts[Status::Changed]) + " changed, " +
-               std::to_string(counts[Status::OnlyA]) + " only in A, " + std::to_string(counts[Status::OnlyB]) +
-               " only in B.\n";
+               std::to_string(counts[Status::OnlyA]) + " only in A, " +
+               std::to_string(counts[Status::OnlyB]) + " only in B.\n";
     }
     return out;
 }
@@ -260,13 +273,16 @@ std::string JsonReport(const Side& a, const Side& b, const std::vector<HeaderCha
         }
         optionalNumber("lengthA", p.indexA.has_value(), p.lengthA);
         optionalNumber("lengthB", p.indexB.has_value(), p.lengthB);
-        if (p.firstDifference) optionalNumber("firstDifference", true, static_cast<std::int64_t>(*p.firstDifference));
+        if (p.firstDifference)
+            optionalNumber("firstDifference", true, static_cast<std::int64_t>(*p.firstDifference));
         if (p.comparedAsJson) {
             w.Key("json");
             w.BeginObject();
-            for (auto kind : {JsonChange::Kind::Added, JsonChange::Kind::Removed, JsonChange::Kind::Changed}) {
-                w.Key(kind == JsonChange::Kind::Added ? "added" : kind == JsonChange::Kind::Removed ? "removed"
-                                                                                                   : "changed");
+            for (auto kind :
+                 {JsonChange::Kind::Added, JsonChange::Kind::Removed, JsonChange::Kind::Changed}) {
+                w.Key(kind == JsonChange::Kind::Added     ? "added"
+                      : kind == JsonChange::Kind::Removed ? "removed"
+                                                          : "changed");
                 w.BeginArray();
                 for (const JsonChange& c : p.changes) {
                     if (c.kind != kind) continue;
@@ -340,7 +356,8 @@ int RunDiff(const DiffOptions& options) {
     const bool same = std::none_of(pairs.begin(), pairs.end(), [](const BlockPair& p) {
         return p.status == Status::Changed || p.status == Status::OnlyA || p.status == Status::OnlyB;
     });
-    std::string report = options.json ? JsonReport(a, b, header, pairs, same) : TextReport(a, b, header, pairs);
+    std::string report =
+        options.json ? JsonReport(a, b, header, pairs, same) : TextReport(a, b, header, pairs);
     if (!WriteStandardOutput(report)) {
         Message("cannot write to standard output");
         return kExitError;

@@ -20,9 +20,12 @@ std::string Describe(const ExtractOptions& o) {
 int RunExtract(const ExtractOptions& options) {
     ModuleFile module;
     switch (OpenForCommand(options.file, &module)) {
-    case OpenOutcome::Open: break;
-    case OpenOutcome::DoesNotOpen: return kExitNo;
-    case OpenOutcome::CannotRead: return kExitError;
+        case OpenOutcome::Open:
+            break;
+        case OpenOutcome::DoesNotOpen:
+            return kExitNo;
+        case OpenOutcome::CannotRead:
+            return kExitError;
     }
     ByteString block;
     int code = options.byIndex ? module.ReadAt(static_cast<std::uint32_t>(options.index), &block)
@@ -30,18 +33,26 @@ int RunExtract(const ExtractOptions& options) {
     if (code != bak::kOk) {
         std::string reason;
         switch (code) {
-        case bak::kErrNotSupported:
-            if (options.byIndex) {
-                reason = "there is no such block (the file has " + std::to_string(module.BlockCount()) + ")";
-            } else if (module.Version() == 1 && options.kind != 7 && options.kind != 8) {
-                reason = "there is no such block (a version-1 file takes the public type 7 or 8 as its kind)";
-            } else {
-                reason = "there is no such block";
-            }
-            break;
-        case bak::kErrContentAbsent: reason = "the file marks it absent"; break;
-        case bak::kErrBadArgument: reason = "the file ends before the block does"; break;
-        default: reason = BakCodeText(code); break;
+            case bak::kErrNotSupported:
+                if (options.byIndex) {
+                    reason =
+                        "there is no such block (the file has " + std::to_string(module.BlockCount()) + ")";
+                } else if (module.Version() == 1 && options.kind != 7 && options.kind != 8) {
+                    reason =
+                        "there is no such block (a version-1 file takes the public type 7 or 8 as its kind)";
+                } else {
+                    reason = "there is no such block";
+                }
+                break;
+            case bak::kErrContentAbsent:
+                reason = "the file marks it absent";
+                break;
+            case bak::kErrBadArgument:
+                reason = "the file ends before the block does";
+                break;
+            default:
+                reason = BakCodeText(code);
+                break;
         }
         Message(options.file + ": " + Describe(options) + ": " + reason);
         return code == bak::kErrReadFailed || code == bak::kErrDamagedFile ? kExitError : kExitNo;

@@ -11,7 +11,9 @@ namespace qnu::qnubak {
 
 namespace {
 
-std::string TextOrEmpty(const std::string& text) { return text.empty() ? "(empty)" : "\"" + Printable(text) + "\""; }
+std::string TextOrEmpty(const std::string& text) {
+    return text.empty() ? "(empty)" : "\"" + Printable(text) + "\"";
+}
 
 std::string Field(const char* label, const std::string& value) {
     char buffer[32];
@@ -19,7 +21,9 @@ std::string Field(const char* label, const std::string& value) {
     return buffer + value + "\n";
 }
 
-std::string Number(int value) { return value < 0 ? "-" : std::to_string(value); }
+std::string Number(int value) {
+    return value < 0 ? "-" : std::to_string(value);
+}
 
 std::string PresentText(std::uint8_t present, std::uint32_t length) {
     return std::string(present ? "present" : "absent") + " (byte " + std::to_string(present) + "), " +
@@ -37,8 +41,8 @@ std::string TextReport(const std::string& file, const BakReport& r) {
         out += Field("Language", TextOrEmpty(r.language));
     }
     if (r.hasStoredCrc || r.hasComputedCrc) {
-        std::string crc = "stored " + (r.hasStoredCrc ? Hex32(r.storedCrc) : std::string("-")) + ", computed " +
-                          (r.hasComputedCrc ? Hex32(r.computedCrc) : std::string("-"));
+        std::string crc = "stored " + (r.hasStoredCrc ? Hex32(r.storedCrc) : std::string("-")) +
+                          ", computed " + (r.hasComputedCrc ? Hex32(r.computedCrc) : std::string("-"));
         crc += r.CrcAgrees() ? ": they agree" : ": they do not agree";
         out += Field("CRC", crc);
     }
@@ -163,7 +167,7 @@ int RunInfo(const InfoOptions& options) {
         return kExitError;
     }
     if (!opens) {
-        Message(options.file + ": the file does not open: " + report.errors.front());
+        Message(options.file + ": the file does not open");
         return kExitNo;
     }
     return kExitOk;

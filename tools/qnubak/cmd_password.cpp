@@ -47,7 +47,8 @@ bool ReadPassPhrase(const std::string& file, std::string* passPhrase, int* statu
         return false;
     }
     if (!IsModulePassPhraseForm(line)) {
-        *why = "the first line is not a pass phrase of the module's form (44 characters of A-Z a-z 0-9 + / =)";
+        *why =
+            "the first line is not a pass phrase of the module's form (44 characters of A-Z a-z 0-9 + / =)";
         return false;
     }
     passPhrase->assign(line);
@@ -55,7 +56,9 @@ bool ReadPassPhrase(const std::string& file, std::string* passPhrase, int* statu
     return true;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 
@@ -103,7 +106,8 @@ int RunPassword(const PasswordOptions& options) {
         return kExitNo;
     }
     const bool written = WriteResult("", plaintext.view());
-    for (std::size_t i = 0; i < plaintext.size(); ++i) static_cast<volatile std::uint8_t*>(plaintext.data())[i] = 0;
+    for (std::size_t i = 0; i < plaintext.size(); ++i)
+        static_cast<volatile std::uint8_t*>(plaintext.data())[i] = 0;
     return written ? kExitOk : kExitError;
 }
 

@@ -37,13 +37,18 @@ int Answer(bool yes, const std::string& text) {
 int RunSuits(const SuitsOptions& options) {
     ModuleFile module;
     switch (OpenForCommand(options.file, &module)) {
-    case OpenOutcome::Open: break;
-    case OpenOutcome::DoesNotOpen: return Answer(false, "the file does not open");
-    case OpenOutcome::CannotRead: return kExitError;
+        case OpenOutcome::Open:
+            break;
+        case OpenOutcome::DoesNotOpen:
+            return Answer(false, "the file does not open");
+        case OpenOutcome::CannotRead:
+            return kExitError;
     }
-    if (!HasBakExtension(options.file)) return Answer(false, "the restore takes only files whose name ends in .BAK");
+    if (!HasBakExtension(options.file))
+        return Answer(false, "the restore takes only files whose name ends in .BAK");
     const std::string model = module.Model();
-    const std::string models = "file model \"" + Printable(model) + "\", printer model \"" + Printable(options.model) + "\"";
+    const std::string models =
+        "file model \"" + Printable(model) + "\", printer model \"" + Printable(options.model) + "\"";
     return Answer(ModelSuits(Utf8ToWide(model), Utf8ToWide(options.model)), models);
 }
 

@@ -10,7 +10,9 @@ namespace qnu::qnubak {
 
 namespace {
 
-std::string Blocks(std::uint32_t n) { return std::to_string(n) + (n == 1 ? " block" : " blocks"); }
+std::string Blocks(std::uint32_t n) {
+    return std::to_string(n) + (n == 1 ? " block" : " blocks");
+}
 
 }  // namespace
 
@@ -29,8 +31,8 @@ int RunVerify(const VerifyOptions& options) {
         }
         const BakReport report = Describe(module);
         if (opened == ModuleFile::Opened::Yes) {
-            out += file + ": ok (version " + std::to_string(module.Version()) + ", " + Blocks(module.BlockCount()) +
-                   ")\n";
+            out += file + ": ok (version " + std::to_string(module.Version()) + ", " +
+                   Blocks(module.BlockCount()) + ")\n";
             for (const std::string& w : report.warnings) Message(file + ": warning: " + w);
         } else {
             out += file + ": does not open: " + report.errors.front() + "\n";

@@ -29,6 +29,8 @@ void Message(std::string_view text) {
     std::fflush(stderr);
 }
 
-std::u16string PathArgument(std::string_view utf8) { return Utf8ToWide(utf8); }
+std::u16string PathArgument(std::string_view utf8) {
+    return Utf8ToWide(utf8);
+}
 
 }  // namespace qnu::qnubak

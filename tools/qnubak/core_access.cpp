@@ -6,7 +6,9 @@
 
 namespace qnu::qnubak {
 
-bool IsModulePassPhraseForm(std::string_view passPhrase) { return crypto::IsValidPassPhrase(passPhrase); }
+bool IsModulePassPhraseForm(std::string_view passPhrase) {
+    return crypto::IsValidPassPhrase(passPhrase);
+}
 
 bool EncryptWith(std::string_view passPhrase, const ByteString& plaintext, ByteString* container) {
     return crypto::EncryptBytesWith(passPhrase, plaintext, *container);
@@ -16,9 +18,13 @@ bool DecryptWith(std::string_view passPhrase, const ByteString& container, ByteS
     return crypto::DecryptBytesWith(passPhrase, container, *plaintext);
 }
 
-bool ToBase64(const ByteString& bytes, std::string* text) { return crypto::Base64Encode(bytes, *text); }
+bool ToBase64(const ByteString& bytes, std::string* text) {
+    return crypto::Base64Encode(bytes, *text);
+}
 
-bool FromBase64(std::string_view text, ByteString* bytes) { return crypto::Base64Decode(text, *bytes); }
+bool FromBase64(std::string_view text, ByteString* bytes) {
+    return crypto::Base64Decode(text, *bytes);
+}
 
 bool ModelSuits(std::u16string_view fileModel, std::u16string_view printerModel) {
     return ui::IsModelSuitable(fileModel, printerModel);

@@ -13,8 +13,10 @@ namespace qnu::qnubak {
 // The module's pass phrases have one form (44 characters of the Base64
 // alphabet); the encryption refuses any other.
 bool IsModulePassPhraseForm(std::string_view passPhrase);
-[[nodiscard]] bool EncryptWith(std::string_view passPhrase, const ByteString& plaintext, ByteString* container);
-[[nodiscard]] bool DecryptWith(std::string_view passPhrase, const ByteString& container, ByteString* plaintext);
+[[nodiscard]] bool EncryptWith(std::string_view passPhrase, const ByteString& plaintext,
+                               ByteString* container);
+[[nodiscard]] bool DecryptWith(std::string_view passPhrase, const ByteString& container,
+                               ByteString* plaintext);
 [[nodiscard]] bool ToBase64(const ByteString& bytes, std::string* text);
 [[nodiscard]] bool FromBase64(std::string_view text, ByteString* bytes);
 

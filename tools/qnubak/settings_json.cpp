@@ -101,7 +101,8 @@ bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     if (error.empty()) {
         for (; stop != end; ++stop) {
             if (*stop != ' ' && *stop != '\t' && *stop != '\r' && *stop != '\n' && *stop != '\0') {
-                *why = "not valid JSON: something follows the value at byte " + std::to_string(stop - text.data());
+                *why = "not valid JSON: something follows the value at byte " +
+                       std::to_string(stop - text.data());
                 return false;
             }
         }
@@ -114,9 +115,13 @@ bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     return false;
 }
 
-std::string PrettyJson(const picojson::value& value) { return value.serialize(true); }
+std::string PrettyJson(const picojson::value& value) {
+    return value.serialize(true);
+}
 
-std::string CompactJson(const picojson::value& value) { return value.serialize(false); }
+std::string CompactJson(const picojson::value& value) {
+    return value.serialize(false);
+}
 
 std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {
     std::vector<JsonChange> changes;

@@ -16,9 +16,13 @@ OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module) {
     const std::u16string path = PathArgument(file);
     std::string why;
     switch (module->Open(path, &why)) {
-    case ModuleFile::Opened::Yes: return OpenOutcome::Open;
-    case ModuleFile::Opened::CannotRead: Message(file + ": " + ReadProblem(path, why)); return OpenOutcome::CannotRead;
-    case ModuleFile::Opened::No: break;
+        case ModuleFile::Opened::Yes:
+            return OpenOutcome::Open;
+        case ModuleFile::Opened::CannotRead:
+            Message(file + ": " + ReadProblem(path, why));
+            return OpenOutcome::CannotRead;
+        case ModuleFile::Opened::No:
+            break;
     }
     Message(file + ": the file does not open: " + Describe(*module).errors.front());
     return OpenOutcome::DoesNotOpen;
@@ -31,9 +35,14 @@ bool WriteResult(const std::string& output, std::string_view bytes) {
         return false;
     }
     switch (platform::WriteFileAtomically(PathArgument(output), bytes.data(), bytes.size())) {
-    case platform::SaveResult::Ok: return true;
-    case platform::SaveResult::CreateFailed: Message(output + ": cannot create the file"); return false;
-    default: Message(output + ": cannot write the file"); return false;
+        case platform::SaveResult::Ok:
+            return true;
+        case platform::SaveResult::CreateFailed:
+            Message(output + ": cannot create the file");
+            return false;
+        default:
+            Message(output + ": cannot write the file");
+            return false;
     }
 }
 
