@@ -12,7 +12,8 @@
 namespace {
 
 const std::u16string& Path() {
-    static const std::u16string path = qnu::Utf8ToWide("/tmp/fuzz_bakfile_v1_" + std::to_string(getpid()) + ".bak");
+    static const std::u16string path =
+        qnu::Utf8ToWide("/tmp/fuzz_bakfile_v1_" + std::to_string(getpid()) + ".bak");
     return path;
 }
 
@@ -20,13 +21,16 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-bool IsFileCode(int r) { return r <= 0 && r >= -8; }
+bool IsFileCode(int r) {
+    return r <= 0 && r >= -8;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qnu;
-    if (!platform::WriteWholeFile(Path(), std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
+    if (!platform::WriteWholeFile(Path(), std::string_view(reinterpret_cast<const char*>(data), size)))
+        return 0;
     CBakFileV1 file;
     const int opened = file.Open(Path());
     Check(IsFileCode(opened));

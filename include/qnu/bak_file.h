@@ -63,14 +63,23 @@ namespace bak {
 
 // Result codes of the file objects (0 success).
 inline constexpr int kOk = 0;
-inline constexpr int kErrBadArgument = -1;     // also: text too long, file shorter than a read, no engine
-inline constexpr int kErrOpenFailed = -2;      // the file cannot be opened
-inline constexpr int kErrReadFailed = -3;      // read error; the content table cannot be read
-inline constexpr int kErrDamagedFile = -4;     // CRC mismatch, bad data area; cannot open for a block read; cannot create on save
-inline constexpr int kErrNotSupported = -5;    // wrong version; type, kind or content not supported or not present
-inline constexpr int kErrContentAbsent = -6;   // version 1: the content is marked absent
-inline constexpr int kErrPrinterFailed = -7;   // restore: the printer did not take the data, or communication failed
-inline constexpr int kErrWriteFailed = -8;     // write error on save
+// Bad argument, header text too long, file shorter than a read, no engine.
+inline constexpr int kErrBadArgument = -1;
+// The file cannot be opened.
+inline constexpr int kErrOpenFailed = -2;
+// Read error; the content table cannot be read.
+inline constexpr int kErrReadFailed = -3;
+// Damaged file (CRC mismatch, bad data area); cannot open for a block read;
+// cannot create on save.
+inline constexpr int kErrDamagedFile = -4;
+// Wrong version; type, kind or content not supported or not present.
+inline constexpr int kErrNotSupported = -5;
+// Version 1: the content is marked absent.
+inline constexpr int kErrContentAbsent = -6;
+// Restore: the printer did not take the data in time, or communication failed.
+inline constexpr int kErrPrinterFailed = -7;
+// Write error on save.
+inline constexpr int kErrWriteFailed = -8;
 
 // SetProperty types and the meaning of their value.
 inline constexpr int kPropProgressCallback = 0;  // BakProgressCallback, or 0
@@ -81,20 +90,22 @@ inline constexpr int kPropLogoPath = 4;          // const char16_t*, NUL-termina
 inline constexpr int kPropEngine = 5;            // the host's communication engine object
 inline constexpr int kPropPrinterSettings = 7;   // the host's printer-settings document object (version 2)
 inline constexpr int kPropSupplementary = 8;     // the host's supplementary document object (version 2)
-inline constexpr int kPropPassword = 9;          // const char*, NUL-terminated Base64 container; copied; 0 = none
-inline constexpr int kPropWebContents = 10;      // non-zero: include web contents (version 2; default 1)
-inline constexpr int kPropPluginTable = 11;      // address of the host's plug-in table
-inline constexpr int kPropFallbackModel = 12;    // const char*, NUL-terminated; copied; 0 = empty
+// const char*, NUL-terminated Base64 container; copied; 0 = none.
+inline constexpr int kPropPassword = 9;
+inline constexpr int kPropWebContents = 10;        // non-zero: include web contents (version 2; default 1)
+inline constexpr int kPropPluginTable = 11;        // address of the host's plug-in table
+inline constexpr int kPropFallbackModel = 12;      // const char*, NUL-terminated; copied; 0 = empty
 inline constexpr int kPropPrinterSettingsOn = 13;  // non-zero: include printer settings (default 1)
-inline constexpr int kPropCertificates = 14;     // -1 all (default), 0 none, other: the one to save (version 2)
+// Version 2: -1 all certificates (default), 0 none, other: the one to save.
+inline constexpr int kPropCertificates = 14;
 
 // Header fields (GetProperty / SetHeaderField types 1 to 6) and their sizes.
-inline constexpr int kFieldDataOffset = 1;   // 2 bytes, little-endian
-inline constexpr int kFieldVersion = 2;      // 1 byte
-inline constexpr int kFieldModel = 3;        // 30 bytes
-inline constexpr int kFieldFirmware = 4;     // 30 bytes
-inline constexpr int kFieldDate = 5;         // 20 bytes, "MM/DD/YYYY hh:mm"
-inline constexpr int kFieldLanguage = 6;     // 30 bytes
+inline constexpr int kFieldDataOffset = 1;  // 2 bytes, little-endian
+inline constexpr int kFieldVersion = 2;     // 1 byte
+inline constexpr int kFieldModel = 3;       // 30 bytes
+inline constexpr int kFieldFirmware = 4;    // 30 bytes
+inline constexpr int kFieldDate = 5;        // 20 bytes, "MM/DD/YYYY hh:mm"
+inline constexpr int kFieldLanguage = 6;    // 30 bytes
 
 // Public content types (GetProperty of version 2 and 1; ReadContent of version 1).
 inline constexpr int kTypeLogo = 7;
@@ -118,9 +129,9 @@ inline constexpr int kAnySubId = -1;
 // The content supplier of a version-2 file (owned by its file).
 class IBackupContens {
 public:
-    virtual void Destroy() noexcept = 0;                                             // 0
-    virtual void SetSource(int number, std::intptr_t value) noexcept = 0;            // 1
-    virtual int GetContent(int type, int kind, ByteString& out) noexcept = 0;        // 2
+    virtual void Destroy() noexcept = 0;                                       // 0
+    virtual void SetSource(int number, std::intptr_t value) noexcept = 0;      // 1
+    virtual int GetContent(int type, int kind, ByteString& out) noexcept = 0;  // 2
 
 protected:
     ~IBackupContens() = default;
@@ -129,28 +140,28 @@ protected:
 // An open or new backup file (owned by the manager that handed it out).
 class IBakFile {
 public:
-    virtual void Destroy() noexcept = 0;                                             // 0
+    virtual void Destroy() noexcept = 0;  // 0
     // The content supplier for a backup; none (nullptr) for version 1.
-    virtual IBackupContens* GetContents() noexcept = 0;                              // 1
-    virtual void SetProperty(int type, std::intptr_t value) noexcept = 0;            // 2
+    virtual IBackupContens* GetContents() noexcept = 0;                    // 1
+    virtual void SetProperty(int type, std::intptr_t value) noexcept = 0;  // 2
     // Header fields (types 1-6) and, by public type, the sub-id of the first
     // matching block as one byte. Clears `out` first.
-    virtual int GetProperty(int type, int subId, ByteString& out) noexcept = 0;      // 3
+    virtual int GetProperty(int type, int subId, ByteString& out) noexcept = 0;             // 3
     virtual int SetHeaderField(int type, int subId, const ByteString& bytes) noexcept = 0;  // 4
     // Version 2: `kind` is the stored kind byte, subId -1 = any. Version 1:
     // `kind` is the public type 7 or 8.
-    virtual int ReadContent(int kind, int subId, ByteString& out) noexcept = 0;      // 5
+    virtual int ReadContent(int kind, int subId, ByteString& out) noexcept = 0;  // 5
     // Version 2, a file being built: appends a block of kind 1-6 and keeps the
     // image complete (end marker, CRC, data offset and version in the header);
     // header texts stay as set with SetHeaderField. 0, -5 other kinds, -1 a
     // sub-id outside 0-255, a full table or a block of 4 GiB or more; -1 on a
     // file opened from disk.
     virtual int AddContent(int kind, int subId, const ByteString& bytes) noexcept = 0;  // 6
-    virtual int Backup() noexcept = 0;                                               // 7
-    virtual int Save(const WideTextRef& path) noexcept = 0;                          // 8
-    virtual int Restore() noexcept = 0;                                              // 9
+    virtual int Backup() noexcept = 0;                                                  // 7
+    virtual int Save(const WideTextRef& path) noexcept = 0;                             // 8
+    virtual int Restore() noexcept = 0;                                                 // 9
     // The "NewPassword" text the last restore recorded (Base64), or empty.
-    virtual void GetRestoredPassword(ByteString& out) noexcept = 0;                  // 10
+    virtual void GetRestoredPassword(ByteString& out) noexcept = 0;  // 10
 
 protected:
     ~IBakFile() = default;
@@ -158,11 +169,11 @@ protected:
 
 class IBakFileManager {
 public:
-    virtual void Destroy() noexcept = 0;                                             // 0
+    virtual void Destroy() noexcept = 0;  // 0
     // Version 2 first, then version 1; none (nullptr) when neither opens it.
-    virtual IBakFile* Open(const WideTextRef& path) noexcept = 0;                    // 1
+    virtual IBakFile* Open(const WideTextRef& path) noexcept = 0;  // 1
     // 1: version 1; 2 or 255: version 2; anything else: none.
-    virtual IBakFile* Create(std::uint8_t version) noexcept = 0;                     // 2
+    virtual IBakFile* Create(std::uint8_t version) noexcept = 0;  // 2
     // 1 NV graphics logo file, 2 NV bit-image logo file (true); 0 otherwise (false).
     virtual bool GetLogoFileKind(const WideTextRef& path, std::uint8_t& kind) noexcept = 0;  // 3
 

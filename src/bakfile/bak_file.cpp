@@ -12,13 +12,20 @@ using platform::File;
 
 HeaderFieldSpan HeaderFieldOf(int type) noexcept {
     switch (type) {
-        case bak::kFieldDataOffset: return {0, 2};
-        case bak::kFieldVersion: return {2, 1};
-        case bak::kFieldModel: return {4, 30};
-        case bak::kFieldFirmware: return {36, 30};
-        case bak::kFieldDate: return {68, 20};
-        case bak::kFieldLanguage: return {88, 30};
-        default: return {0, 0};
+        case bak::kFieldDataOffset:
+            return {0, 2};
+        case bak::kFieldVersion:
+            return {2, 1};
+        case bak::kFieldModel:
+            return {4, 30};
+        case bak::kFieldFirmware:
+            return {36, 30};
+        case bak::kFieldDate:
+            return {68, 20};
+        case bak::kFieldLanguage:
+            return {88, 30};
+        default:
+            return {0, 0};
     }
 }
 
@@ -41,29 +48,44 @@ std::string CBakFile::HeaderText(int type) const {
 void CBakFile::SetProperty(int type, std::intptr_t value) noexcept {
     try {
         switch (type) {
-            case bak::kPropProgressCallback: m_callback = reinterpret_cast<BakProgressCallback>(value); break;
-            case bak::kPropUserValue: m_userValue = value; break;
-            case bak::kPropProgressStart: m_progressStart = static_cast<int>(value); break;
-            case bak::kPropProgressEnd: m_progressEnd = static_cast<int>(value); break;
+            case bak::kPropProgressCallback:
+                m_callback = reinterpret_cast<BakProgressCallback>(value);
+                break;
+            case bak::kPropUserValue:
+                m_userValue = value;
+                break;
+            case bak::kPropProgressStart:
+                m_progressStart = static_cast<int>(value);
+                break;
+            case bak::kPropProgressEnd:
+                m_progressEnd = static_cast<int>(value);
+                break;
             case bak::kPropLogoPath: {
                 const auto* text = reinterpret_cast<const char16_t*>(value);
                 m_logoPath = text ? std::u16string(text) : std::u16string();
                 break;
             }
-            case bak::kPropEngine: m_engine = reinterpret_cast<host::ICommEngine*>(value); break;
+            case bak::kPropEngine:
+                m_engine = reinterpret_cast<host::ICommEngine*>(value);
+                break;
             case bak::kPropPassword: {
                 const auto* text = reinterpret_cast<const char*>(value);
                 m_password = text ? std::string(text) : std::string();
                 break;
             }
-            case bak::kPropPluginTable: m_pluginTable = reinterpret_cast<host::PluginTable*>(value); break;
+            case bak::kPropPluginTable:
+                m_pluginTable = reinterpret_cast<host::PluginTable*>(value);
+                break;
             case bak::kPropFallbackModel: {
                 const auto* text = reinterpret_cast<const char*>(value);
                 m_fallbackModel = text ? std::string(text) : std::string();
                 break;
             }
-            case bak::kPropPrinterSettingsOn: m_includeSettings = value != 0; break;
-            default: break;
+            case bak::kPropPrinterSettingsOn:
+                m_includeSettings = value != 0;
+                break;
+            default:
+                break;
         }
     } catch (...) {
         // Out of memory copying a text: the setting keeps its earlier value.
@@ -92,9 +114,13 @@ int CBakFile::ReadContent(int, int, ByteString& out) noexcept {
     return bak::kErrNotSupported;
 }
 
-int CBakFile::AddContent(int, int, const ByteString&) noexcept { return bak::kErrNotSupported; }
+int CBakFile::AddContent(int, int, const ByteString&) noexcept {
+    return bak::kErrNotSupported;
+}
 
-int CBakFile::Save(const WideTextRef&) noexcept { return bak::kErrNotSupported; }
+int CBakFile::Save(const WideTextRef&) noexcept {
+    return bak::kErrNotSupported;
+}
 
 void CBakFile::GetRestoredPassword(ByteString& out) noexcept {
     if (!out.assign(m_restoredPassword.data(), m_restoredPassword.size())) out.clear();
@@ -165,9 +191,10 @@ namespace {
 // times slower from the page cache.
 struct AlignedBuffer {
     explicit AlignedBuffer(std::size_t size) noexcept
-        : m_data(static_cast<std::uint8_t*>(::operator new(size, std::align_val_t{64}, std::nothrow))), m_size(size) {}
+        : m_data(static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{64}, std::nothrow))),
+          m_size(size) {}
     ~AlignedBuffer() {
-        if (m_data) ::operator delete(m_data, std::align_val_t{64});
+        if (m_data) ::operator delete (m_data, std::align_val_t{64});
     }
     AlignedBuffer(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
@@ -184,8 +211,8 @@ bool CrcOfFileRange(File& file, std::uint64_t begin, std::uint64_t end, std::uin
     // buffer share their alignment; the bytes before `begin` are skipped.
     const std::uint64_t start = begin & ~std::uint64_t{63};
     const std::uint64_t span = end - start;
-    const std::size_t bufferSize = span < kCrcPieceSize ? static_cast<std::size_t>((span + 63) & ~std::uint64_t{63})
-                                                        : kCrcPieceSize;
+    const std::size_t bufferSize =
+        span < kCrcPieceSize ? static_cast<std::size_t>((span + 63) & ~std::uint64_t{63}) : kCrcPieceSize;
     AlignedBuffer buffer(bufferSize);
     if (!buffer.m_data || !file.Seek(start)) return false;
     std::uint64_t position = start;

@@ -90,8 +90,8 @@ protected:
     // lies beyond the end of the file or starts before `dataStart`, the end of
     // what precedes it, is damaged (-4). Otherwise reads it and compares its
     // CRC with `storedCrc`: a mismatch gives -4, a read error `readError`.
-    int CheckDataArea(platform::File& file, std::uint64_t size, std::uint64_t dataStart, std::uint32_t storedCrc,
-                      int readError) noexcept;
+    int CheckDataArea(platform::File& file, std::uint64_t size, std::uint64_t dataStart,
+                      std::uint32_t storedCrc, int readError) noexcept;
     // Reads `length` bytes at `offset` of the opened file, opening it again
     // by name: -4 when it cannot be opened or is no longer the size it had at
     // Open, -1 when it is shorter than offset plus length, -3 on a read error

@@ -39,7 +39,9 @@ IBakFile* CBakFileManager::Open(std::u16string_view path) noexcept {
     return nullptr;
 }
 
-IBakFile* CBakFileManager::Open(const WideTextRef& path) noexcept { return Open(ViewOf(path)); }
+IBakFile* CBakFileManager::Open(const WideTextRef& path) noexcept {
+    return Open(ViewOf(path));
+}
 
 IBakFile* CBakFileManager::Create(std::uint8_t version) noexcept {
     try {

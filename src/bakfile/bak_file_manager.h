@@ -17,8 +17,8 @@ namespace qnu {
 
 // Logo file kinds.
 inline constexpr std::uint8_t kLogoNotALogo = 0;
-inline constexpr std::uint8_t kLogoNvGraphics = 1;   // begins 1D 28 4C or 1D 38 4C
-inline constexpr std::uint8_t kLogoNvBitImage = 2;   // begins 1C 71
+inline constexpr std::uint8_t kLogoNvGraphics = 1;  // begins 1D 28 4C or 1D 38 4C
+inline constexpr std::uint8_t kLogoNvBitImage = 2;  // begins 1C 71
 
 // The logo file kind of an open file, read from its current position: sets
 // `kind` (0 first) and gives true for a logo file; false for anything else,

@@ -9,13 +9,20 @@ using platform::File;
 namespace {
 std::uint32_t At32(const CBakFileV1::Block& block, std::size_t offset) noexcept {
     return static_cast<std::uint32_t>(block[offset]) | static_cast<std::uint32_t>(block[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(block[offset + 2]) << 16 | static_cast<std::uint32_t>(block[offset + 3]) << 24;
+           static_cast<std::uint32_t>(block[offset + 2]) << 16 |
+           static_cast<std::uint32_t>(block[offset + 3]) << 24;
 }
 }  // namespace
 
-std::uint32_t CBakFileV1::LogoLength() const noexcept { return At32(m_block, 4); }
-std::uint32_t CBakFileV1::SettingsLength() const noexcept { return At32(m_block, 8); }
-std::uint32_t CBakFileV1::StoredCrc() const noexcept { return At32(m_block, 16); }
+std::uint32_t CBakFileV1::LogoLength() const noexcept {
+    return At32(m_block, 4);
+}
+std::uint32_t CBakFileV1::SettingsLength() const noexcept {
+    return At32(m_block, 8);
+}
+std::uint32_t CBakFileV1::StoredCrc() const noexcept {
+    return At32(m_block, 16);
+}
 
 int CBakFileV1::Open(std::u16string_view path) noexcept {
     m_block.fill(0);
@@ -34,8 +41,9 @@ int CBakFileV1::Open(std::u16string_view path) noexcept {
 int CBakFileV1::GetProperty(int type, int subId, ByteString& out) noexcept {
     if (type == bak::kTypeLogo || type == bak::kTypePrinterSettings) {
         out.clear();
-        return out.push_back(type == bak::kTypeLogo ? LogoPresent() : SettingsPresent()) ? bak::kOk
-                                                                                           : bak::kErrBadArgument;
+        return out.push_back(type == bak::kTypeLogo ? LogoPresent() : SettingsPresent())
+                   ? bak::kOk
+                   : bak::kErrBadArgument;
     }
     return CBakFile::GetProperty(type, subId, out);
 }
@@ -53,6 +61,8 @@ int CBakFileV1::ReadContent(int kind, int, ByteString& out) noexcept {
     return bak::kErrNotSupported;
 }
 
-int CBakFileV1::Restore() noexcept { return RestoreV1(*this); }
+int CBakFileV1::Restore() noexcept {
+    return RestoreV1(*this);
+}
 
 }  // namespace qnu

@@ -39,7 +39,8 @@ int ReadTable(File& file, std::uint64_t size, std::vector<ContentEntry>& table, 
     table.clear();
     *entries = 0;
     const std::uint64_t rest = size > kBakTableOffset ? size - kBakTableOffset : 0;
-    const std::size_t capacity = static_cast<std::size_t>(std::clamp<std::uint64_t>(rest, 16, kTableReadPiece));
+    const std::size_t capacity =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(rest, 16, kTableReadPiece));
     std::vector<std::uint8_t> buffer(capacity);
     std::size_t have = 0, pos = 0;
     // True when `n` bytes are buffered at `pos`.
@@ -84,12 +85,18 @@ void PutText(std::uint8_t* field, std::string_view text, bool withTerminator) no
 
 std::uint8_t KindOfPublicType(int type) noexcept {
     switch (type) {
-        case bak::kTypeLogo: return bak::kKindLogo;
-        case bak::kTypePrinterSettings: return bak::kKindPrinterSettings;
-        case bak::kTypeSettingsData: return bak::kKindSettingsData;
-        case bak::kTypeFurtherSettings: return bak::kKindFurtherSettings;
-        case bak::kTypeCertificate: return bak::kKindCertificate;
-        default: return 0;
+        case bak::kTypeLogo:
+            return bak::kKindLogo;
+        case bak::kTypePrinterSettings:
+            return bak::kKindPrinterSettings;
+        case bak::kTypeSettingsData:
+            return bak::kKindSettingsData;
+        case bak::kTypeFurtherSettings:
+            return bak::kKindFurtherSettings;
+        case bak::kTypeCertificate:
+            return bak::kKindCertificate;
+        default:
+            return 0;
     }
 }
 
@@ -97,11 +104,21 @@ CBakFileV2::CBakFileV2() : m_contents(new CBakFileV2Backup()) {}
 
 void CBakFileV2::SetProperty(int type, std::intptr_t value) noexcept {
     switch (type) {
-        case bak::kPropPrinterSettings: m_printerSettings = reinterpret_cast<host::IHostDocument*>(value); break;
-        case bak::kPropSupplementary: m_supplementary = reinterpret_cast<host::IHostDocument*>(value); break;
-        case bak::kPropWebContents: m_includeWebContents = value != 0; break;
-        case bak::kPropCertificates: m_certificates = static_cast<int>(value); break;
-        default: CBakFile::SetProperty(type, value); break;
+        case bak::kPropPrinterSettings:
+            m_printerSettings = reinterpret_cast<host::IHostDocument*>(value);
+            break;
+        case bak::kPropSupplementary:
+            m_supplementary = reinterpret_cast<host::IHostDocument*>(value);
+            break;
+        case bak::kPropWebContents:
+            m_includeWebContents = value != 0;
+            break;
+        case bak::kPropCertificates:
+            m_certificates = static_cast<int>(value);
+            break;
+        default:
+            CBakFile::SetProperty(type, value);
+            break;
     }
 }
 
@@ -136,8 +153,8 @@ int CBakFileV2::ReadContent(int kind, int subId, ByteString& out) noexcept {
 int CBakFileV2::ReadContentAt(int index, ByteString& out) noexcept {
     out.clear();
     if (index < 0 || static_cast<std::size_t>(index) >= m_table.size()) return bak::kErrNotSupported;
-    return ReadBlock(BlockOffset(static_cast<std::size_t>(index)), m_table[static_cast<std::size_t>(index)].m_length,
-                     out);
+    return ReadBlock(BlockOffset(static_cast<std::size_t>(index)),
+                     m_table[static_cast<std::size_t>(index)].m_length, out);
 }
 
 int CBakFileV2::Open(std::u16string_view path) noexcept {
@@ -163,7 +180,8 @@ int CBakFileV2::Open(std::u16string_view path) noexcept {
         m_table.clear();  // runs past any data offset a 16-bit field can hold
         return bak::kErrDamagedFile;
     }
-    return CheckDataArea(file, size, kBakTableOffset + entries * kBakEntrySize + 4, m_crc, bak::kErrDamagedFile);
+    return CheckDataArea(file, size, kBakTableOffset + entries * kBakEntrySize + 4, m_crc,
+                         bak::kErrDamagedFile);
 }
 
 int CBakFileV2::ReadTableFromFile(File& file) noexcept {
@@ -171,7 +189,8 @@ int CBakFileV2::ReadTableFromFile(File& file) noexcept {
     std::uint32_t crc = 0;
     int result = bak::kErrReadFailed;
     try {
-        if (file.Size(&size) && file.Seek(kBakTableOffset)) result = ReadTable(file, size, m_table, &crc, &entries);
+        if (file.Size(&size) && file.Seek(kBakTableOffset))
+            result = ReadTable(file, size, m_table, &crc, &entries);
     } catch (...) {
         result = bak::kErrReadFailed;
     }
@@ -245,14 +264,16 @@ int CBakFileV2::AddContent(int kind, int subId, const ByteString& bytes) noexcep
     return bak::kOk;
 }
 
-bool CBakFileV2::CompleteImage(std::optional<std::string_view> modelName, std::optional<std::string_view> firmware,
+bool CBakFileV2::CompleteImage(std::optional<std::string_view> modelName,
+                               std::optional<std::string_view> firmware,
                                std::optional<std::string_view> language) noexcept {
     if (!AppendEndMarker()) return false;
     m_crc = m_image.empty() ? kBakEmptyAreaCrc : m_imageCrc;
     m_header.fill(0);
     StampLayout();
     const HeaderFieldSpan model = HeaderFieldOf(bak::kFieldModel);
-    PutText(m_header.data() + model.m_offset, modelName ? *modelName : std::string_view(FallbackModel()), false);
+    PutText(m_header.data() + model.m_offset, modelName ? *modelName : std::string_view(FallbackModel()),
+            false);
     if (firmware) PutText(m_header.data() + HeaderFieldOf(bak::kFieldFirmware).m_offset, *firmware, true);
     const platform::LocalTime now = platform::LocalNow();
     auto part = [](int value, unsigned modulo) { return static_cast<unsigned>(value) % modulo; };
@@ -285,9 +306,12 @@ int CBakFileV2::Save(std::u16string_view path) noexcept {
     p += 4;
     if (!m_image.empty()) std::memcpy(p, m_image.data(), m_image.size());
     switch (platform::WriteFileAtomically(path, buffer.data(), buffer.size())) {
-        case platform::SaveResult::Ok: return bak::kOk;
-        case platform::SaveResult::CreateFailed: return bak::kErrDamagedFile;
-        case platform::SaveResult::WriteFailed: return bak::kErrWriteFailed;
+        case platform::SaveResult::Ok:
+            return bak::kOk;
+        case platform::SaveResult::CreateFailed:
+            return bak::kErrDamagedFile;
+        case platform::SaveResult::WriteFailed:
+            return bak::kErrWriteFailed;
     }
     return bak::kErrWriteFailed;
 }
@@ -297,8 +321,12 @@ int CBakFileV2::Save(const WideTextRef& path) noexcept {
     return Save(std::u16string_view(path.m_text));
 }
 
-int CBakFileV2::Backup() noexcept { return BackupV2(*this); }
+int CBakFileV2::Backup() noexcept {
+    return BackupV2(*this);
+}
 
-int CBakFileV2::Restore() noexcept { return RestoreV2(*this); }
+int CBakFileV2::Restore() noexcept {
+    return RestoreV2(*this);
+}
 
 }  // namespace qnu

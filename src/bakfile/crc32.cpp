@@ -81,18 +81,24 @@ Crc32Path Crc32ActivePath() noexcept {
 
 bool Crc32PathAvailable(Crc32Path path) noexcept {
     switch (path) {
-        case Crc32Path::Portable: return true;
-        case Crc32Path::Clmul: return detail::CpuHasClmul();
-        case Crc32Path::Vpclmul: return detail::CpuHasVpclmul();
+        case Crc32Path::Portable:
+            return true;
+        case Crc32Path::Clmul:
+            return detail::CpuHasClmul();
+        case Crc32Path::Vpclmul:
+            return detail::CpuHasVpclmul();
     }
     return false;
 }
 
 const char* Crc32PathName(Crc32Path path) noexcept {
     switch (path) {
-        case Crc32Path::Portable: return "portable (slicing by 16)";
-        case Crc32Path::Clmul: return "PCLMULQDQ (128-bit folding)";
-        case Crc32Path::Vpclmul: return "VPCLMULQDQ (256-bit folding)";
+        case Crc32Path::Portable:
+            return "portable (slicing by 16)";
+        case Crc32Path::Clmul:
+            return "PCLMULQDQ (128-bit folding)";
+        case Crc32Path::Vpclmul:
+            return "VPCLMULQDQ (256-bit folding)";
     }
     return "?";
 }
@@ -100,9 +106,12 @@ const char* Crc32PathName(Crc32Path path) noexcept {
 std::uint32_t Crc32Using(Crc32Path path, const void* data, std::size_t size, std::uint32_t crc) noexcept {
     if (!Crc32PathAvailable(path)) path = Crc32Path::Portable;
     switch (path) {
-        case Crc32Path::Vpclmul: return detail::Crc32Vpclmul(data, size, crc);
-        case Crc32Path::Clmul: return detail::Crc32Clmul(data, size, crc);
-        case Crc32Path::Portable: break;
+        case Crc32Path::Vpclmul:
+            return detail::Crc32Vpclmul(data, size, crc);
+        case Crc32Path::Clmul:
+            return detail::Crc32Clmul(data, size, crc);
+        case Crc32Path::Portable:
+            break;
     }
     return Crc32Portable(data, size, crc);
 }

@@ -109,8 +109,12 @@ const CpuFeatures& Features() {
 
 }  // namespace
 
-bool CpuHasClmul() noexcept { return Features().clmul; }
-bool CpuHasVpclmul() noexcept { return Features().vpclmul; }
+bool CpuHasClmul() noexcept {
+    return Features().clmul;
+}
+bool CpuHasVpclmul() noexcept {
+    return Features().vpclmul;
+}
 
 QNU_TARGET_CLMUL std::uint32_t Crc32Clmul(const void* data, std::size_t size, std::uint32_t crc) noexcept {
     const auto* p = static_cast<const std::uint8_t*>(data);
@@ -138,12 +142,14 @@ QNU_TARGET_CLMUL std::uint32_t Crc32Clmul(const void* data, std::size_t size, st
     return Finish(x3, p, size, reverse);
 }
 
-QNU_TARGET_VPCLMUL std::uint32_t Crc32Vpclmul(const void* data, std::size_t size, std::uint32_t crc) noexcept {
+QNU_TARGET_VPCLMUL std::uint32_t Crc32Vpclmul(const void* data, std::size_t size,
+                                              std::uint32_t crc) noexcept {
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (size < 256) return Crc32Clmul(data, size, crc);
     const __m256i reverse = _mm256_broadcastsi128_si256(Reverse128());
     // Lane 0 of each register is the earlier block.
-    __m256i y0 = _mm256_xor_si256(Load256(p, reverse), _mm256_set_epi32(0, 0, 0, 0, static_cast<int>(~crc), 0, 0, 0));
+    __m256i y0 =
+        _mm256_xor_si256(Load256(p, reverse), _mm256_set_epi32(0, 0, 0, 0, static_cast<int>(~crc), 0, 0, 0));
     __m256i y1 = Load256(p + 32, reverse);
     __m256i y2 = Load256(p + 64, reverse);
     __m256i y3 = Load256(p + 96, reverse);
@@ -163,7 +169,8 @@ QNU_TARGET_VPCLMUL std::uint32_t Crc32Vpclmul(const void* data, std::size_t size
     y2 = _mm256_xor_si256(y2, Fold256(y1, k256));
     y3 = _mm256_xor_si256(y3, Fold256(y2, k256));
     const __m128i k128 = _mm_set_epi64x(kFold128.hi, kFold128.lo);
-    const __m128i x = _mm_xor_si128(Fold128(_mm256_castsi256_si128(y3), k128), _mm256_extracti128_si256(y3, 1));
+    const __m128i x =
+        _mm_xor_si128(Fold128(_mm256_castsi256_si128(y3), k128), _mm256_extracti128_si256(y3, 1));
     return Finish(x, p, size, Reverse128());
 }
 
@@ -172,8 +179,12 @@ QNU_TARGET_VPCLMUL std::uint32_t Crc32Vpclmul(const void* data, std::size_t size
 #else  // no x86: the portable code only
 
 namespace qnu::detail {
-bool CpuHasClmul() noexcept { return false; }
-bool CpuHasVpclmul() noexcept { return false; }
+bool CpuHasClmul() noexcept {
+    return false;
+}
+bool CpuHasVpclmul() noexcept {
+    return false;
+}
 std::uint32_t Crc32Clmul(const void* data, std::size_t size, std::uint32_t crc) noexcept {
     return Crc32Portable(data, size, crc);
 }

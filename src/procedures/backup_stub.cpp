@@ -5,6 +5,8 @@
 
 namespace qnu {
 
-int BackupV2(CBakFileV2&) noexcept { return bak::kErrNotSupported; }
+int BackupV2(CBakFileV2&) noexcept {
+    return bak::kErrNotSupported;
+}
 
 }  // namespace qnu

@@ -5,7 +5,11 @@
 
 namespace qnu {
 
-int RestoreV2(CBakFileV2&) noexcept { return bak::kErrNotSupported; }
-int RestoreV1(CBakFileV1&) noexcept { return bak::kErrNotSupported; }
+int RestoreV2(CBakFileV2&) noexcept {
+    return bak::kErrNotSupported;
+}
+int RestoreV1(CBakFileV1&) noexcept {
+    return bak::kErrNotSupported;
+}
 
 }  // namespace qnu

@@ -17,7 +17,9 @@ protected:
         EXPECT_TRUE(platform::WriteWholeFile(path, bytes));
         return path;
     }
-    std::u16string Write(std::u16string_view name, const Bytes& image) { return Write(name, test::ToString(image)); }
+    std::u16string Write(std::u16string_view name, const Bytes& image) {
+        return Write(name, test::ToString(image));
+    }
     test::TempDir m_dir;
     CBakFileManager m_manager;
 };
@@ -112,7 +114,10 @@ TEST_F(BakFileManagerTest, GetLogoFileKindReadsTheFirstBytes) {
         std::uint8_t kind;
     } const cases[] = {
         {"NvGraphics28", std::string("\x1D\x28\x4C\x00\x01", 5), true, kLogoNvGraphics},
-        {"NvGraphics38", "\x1D\x38\x4C" "abc", true, kLogoNvGraphics},
+        {"NvGraphics38",
+         "\x1D\x38\x4C"
+         "abc",
+         true, kLogoNvGraphics},
         {"NvBitImage", std::string("\x1C\x71\x00", 3), true, kLogoNvBitImage},
         {"TwoBytes", "\x1C\x71", false, kLogoNotALogo},
         {"Empty", "", false, kLogoNotALogo},

@@ -13,7 +13,9 @@ namespace {
 using test::Bytes;
 using test::V1Layout;
 
-std::string Str(const ByteString& b) { return std::string(b.view()); }
+std::string Str(const ByteString& b) {
+    return std::string(b.view());
+}
 
 class BakFileV1Test : public testing::Test {
 protected:
@@ -160,7 +162,8 @@ TEST_F(BakFileV1Test, OpenZeroesTheBlockAndFailuresGiveTheirCodes) {
     EXPECT_EQ(file.Open(m_dir.File(u"missing.bak")), bak::kErrOpenFailed);
     EXPECT_EQ(file.LogoPresent(), 0);
     EXPECT_EQ(file.LogoLength(), 0u);
-    platform::SetFileFaultHook([](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Read; });
+    platform::SetFileFaultHook(
+        [](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Read; });
     EXPECT_EQ(file.Open(path), bak::kErrReadFailed);
     platform::SetFileFaultHook(nullptr);
     ASSERT_EQ(file.Open(path), bak::kOk);

@@ -13,7 +13,9 @@ namespace {
 
 using test::Bytes;
 
-std::string Str(const ByteString& b) { return std::string(b.view()); }
+std::string Str(const ByteString& b) {
+    return std::string(b.view());
+}
 
 class BakFileV2Test : public testing::Test {
 protected:
@@ -229,7 +231,8 @@ TEST_F(BakFileV2Test, DataOffsetBeforeTheDataAreaIsRefusedEvenWithAMatchingCrc) 
         test::Set16(b, 0, offset);
         // Not every length has a CRC that covers itself: lengthen the area until one does.
         while (!test::FixV2Crc(b)) b.push_back('p');
-        const std::uint32_t stored = b[crcAt] | b[crcAt + 1] << 8 | b[crcAt + 2] << 16 | std::uint32_t{b[crcAt + 3]} << 24;
+        const std::uint32_t stored =
+            b[crcAt] | b[crcAt + 1] << 8 | b[crcAt + 2] << 16 | std::uint32_t{b[crcAt + 3]} << 24;
         ASSERT_EQ(test::ReferenceCrc(b, offset), stored) << offset;
         CBakFileV2 file;
         EXPECT_EQ(file.Open(Write(b)), bak::kErrDamagedFile) << offset;
@@ -299,11 +302,10 @@ TEST_F(BakFileV2Test, AFileThatChangesAfterOpenIsNotReadAsTheOneOpened) {
     } const cases[] = {
         {"Removed", [](const std::u16string& p) { platform::RemoveFile(p); }, bak::kErrDamagedFile},
         {"Truncated",
-         [&](const std::u16string& p) {
-             platform::WriteWholeFile(p, test::ToString(golden).substr(0, 180));
-         },
+         [&](const std::u16string& p) { platform::WriteWholeFile(p, test::ToString(golden).substr(0, 180)); },
          bak::kErrBadArgument},
-        {"Grown", [&](const std::u16string& p) { platform::WriteWholeFile(p, test::ToString(golden) + "more"); },
+        {"Grown",
+         [&](const std::u16string& p) { platform::WriteWholeFile(p, test::ToString(golden) + "more"); },
          bak::kErrDamagedFile},
         {"ReplacedByAnotherBackup",
          [](const std::u16string& p) {
@@ -327,7 +329,8 @@ TEST_F(BakFileV2Test, ReadFailuresGiveTheirCodes) {
     CBakFileV2 file;
     ASSERT_EQ(file.Open(path), bak::kOk);
     ByteString out;
-    platform::SetFileFaultHook([](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Read; });
+    platform::SetFileFaultHook(
+        [](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Read; });
     EXPECT_EQ(file.ReadContent(4, 2, out), bak::kErrReadFailed);
     EXPECT_EQ(Str(out), std::string(16, '\0'));  // zero-filled to the entry's length
     EXPECT_EQ(file.Open(path), bak::kErrReadFailed);
@@ -353,7 +356,8 @@ TEST_F(BakFileV2Test, EveryNthFileOperationFailingEndsInACleanCode) {
             EXPECT_EQ(result, bak::kOk);
             break;
         }
-        EXPECT_TRUE(result == bak::kErrOpenFailed || result == bak::kErrReadFailed || result == bak::kErrDamagedFile)
+        EXPECT_TRUE(result == bak::kErrOpenFailed || result == bak::kErrReadFailed ||
+                    result == bak::kErrDamagedFile)
             << "failure at operation " << failAt << " gave " << result;
     }
 }
@@ -408,7 +412,8 @@ TEST_F(CompletedImageTest, HeaderTextsFollowTheFieldRules) {
         EXPECT_EQ(file.HeaderText(bak::kFieldModel), c.wantModel) << c.name;
         EXPECT_EQ(file.HeaderText(bak::kFieldFirmware), c.wantFirmware) << c.name;
         EXPECT_EQ(file.HeaderText(bak::kFieldLanguage), c.wantLanguage) << c.name;
-        EXPECT_EQ(file.HeaderField(bak::kFieldDate), std::string_view("03/07/2026 14:05\0\0\0\0", 20)) << c.name;
+        EXPECT_EQ(file.HeaderField(bak::kFieldDate), std::string_view("03/07/2026 14:05\0\0\0\0", 20))
+            << c.name;
         if (c.wantFirmware.size() == 29) {
             EXPECT_EQ(file.HeaderField(bak::kFieldFirmware)[29], '\0');
         }
@@ -419,7 +424,8 @@ TEST_F(CompletedImageTest, SaveThenOpenGivesTheSameBlocks) {
     const auto blocks = test::GoldenBlocks();
     CBakFileV2 file;
     file.ClearImage();
-    for (const auto& block : blocks) ASSERT_TRUE(file.AddBlock(block.kind, block.subId, ByteString(block.bytes)));
+    for (const auto& block : blocks)
+        ASSERT_TRUE(file.AddBlock(block.kind, block.subId, ByteString(block.bytes)));
     ASSERT_TRUE(file.CompleteImage("TM-T88VII", "30.01 ESC/POS", "ANK"));
     const std::u16string path = m_dir.File(u"saved.bak");
     ASSERT_EQ(file.Save(path), bak::kOk);
@@ -532,7 +538,9 @@ TEST_F(BakFileV2Test, AddBlockStopsWhereTheDataOffsetWouldOverflow) {
 }
 
 std::vector<std::pair<int, std::intptr_t>> g_progress;
-void QNU_BAKAPI RecordProgress(int percent, std::intptr_t user) { g_progress.emplace_back(percent, user); }
+void QNU_BAKAPI RecordProgress(int percent, std::intptr_t user) {
+    g_progress.emplace_back(percent, user);
+}
 
 TEST_F(BakFileV2Test, SettingsKeepTheirValues) {
     CBakFileV2 file;

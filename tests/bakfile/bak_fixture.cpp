@@ -13,7 +13,9 @@ std::uint32_t ReferenceCrc(const std::uint8_t* data, std::size_t size) {
     return ~reg;
 }
 
-void Put8(Bytes& b, std::uint8_t v) { b.push_back(v); }
+void Put8(Bytes& b, std::uint8_t v) {
+    b.push_back(v);
+}
 void Put16(Bytes& b, std::uint16_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
     b.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -29,50 +31,53 @@ void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 void PutField(Bytes& b, std::string_view text, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) b.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+    for (std::size_t i = 0; i < size; ++i)
+        b.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
 }
-void Append(Bytes& b, std::string_view text) { b.insert(b.end(), text.begin(), text.end()); }
+void Append(Bytes& b, std::string_view text) {
+    b.insert(b.end(), text.begin(), text.end());
+}
 
 Bytes CommonHeader(std::uint16_t dataOffset, std::uint8_t version) {
     Bytes b;
-    Put16(b, dataOffset);                  // 0   data offset
-    Put8(b, version);                      // 2   format version
-    Put8(b, 0);                            // 3   zero
-    PutField(b, "TM-T88VII", 30);          // 4   model name, zero-filled
-    PutField(b, "", 2);                    // 34  zero
-    PutField(b, "30.01 ESC/POS", 30);      // 36  firmware version with its terminator
-    PutField(b, "", 2);                    // 66  zero
-    PutField(b, "12/22/2026 09:30", 20);   // 68  date and time, then zeros
-    PutField(b, "ANK", 30);                // 88  printer language with its terminator
-    PutField(b, "", 2);                    // 118 zero
+    Put16(b, dataOffset);                 // 0   data offset
+    Put8(b, version);                     // 2   format version
+    Put8(b, 0);                           // 3   zero
+    PutField(b, "TM-T88VII", 30);         // 4   model name, zero-filled
+    PutField(b, "", 2);                   // 34  zero
+    PutField(b, "30.01 ESC/POS", 30);     // 36  firmware version with its terminator
+    PutField(b, "", 2);                   // 66  zero
+    PutField(b, "12/22/2026 09:30", 20);  // 68  date and time, then zeros
+    PutField(b, "ANK", 30);               // 88  printer language with its terminator
+    PutField(b, "", 2);                   // 118 zero
     return b;
 }
 
 Bytes MakeV2(const std::vector<Block>& blocks) {
     const std::size_t entries = blocks.size() + 1;
     Bytes b = CommonHeader(static_cast<std::uint16_t>(124 + 6 * entries), 2);
-    for (const Block& block : blocks) {     // 120 content table
+    for (const Block& block : blocks) {  // 120 content table
         Put8(b, block.kind);
         Put8(b, block.subId);
         Put32(b, static_cast<std::uint32_t>(block.bytes.size()));
     }
-    PutField(b, "", 6);                     //     end marker
+    PutField(b, "", 6);  //     end marker
     Bytes data;
     for (const Block& block : blocks) Append(data, block.bytes);
     Put32(b, data.empty() ? 0xFFFFFFFFu : ReferenceCrc(data));  // CRC of the data area
-    b.insert(b.end(), data.begin(), data.end());                  // data area
+    b.insert(b.end(), data.begin(), data.end());                // data area
     return b;
 }
 
 std::vector<Block> GoldenBlocks() {
     return {
         {1, 1, std::string("\x1D\x28\x4C", 3) + "logo"},  // logo, NV graphics
-        {5, 2, "<html>web</html>"},                          // web contents
-        {5, 1, "certificate one"},                           // certificate
-        {5, 1, "certificate two"},                           // certificate
-        {4, 2, "network settings"},                          // printer settings, JSON command
-        {4, 1, "sibling settings"},                          // printer settings of the siblings
-        {3, 1, ""},                                          // further settings, empty
+        {5, 2, "<html>web</html>"},                       // web contents
+        {5, 1, "certificate one"},                        // certificate
+        {5, 1, "certificate two"},                        // certificate
+        {4, 2, "network settings"},                       // printer settings, JSON command
+        {4, 1, "sibling settings"},                       // printer settings of the siblings
+        {3, 1, ""},                                       // further settings, empty
     };
 }
 
@@ -139,17 +144,17 @@ bool FixV2Crc(Bytes& image) {
 
 Bytes MakeV1(const V1Layout& layout) {
     Bytes b = CommonHeader(layout.dataOffset, 1);
-    Put8(b, layout.logoPresent);           // 120 logo-present byte
-    Put8(b, layout.settingsPresent);       // 121 settings-present byte
-    Put16(b, 0);                           // 122 not used
+    Put8(b, layout.logoPresent);                                   // 120 logo-present byte
+    Put8(b, layout.settingsPresent);                               // 121 settings-present byte
+    Put16(b, 0);                                                   // 122 not used
     Put32(b, static_cast<std::uint32_t>(layout.logo.size()));      // 124 logo length
     Put32(b, static_cast<std::uint32_t>(layout.settings.size()));  // 128 settings length
-    Put32(b, 0);                           // 132 not used
-    Put32(b, 0);                           // 136 CRC, below
-    PutField(b, "", 116);                  // 140 not used
+    Put32(b, 0);                                                   // 132 not used
+    Put32(b, 0);                                                   // 136 CRC, below
+    PutField(b, "", 116);                                          // 140 not used
     b.resize(layout.dataOffset, 0);
-    Append(b, layout.logo);                // data offset: logo data
-    Append(b, layout.settings);            //              then printer settings
+    Append(b, layout.logo);      // data offset: logo data
+    Append(b, layout.settings);  //              then printer settings
     FixV1Crc(b);
     return b;
 }
@@ -159,6 +164,8 @@ bool FixV1Crc(Bytes& image) {
     return image.size() >= 140 && dataOffset <= image.size() && StoreCrc(image, 136, dataOffset);
 }
 
-std::string ToString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string ToString(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 }  // namespace qnu::test

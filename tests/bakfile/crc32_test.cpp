@@ -15,7 +15,8 @@ TEST(Crc32, CheckValueOnEveryPath) {
     const char* check = "123456789";
     EXPECT_EQ(Crc32Portable(check, 9), 0xFC891918u);
     EXPECT_EQ(Crc32(check, 9), 0xFC891918u) << Crc32PathName(Crc32ActivePath());
-    for (Crc32Path path : kAllPaths) EXPECT_EQ(Crc32Using(path, check, 9), 0xFC891918u) << Crc32PathName(path);
+    for (Crc32Path path : kAllPaths)
+        EXPECT_EQ(Crc32Using(path, check, 9), 0xFC891918u) << Crc32PathName(path);
     EXPECT_EQ(Crc32(check, 0), 0u);
 }
 
@@ -25,7 +26,8 @@ TEST(Crc32, PortablePathMatchesTheBitwiseDefinition) {
     for (auto& b : data) b = static_cast<std::uint8_t>(random());
     for (std::size_t size : {0u, 1u, 3u, 15u, 16u, 17u, 31u, 100u, 1000u, 4095u})
         for (std::size_t offset : {0u, 1u}) {
-            EXPECT_EQ(Crc32Portable(data.data() + offset, size), test::ReferenceCrc(data.data() + offset, size))
+            EXPECT_EQ(Crc32Portable(data.data() + offset, size),
+                      test::ReferenceCrc(data.data() + offset, size))
                 << "size " << size << " offset " << offset;
         }
 }
@@ -64,9 +66,12 @@ TEST(Crc32, ContinuesAcrossPieces) {
 TEST(Crc32, DispatchPicksTheFastestPathTheCpuOffers) {
     const Crc32Path active = Crc32ActivePath();
     EXPECT_TRUE(Crc32PathAvailable(active));
-    if (Crc32PathAvailable(Crc32Path::Vpclmul)) EXPECT_EQ(active, Crc32Path::Vpclmul);
-    else if (Crc32PathAvailable(Crc32Path::Clmul)) EXPECT_EQ(active, Crc32Path::Clmul);
-    else EXPECT_EQ(active, Crc32Path::Portable);
+    if (Crc32PathAvailable(Crc32Path::Vpclmul))
+        EXPECT_EQ(active, Crc32Path::Vpclmul);
+    else if (Crc32PathAvailable(Crc32Path::Clmul))
+        EXPECT_EQ(active, Crc32Path::Clmul);
+    else
+        EXPECT_EQ(active, Crc32Path::Portable);
     std::cout << "CRC path: " << Crc32PathName(active) << "\n";
 }
 

@@ -26,7 +26,9 @@ std::wstring DllPath() {
     return path;
 }
 
-std::u16string U16(const std::wstring& w) { return std::u16string(w.begin(), w.end()); }
+std::u16string U16(const std::wstring& w) {
+    return std::u16string(w.begin(), w.end());
+}
 
 class TempFolder {
 public:
@@ -97,7 +99,8 @@ TEST_F(DllTest, AFileBuiltThroughTheInterfaceSavesAndOpensAgain) {
     ASSERT_NE(file, nullptr);
     ASSERT_NE(file->GetContents(), nullptr);
     EXPECT_EQ(file->SetHeaderField(bak::kFieldModel, 0, ByteString(std::string_view("TM-DLL"))), bak::kOk);
-    EXPECT_EQ(file->AddContent(bak::kKindPrinterSettings, 1, ByteString(std::string_view("settings"))), bak::kOk);
+    EXPECT_EQ(file->AddContent(bak::kKindPrinterSettings, 1, ByteString(std::string_view("settings"))),
+              bak::kOk);
     EXPECT_EQ(file->AddContent(bak::kKindCertificate, 2, ByteString(std::string_view("<html/>"))), bak::kOk);
     EXPECT_EQ(file->AddContent(bak::kKindCertificate, 1, ByteString(std::string_view("cert"))), bak::kOk);
     const std::wstring path = m_dir.File(L"dll.bak");
@@ -178,9 +181,12 @@ TEST_F(DllTest, OperationsSitInTheirDocumentedSlots) {
 
     IBakFile* file = Slot<CreateFn>(m_manager, 2)(m_manager, 255);
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(Slot<SetHeaderFn>(file, 4)(file, bak::kFieldLanguage, 0, ByteString(std::string_view("ANK"))), 0);
-    ASSERT_EQ(Slot<AddFn>(file, 6)(file, bak::kKindLogo, 1, ByteString(std::string_view("\x1D\x28\x4Clogo"))), 0);
-    ASSERT_EQ(Slot<AddFn>(file, 6)(file, bak::kKindFurtherSettings, 1, ByteString(std::string_view("further"))), 0);
+    ASSERT_EQ(Slot<SetHeaderFn>(file, 4)(file, bak::kFieldLanguage, 0, ByteString(std::string_view("ANK"))),
+              0);
+    ASSERT_EQ(Slot<AddFn>(file, 6)(file, bak::kKindLogo, 1, ByteString(std::string_view("\x1D\x28\x4Clogo"))),
+              0);
+    ASSERT_EQ(
+        Slot<AddFn>(file, 6)(file, bak::kKindFurtherSettings, 1, ByteString(std::string_view("further"))), 0);
     const std::u16string path = U16(m_dir.File(L"slots.bak"));
     ASSERT_EQ(Slot<SaveFn>(file, 8)(file, WideTextRef{path.c_str()}), 0);
 
@@ -232,7 +238,8 @@ std::set<std::string> ExportedNames(const std::wstring& path) {
         for (std::uint16_t i = 0; i < sections; ++i) {
             const std::size_t s = sectionTable + 40u * i;
             const std::uint32_t virtualSize = u32(s + 8), virtualAddress = u32(s + 12), raw = u32(s + 20);
-            if (rva >= virtualAddress && rva < virtualAddress + virtualSize) return raw + (rva - virtualAddress);
+            if (rva >= virtualAddress && rva < virtualAddress + virtualSize)
+                return raw + (rva - virtualAddress);
         }
         throw std::out_of_range("rva");
     };
@@ -240,7 +247,8 @@ std::set<std::string> ExportedNames(const std::wstring& path) {
     const std::uint32_t count = u32(directory + 24);
     const std::size_t names = fileOffset(u32(directory + 32));
     std::set<std::string> result;
-    for (std::uint32_t i = 0; i < count; ++i) result.insert(std::string(&image.at(fileOffset(u32(names + 4 * i)))));
+    for (std::uint32_t i = 0; i < count; ++i)
+        result.insert(std::string(&image.at(fileOffset(u32(names + 4 * i)))));
     return result;
 }
 
