@@ -61,6 +61,7 @@ TEST(QnubakCli, UsageErrorsExitWithTwo) {
         {{"extract", bak, "--index", "0", "--kind", "1"}, "2 were given"},
         {{"extract", bak, "--index", "0", "--sub-id", "1"}, "--sub-id requires --kind"},
         {{"extract", bak, "--kind", "256"}, "--kind"},
+        {{"extract", bak, "--kind", "0"}, "--kind"},  // the end marker's kind
         {{"extract", bak, "--index", "x"}, "--index"},
         {{"diff", bak}, "B is required"},
         {{"create", bak}, "--output is required"},

@@ -110,6 +110,18 @@ TEST(QnubakDiff, TheSameContentsExitZero) {
     }
 }
 
+TEST(QnubakDiff, JsonReportStaysValidUtf8) {
+    Files files;
+    V2File f = WithSettings("{\"Name\":\"caf\xC3\xA9\"}");
+    V2File g = WithSettings("{\"Name\":\"caf\xFF\"}");
+    ToolResult r =
+        RunQnubak({"diff", "--json", files.Put("a.BAK", f.Build()), files.Put("b.BAK", g.Build())});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.out.find("\"a\": \"caf\xC3\xA9\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"b\": \"caf\\uFFFD\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\xFF'), std::string::npos);
+}
+
 TEST(QnubakDiff, ComparesVersion1FilesByPublicType) {
     Files files;
     V1File a;

@@ -161,7 +161,15 @@ void JsonWriter::Null() {
 
 void JsonWriter::Raw(std::string_view json) {
     BeforeValue();
-    m_out.append(json);
+    for (std::size_t i = 0; i < json.size();) {
+        if (std::size_t n = Utf8SequenceLength(json, i); n > 0) {
+            m_out.append(json.substr(i, n));
+            i += n;
+        } else {
+            m_out += "\\uFFFD";
+            ++i;
+        }
+    }
 }
 
 }  // namespace qnu::qnubak

@@ -23,7 +23,8 @@ public:
     void Number(std::int64_t value);
     void Bool(bool value);
     void Null();
-    // An already serialised JSON value, inserted as it is (on one line).
+    // An already serialised JSON value, on one line; bytes that are not
+    // valid UTF-8 (only possible inside its strings) become U+FFFD.
     void Raw(std::string_view json);
 
     // The document, ending in a line end.

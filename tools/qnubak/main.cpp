@@ -60,7 +60,7 @@ int ParseAndRun(const std::vector<std::string>& args) {
                         ->add_option("--kind", extract.kind,
                                      "The first block of this kind: the stored kind byte 1-6 (version 2)\n"
                                      "or the public type 7 logo data, 8 printer settings (version 1)")
-                        ->check(CLI::Range(0, 255));
+                        ->check(CLI::Range(1, 255));
     selection->require_option(1);
     extractCmd->add_option("--sub-id", extract.subId, "With --kind: only a block of this sub-id (-1 any)")
         ->needs(kindOpt)
