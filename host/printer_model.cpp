@@ -224,6 +224,21 @@ std::vector<ByteString> PrinterModel::StoredBlocks() const {
     return m_stored;
 }
 
+std::string PrinterModel::PeekSettingsJson() const {
+    std::lock_guard lock(m_mutex);
+    return m_settings->Text();
+}
+
+std::vector<ByteString> PrinterModel::PeekStoredLogos() const {
+    std::lock_guard lock(m_mutex);
+    return m_logos;
+}
+
+std::vector<ByteString> PrinterModel::PeekStoredBlocks() const {
+    std::lock_guard lock(m_mutex);
+    return m_stored;
+}
+
 // --- script ------------------------------------------------------------------
 
 void PrinterModel::AddReplyRule(ReplyRule rule) {

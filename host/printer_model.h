@@ -139,6 +139,12 @@ public:
     // kept as they came (settings data, certificates, web contents …).
     std::vector<ByteString> StoredLogos() const;
     std::vector<ByteString> StoredBlocks() const;
+    // The same three as they are now, without closing the block being
+    // received: for a transport that must not move block boundaries (the
+    // printer process reads its state while the host is mid-block).
+    std::string PeekSettingsJson() const;
+    std::vector<ByteString> PeekStoredLogos() const;
+    std::vector<ByteString> PeekStoredBlocks() const;
 
     // --- script --------------------------------------------------------
     void AddReplyRule(ReplyRule rule);

@@ -1,0 +1,152 @@
+#include "dialog_answerer.h"
+
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace qnu::qnuhost {
+namespace {
+
+constexpr int kFileNameBox = 0x47C;  // the common dialog's file name box (cmb13)
+constexpr int kPasswordEdit = 8002;  // the module's administrator-password dialog
+constexpr auto kWatchInterval = std::chrono::milliseconds(100);
+constexpr auto kUnknownPatience = std::chrono::milliseconds(1500);
+constexpr UINT kSendLimitMs = 2000;
+
+struct Search {
+    std::vector<HWND> dialogs;
+};
+
+BOOL CALLBACK CollectDialogs(HWND window, LPARAM lParam) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    wchar_t cls[16] = {};
+    GetClassNameW(window, cls, 16);
+    if (std::wstring(cls) == L"#32770") reinterpret_cast<Search*>(lParam)->dialogs.push_back(window);
+    return TRUE;
+}
+
+struct ChildSearch {
+    int id;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindChild(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<ChildSearch*>(lParam);
+    if (GetDlgCtrlID(window) == search->id) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND Descendant(HWND dialog, int id) {
+    ChildSearch search{id};
+    EnumChildWindows(dialog, &FindChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string TextOf(HWND window) {
+    wchar_t buffer[512] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_BLOCK, kSendLimitMs, &copied);
+    buffer[511] = L'\0';
+    const std::wstring text(buffer);
+    return WideToUtf8(std::u16string(text.begin(), text.end()));
+}
+
+bool SetText(HWND window, const std::wstring& text) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_BLOCK,
+                               kSendLimitMs, &result) != 0;
+}
+
+void Press(HWND dialog, int id) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+std::string Narrow(const std::wstring& text) { return WideToUtf8(std::u16string(text.begin(), text.end())); }
+
+}  // namespace
+
+DialogAnswerer::DialogAnswerer(std::function<void(const std::string&)> out) : m_out(std::move(out)) {}
+
+DialogAnswerer::~DialogAnswerer() { Stop(); }
+
+void DialogAnswerer::Start(DialogAnswers answers) {
+    Stop();
+    m_answers = std::move(answers);
+    m_answered.clear();
+    m_fileDialogs = 0;
+    m_running = true;
+    m_thread = std::thread([this] { Watch(); });
+}
+
+void DialogAnswerer::Stop() {
+    m_running = false;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void DialogAnswerer::Watch() {
+    std::map<HWND, std::chrono::steady_clock::time_point> firstSeen;
+    while (m_running) {
+        std::this_thread::sleep_for(kWatchInterval);
+        Search search;
+        EnumWindows(&CollectDialogs, reinterpret_cast<LPARAM>(&search));
+        const auto now = std::chrono::steady_clock::now();
+        for (HWND dialog : search.dialogs) {
+            // A dialog that waits for a question of its own is disabled: the question comes first.
+            if (m_answered.count(dialog) || !IsWindowEnabled(dialog)) continue;
+            const bool known = Descendant(dialog, kFileNameBox) || GetDlgItem(dialog, kPasswordEdit) ||
+                               GetDlgItem(dialog, IDYES) || GetDlgItem(dialog, IDNO);
+            auto seen = firstSeen.emplace(dialog, now).first->second;
+            if (!known && now - seen < kUnknownPatience) continue;
+            Answer(dialog);
+            m_answered.insert(dialog);
+        }
+    }
+}
+
+void DialogAnswerer::Answer(HWND dialog) {
+    const std::string caption = TextOf(dialog);
+    if (HWND box = Descendant(dialog, kFileNameBox)) {
+        if (!m_answers.file) {
+            m_out("file dialog \"" + caption + "\": no file given, Cancel");
+            Press(dialog, IDCANCEL);
+            return;
+        }
+        SetText(box, *m_answers.file);
+        if (HWND edit = FindWindowExW(box, nullptr, L"ComboBox", nullptr)) {
+            if (HWND inner = FindWindowExW(edit, nullptr, L"Edit", nullptr)) SetText(inner, *m_answers.file);
+        }
+        m_out("file dialog \"" + caption + "\": " + Narrow(*m_answers.file));
+        ++m_fileDialogs;
+        Press(dialog, IDOK);
+        return;
+    }
+    if (HWND edit = GetDlgItem(dialog, kPasswordEdit)) {
+        if (!m_answers.password) {
+            m_out("password dialog \"" + caption + "\": no password given, Cancel");
+            Press(dialog, IDCANCEL);
+            return;
+        }
+        SetText(edit, *m_answers.password);
+        m_out("password dialog \"" + caption + "\": typed the password from the options");
+        Press(dialog, IDOK);
+        return;
+    }
+    if (GetDlgItem(dialog, IDYES) || GetDlgItem(dialog, IDNO)) {
+        std::string text;
+        if (HWND label = GetDlgItem(dialog, 0xFFFF)) text = TextOf(label);
+        m_out("question \"" + caption + "\": " + text + (m_answers.yes ? " -> Yes" : " -> No"));
+        Press(dialog, m_answers.yes ? IDYES : IDNO);
+        return;
+    }
+    m_out("dialog \"" + caption + "\" has no scripted answer: Cancel");
+    Press(dialog, IDCANCEL);
+}
+
+}  // namespace qnu::qnuhost

@@ -1,0 +1,55 @@
+// Answers the dialogs that a command of the screen opens while qnuhost runs
+// it from a script: the real common file dialog (the file name is typed into
+// its name box, then OK), the module's administrator-password dialog (the
+// password from the options, or Cancel without one), the system's own
+// questions (a file that exists already: the scripted answer) and, after a
+// moment, Cancel for anything else. A thread of its own watches the
+// process's top-level windows while the user-interface thread is inside the
+// command; it only posts to the dialogs and sets their texts, so it never
+// waits for a dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace qnu::qnuhost {
+
+struct DialogAnswers {
+    std::optional<std::wstring> file;      // for open and save dialogs
+    std::optional<std::wstring> password;  // for the administrator-password dialog
+    bool yes = true;                       // the system's Yes/No questions
+};
+
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(std::function<void(const std::string&)> out);
+    ~DialogAnswerer();
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+    void Start(DialogAnswers answers);
+    void Stop();
+    // How many file dialogs were answered since Start.
+    int FileDialogsAnswered() const { return m_fileDialogs.load(); }
+
+private:
+    void Watch();
+    void Answer(HWND dialog);
+
+    std::function<void(const std::string&)> m_out;
+    DialogAnswers m_answers;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_fileDialogs{0};
+    std::set<HWND> m_answered;
+    std::mutex m_mutex;
+};
+
+}  // namespace qnu::qnuhost

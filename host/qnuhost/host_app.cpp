@@ -1,0 +1,464 @@
+#include "host_app.h"
+
+#include <picojson.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file.h"
+#include "platform/text.h"
+#include "png_writer.h"
+
+namespace qnu::qnuhost {
+namespace {
+
+constexpr std::uint32_t kLogoPluginId = 0x10002;
+constexpr std::size_t kLogoBlockSize = 0x100;
+constexpr std::size_t kLogoCountOffset = 0x2C;
+constexpr std::size_t kHostPathChars = 260;
+constexpr int kViewId = 9;
+constexpr int kBackupButton = 5004;
+constexpr int kBrowseButton = 11006;
+constexpr int kRestoreButton = 11009;
+constexpr int kRestoreFileEdit = 11005;
+constexpr int kDescription = 11018;
+constexpr std::uint32_t kStatusQueryMs = 1000;
+constexpr char16_t kUtilityName[] = u"qnuhost";
+
+std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+std::string Narrow(const std::wstring& s) { return WideToUtf8(U16(s)); }
+
+std::string OneLine(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c == L'\r' || c == L'\n') c = L'|';
+    return Narrow(text);
+}
+
+// The network module's settings, as the host's network sibling adds them to a
+// backup: the printer's network members without its credentials.
+std::string NetworkSettingsOf(const std::string& settingsJson) {
+    picojson::value v;
+    std::string err;
+    picojson::parse(v, settingsJson.begin(), settingsJson.end(), &err);
+    if (!err.empty() || !v.is<picojson::object>()) return {};
+    const auto& root = v.get<picojson::object>();
+    auto setting = root.find("Setting");
+    if (setting == root.end() || !setting->second.is<picojson::object>()) return {};
+    const auto& s = setting->second.get<picojson::object>();
+    auto dev = s.find("NwDevInfo");
+    if (dev == s.end() || !dev->second.is<picojson::object>()) return {};
+    picojson::object network;
+    for (const auto& [name, value] : dev->second.get<picojson::object>()) {
+        if (name == "AdminId" || name == "PasswordAuth" || name == "OldPassword" || name == "NewPassword") continue;
+        network[name] = value;
+    }
+    if (network.empty()) return {};
+    picojson::object out{{"Setting", picojson::value(picojson::object{{"NwDevInfo", picojson::value(network)}})}};
+    return picojson::value(out).serialize();
+}
+
+CommandOutcome Failed(std::string why) {
+    CommandOutcome outcome;
+    outcome.why = std::move(why);
+    return outcome;
+}
+
+std::u16string LanguageCode(std::int32_t id) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(id) & 0xFFFF);
+    return Utf8ToWide(code);
+}
+
+}  // namespace
+
+QnuHost::QnuHost(HostOptions options)
+    : m_options(std::move(options)),
+      m_engine(sim::TcpEngineConfig{m_options.printerHost, m_options.printerPort}),
+      m_answerer([this](const std::string& line) { Say(line); }) {
+    m_engine.SetLog([this](const std::string& line) { Say("engine: " + line); });
+}
+
+QnuHost::~QnuHost() {
+    m_answerer.Stop();
+    StopModule();
+    m_progress.reset();
+    m_windows.reset();
+}
+
+void QnuHost::Say(const std::string& line) const {
+    if (m_options.out) m_options.out(line);
+}
+
+bool QnuHost::ConnectPrinter(std::string* error) {
+    sim::net::NetResult why = sim::net::NetResult::Ok;
+    const auto text = m_engine.Query(sim::wire::kQueryIdentity, 5000, &why);
+    const std::string where = m_options.printerHost + ":" + std::to_string(m_options.printerPort);
+    if (!text) {
+        *error = "the printer at " + where + " does not answer (" + sim::net::NetResultName(why) + ")";
+        return false;
+    }
+    std::string err;
+    auto identity = sim::IdentityFromJson(*text, &err);
+    if (!identity) {
+        *error = "the printer at " + where + " sent an identity the host cannot read: " + err;
+        return false;
+    }
+    Say("printer " + identity->model + " at " + where + ": " + std::to_string(identity->logos.size()) +
+        " stored logo(s), " + std::to_string(identity->capabilities.size()) + " capabilities");
+    BuildFor(*identity);
+    return true;
+}
+
+void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
+    m_identity = identity;
+    sim::PrinterProfile profile = sim::MakeProfile(identity.model);
+    profile.modelName = identity.model;
+    profile.settingsJson = identity.settingsJson;
+    profile.capabilities = identity.capabilities;
+    m_sim = std::make_unique<sim::SimHost>(profile);
+
+    sim::SimContext& context = m_sim->Context();
+    context.SetLanguage(m_options.languageId, LanguageCode(m_options.languageId));
+    context.SetLanguageFolder(m_options.languageFolder);
+    sim::ConnectionSpec connection;
+    connection.kind = u"NET";
+    connection.port = m_engine.PortName();
+    connection.interfaceName = m_engine.Config().interfaceName;
+    connection.interfaceType = 1;
+    context.SetConnection(connection);
+    context.SetEngine(&m_engine);
+    m_sim->Settings().SetModuleSettingsFolder(m_options.workFolder);
+    m_sim->Settings().SetUtilityName(kUtilityName);
+    m_sim->Settings().SetSetting(u"common", u"UtilityName", kUtilityName);
+
+    const std::string network = NetworkSettingsOf(identity.settingsJson);
+    if (!network.empty()) m_sim->AddNetworkSibling(network);
+
+    // The printer's stored logos as the host's logo file, for the backup.
+    ByteString logos;
+    for (const ByteString& logo : identity.logos) (void)logos.append(logo);
+    m_logoFile = m_options.workFolder + u"\\StoredLogos.zkf";
+    if (!identity.logos.empty()) (void)platform::WriteWholeFile(m_logoFile, logos.view());
+    ByteString block;
+    (void)block.resize(kLogoBlockSize);
+    const std::int32_t count = static_cast<std::int32_t>(identity.logos.size());
+    std::memcpy(block.data() + kLogoCountOffset, &count, sizeof count);
+    m_sim->DataManager().SetBlock(kLogoPluginId, block);
+
+    m_windows = std::make_unique<sim::SimHostWindows>(*m_sim, m_options.visible, m_options.width, m_options.height);
+    const std::string title = "qnuhost - " + identity.model + " at " + m_options.printerHost + ":" +
+                              std::to_string(m_options.printerPort);
+    SetWindowTextW(m_windows->MainWindow(), reinterpret_cast<const wchar_t*>(Utf8ToWide(title).c_str()));
+    if (!identity.logos.empty()) m_windows->SetStoredLogoPath(m_logoFile);
+    m_boxes = std::make_unique<HostMessageBoxes>(m_options.interactive, m_options.questionAnswer,
+                                                 [this](const std::string& line) { Say(line); });
+    m_progress = std::make_unique<ProgressWindow>(m_windows->MainWindow(),
+                                                  [this](const std::string& line) { Say(line); });
+    InstallHandlers();
+}
+
+void QnuHost::InstallHandlers() {
+    sim::SimMessages& messages = m_sim->Messages();
+    using sim::RecordedMessage;
+    messages.SetHandler(host::kMsgGetService, [this](const RecordedMessage& m) -> std::intptr_t {
+        if (!m.lParam) return 0;
+        void* service = nullptr;
+        switch (m.wParam) {
+            case host::kServiceSpare:
+                service = &m_spareService;
+                break;
+            case host::kServiceMessageBox:
+                service = static_cast<host::IMessageBoxService*>(m_boxes.get());
+                break;
+            case host::kServiceDocuments:
+                service = static_cast<host::IDocumentProvider*>(&m_sim->Documents());
+                break;
+            case host::kServiceSettings:
+                service = static_cast<host::IHostSettingsReader*>(&m_sim->Settings());
+                break;
+            case host::kServiceCapabilities:
+                service = static_cast<host::ICapabilityReader*>(&m_sim->Capabilities());
+                break;
+            default:
+                return 0;
+        }
+        *reinterpret_cast<void**>(m.lParam) = service;
+        return 1;
+    });
+    messages.SetHandler(host::kMsgOpenProgress, [this](const RecordedMessage&) -> std::intptr_t {
+        m_progress->Open(L"Please wait");
+        return reinterpret_cast<std::intptr_t>(m_progress->Window());
+    });
+    messages.SetHandler(host::kMsgRunWorker, [this](const RecordedMessage& m) {
+        return RunWorker(reinterpret_cast<const host::WorkerRecord*>(m.wParam));
+    });
+    messages.SetHandler(host::kMsgReadyCheck, [this](const RecordedMessage& m) -> std::intptr_t {
+        const auto status = m_engine.Query(sim::wire::kQueryStatus, kStatusQueryMs);
+        const bool ready = status && status->find("\"up\":true") != std::string::npos;
+        if (m.lParam) *reinterpret_cast<std::uint8_t*>(m.lParam) = ready ? 1 : 0;
+        return 1;
+    });
+    messages.SetHandler(host::kMsgRestoreFinished, [this](const RecordedMessage&) -> std::intptr_t {
+        m_restoreAnnounced = true;
+        Say("host: the module reports a finished restore (message 3026)");
+        return 1;
+    });
+    messages.SetHandler(host::kMsgRestoreDone, [this](const RecordedMessage&) -> std::intptr_t {
+        Say("host: the printer is ready after the restore (message 1226)");
+        return 1;
+    });
+    messages.SetHandler(WM_CLOSE, [this](const RecordedMessage&) -> std::intptr_t {
+        if (!m_closeRequested) Say("host: closing, as the module asks (WM_CLOSE)");
+        m_closeRequested = true;
+        if (m_options.interactive) PostQuitMessage(0);
+        return 0;
+    });
+    m_sim->ModuleCalls().SetRequest(host::kRequestHostLogoFile, [this](std::intptr_t lParam) -> std::intptr_t {
+        if (m_identity.logos.empty()) return host::kAnswerNoMoreData;
+        if (lParam) {
+            auto* buffer = reinterpret_cast<char16_t*>(lParam);
+            const std::size_t n = std::min(m_logoFile.size(), kHostPathChars - 1);
+            std::copy_n(m_logoFile.data(), n, buffer);
+            buffer[n] = u'\0';
+        }
+        Say("host: hands the module the stored logos (" + WideToUtf8(m_logoFile) + ")");
+        return host::kAnswerOk;
+    });
+    m_sim->ModuleCalls().SetRequest(host::kRequestPasswordRestored, [this](std::intptr_t) -> std::intptr_t {
+        Say("host: the module restored the administrator password into the context");
+        return host::kAnswerOk;
+    });
+}
+
+void QnuHost::PrepareHostSources() {
+    sim::SimModuleCalls& calls = m_sim->ModuleCalls();
+    const std::pair<int, const std::vector<ByteString>*> sources[] = {
+        {host::kTargetCertificates, &m_identity.certificates},
+        {host::kTargetWebContents, &m_identity.webContents},
+        {host::kTargetHostData, &m_identity.hostData},
+    };
+    for (const auto& [target, items] : sources) {
+        calls.RemoveTarget(target);
+        calls.SetEndAnswer(target, host::kAnswerNoMoreData);
+        for (const ByteString& item : *items) calls.Queue(target, item);
+    }
+}
+
+std::intptr_t QnuHost::RunWorker(const host::WorkerRecord* record) {
+    HANDLE thread = record && record->m_threadHandle ? static_cast<HANDLE>(*record->m_threadHandle) : nullptr;
+    const bool restore = record && record->m_kind == host::kWorkerRestore;
+    m_progress->SetCaption(restore ? L"Restore - please wait" : L"Backup - please wait");
+    // The worker's progress, ready checks and message boxes come in while the host waits.
+    while (thread) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+        if (r != WAIT_OBJECT_0 + 1) break;
+        sim::SimHostWindows::PumpPending();
+    }
+    m_progress->Close();
+    return 1;
+}
+
+bool QnuHost::StartModule(const ModuleExports& exports, std::string* error) {
+    if (!m_sim) {
+        *error = "the host has no printer";
+        return false;
+    }
+    m_exports = exports;
+    std::uint32_t info[3] = {};
+    if (m_exports.getPluginInfo(info) != 0) {
+        *error = "the module does not give its plug-in information";
+        return false;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "module: plug-in 0x%05X, version 0x%05X", info[0], info[1]);
+    Say(line);
+    (void)m_exports.initializeEngine(0);
+    (void)m_exports.setDefaultData(0);
+    std::uint32_t depend = 0;
+    (void)m_exports.getDependPluginData(0, &depend);
+    const int r = m_exports.initialize(m_windows->MainWindow(), m_windows->ScreenParent(), m_sim->ContextRecord());
+    if (r != 0) {
+        *error = "the module's Initialize answered " + std::to_string(r);
+        return false;
+    }
+    m_started = true;
+    if (m_exports.changeMenuState(2) != 1) {
+        *error = "the module did not show its screen";
+        return false;
+    }
+    (void)m_exports.changeMenuState(3);
+    sim::SimHostWindows::PumpPending();
+    Say("module: the Backup/Restore screen is shown");
+    return true;
+}
+
+void QnuHost::StopModule() {
+    if (!m_started) return;
+    m_started = false;
+    (void)m_exports.changeMenuState(1);
+    (void)m_exports.finalize();
+    sim::SimHostWindows::PumpPending();
+}
+
+HWND QnuHost::ViewWindow() const { return m_windows ? GetDlgItem(m_windows->ScreenParent(), kViewId) : nullptr; }
+
+std::wstring QnuHost::ItemText(int id) const {
+    wchar_t text[1024] = {};
+    if (HWND view = ViewWindow()) GetDlgItemTextW(view, id, text, 1024);
+    return text;
+}
+
+bool QnuHost::Click(int id, std::string* why) {
+    HWND item = ViewWindow() ? GetDlgItem(ViewWindow(), id) : nullptr;
+    if (!item) {
+        *why = "the screen has no control " + std::to_string(id);
+        return false;
+    }
+    if (!IsWindowVisible(item) || !IsWindowEnabled(item)) {
+        wchar_t caption[128] = {};
+        GetWindowTextW(item, caption, 128);
+        *why = "the button \"" + Narrow(caption) + "\" (" + std::to_string(id) + ") cannot be pressed now";
+        return false;
+    }
+    wchar_t caption[128] = {};
+    GetWindowTextW(item, caption, 128);
+    Say("screen: pressing \"" + Narrow(caption) + "\" (" + std::to_string(id) + ")");
+    SendMessageW(item, BM_CLICK, 0, 0);
+    return true;
+}
+
+CommandOutcome QnuHost::Backup(const std::wstring& file) {
+    PrepareHostSources();
+    const std::size_t before = m_boxes->Count();
+    m_restoreAnnounced = false;
+    m_answerer.Start({file, m_options.password, m_options.questionAnswer == host::kAnswerYes});
+    std::string why;
+    const bool pressed = Click(kBackupButton, &why);
+    m_answerer.Stop();
+    sim::SimHostWindows::PumpPending();
+    if (!pressed) return Failed(why);
+    return Finish("backup", before, true, file);
+}
+
+CommandOutcome QnuHost::Restore(const std::wstring& file) {
+    const std::size_t before = m_boxes->Count();
+    m_restoreAnnounced = false;
+    m_answerer.Start({file, m_options.password, m_options.questionAnswer == host::kAnswerYes});
+    std::string why;
+    bool pressed = Click(kBrowseButton, &why);
+    if (pressed && m_answerer.FileDialogsAnswered() == 0) {
+        pressed = false;
+        why = "no file dialog opened";
+    }
+    if (pressed && m_boxes->Count() > before) {  // the file was refused (message 4)
+        pressed = false;
+        why = "the screen refused the file: " + WideToUtf8(m_boxes->Shown().back().text);
+    }
+    if (pressed) Say("screen: restore file \"" + Narrow(ItemText(kRestoreFileEdit)) + "\"");
+    if (pressed) pressed = Click(kRestoreButton, &why);
+    m_answerer.Stop();
+    sim::SimHostWindows::PumpPending();
+    if (!pressed) return Failed(why);
+    return Finish("restore", before, false, file);
+}
+
+CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, bool backup, const std::wstring& file) {
+    CommandOutcome outcome;
+    outcome.closeRequested = m_closeRequested;
+    const std::vector<ShownBox> shown = m_boxes->Shown();
+    if (shown.size() <= boxesBefore) {
+        outcome.why = std::string("the ") + command + " ended without a message";
+        return outcome;
+    }
+    const ShownBox& last = shown.back();
+    outcome.lastKind = last.kind;
+    outcome.lastText = last.text;
+    if (backup) {
+        outcome.success = last.kind == host::kBoxInformation && platform::FileExists(U16(file));
+    } else {
+        outcome.success = (last.kind == host::kBoxInformation && m_restoreAnnounced) ||
+                          last.kind == host::kBoxNoticeBeforeClose;
+    }
+    std::wstring text(last.text.begin(), last.text.end());
+    outcome.why = OneLine(text);
+    Say("screen: description of the restore file: \"" + OneLine(ItemText(kDescription)) + "\"");
+    return outcome;
+}
+
+void QnuHost::RunInteractive() {
+    MSG msg;
+    while (!m_closeRequested && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool QnuHost::SaveScreenshot(const std::wstring& path) {
+    if (!m_windows) return false;
+    const HWND main = m_windows->MainWindow();
+    // What a user sees of the main window: the screen's pixels there, with the
+    // progress window on top while it is open.
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (m_progress && IsWindowVisible(m_progress->Window())) {
+        SetWindowPos(m_progress->Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        RedrawWindow(m_progress->Window(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+    GdiFlush();
+    RECT client{};
+    GetClientRect(main, &client);
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    const int width = client.right;
+    const int height = client.bottom;
+    if (width <= 0 || height <= 0) return false;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool captured = false;
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        captured = BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY) != 0;
+        GdiFlush();
+        SelectObject(memory, old);
+        const auto* bgra = static_cast<const std::uint8_t*>(bits);
+        for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) {
+            rgb[i * 3 + 0] = bgra[i * 4 + 2];
+            rgb[i * 3 + 1] = bgra[i * 4 + 1];
+            rgb[i * 3 + 2] = bgra[i * 4 + 0];
+        }
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (!captured) return false;
+    const std::vector<std::uint8_t> png = sim::EncodePng(width, height, rgb);
+    if (png.empty()) return false;
+    const bool ok = platform::WriteWholeFile(
+        U16(path), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    if (ok) Say("screenshot " + Narrow(path) + " (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+    return ok;
+}
+
+void QnuHost::ScreenshotAtProgress(int percent, std::wstring path) {
+    m_shotAt = percent;
+    m_shotPath = std::move(path);
+    m_progress->SetOnReport([this](int p) {
+        if (m_shotAt >= 0 && p >= m_shotAt) {
+            m_shotAt = -1;
+            (void)SaveScreenshot(m_shotPath);
+        }
+    });
+}
+
+}  // namespace qnu::qnuhost

@@ -1,0 +1,176 @@
+#include "host_services.h"
+
+#include <commctrl.h>
+
+#include "platform/text.h"
+
+namespace qnu::qnuhost {
+namespace {
+
+constexpr wchar_t kProgressClass[] = L"QnuHostProgress";
+constexpr int kProgressWidth = 360;
+constexpr int kProgressHeight = 110;
+
+std::string Indented(const std::u16string& text) {
+    std::string out = WideToUtf8(text);
+    std::string result;
+    for (char c : out) {
+        if (c == '\r') continue;
+        result += c;
+        if (c == '\n') result += "    ";
+    }
+    return result;
+}
+
+}  // namespace
+
+const char* BoxKindName(std::uint32_t kind) noexcept {
+    switch (kind) {
+        case host::kBoxInformation:
+            return "information";
+        case host::kBoxError:
+            return "error";
+        case host::kBoxQuestion:
+            return "question";
+        case host::kBoxNoticeBeforeClose:
+            return "notice, the host closes";
+        case host::kBoxNoticeBeforeCloseAlt:
+            return "warning, the host closes";
+        default:
+            return "message";
+    }
+}
+
+HostMessageBoxes::HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out)
+    : m_interactive(interactive), m_questionAnswer(questionAnswer), m_out(std::move(out)) {}
+
+int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text, std::intptr_t) {
+    const std::u16string body = text ? std::u16string(text) : std::u16string();
+    int answer = IDOK;
+    if (m_interactive) {
+        UINT flags = MB_OK | MB_ICONINFORMATION;
+        if (kind == host::kBoxQuestion) flags = MB_YESNO | MB_ICONQUESTION;
+        if (kind == host::kBoxError) flags = MB_OK | MB_ICONERROR;
+        if (kind == host::kBoxNoticeBeforeClose || kind == host::kBoxNoticeBeforeCloseAlt)
+            flags = MB_OK | MB_ICONWARNING;
+        answer = MessageBoxW(static_cast<HWND>(owner), reinterpret_cast<const wchar_t*>(body.c_str()), L"qnuhost",
+                             flags);
+    } else {
+        answer = kind == host::kBoxQuestion ? m_questionAnswer : IDOK;
+        std::string line = std::string("message box (") + BoxKindName(kind) + "): " + Indented(body);
+        if (kind == host::kBoxQuestion) line += answer == host::kAnswerYes ? "  -> Yes" : "  -> No";
+        if (m_out) m_out(line);
+    }
+    std::lock_guard lock(m_mutex);
+    m_shown.push_back({kind, body, answer});
+    return answer;
+}
+
+std::vector<ShownBox> HostMessageBoxes::Shown() const {
+    std::lock_guard lock(m_mutex);
+    return m_shown;
+}
+
+std::size_t HostMessageBoxes::Count() const {
+    std::lock_guard lock(m_mutex);
+    return m_shown.size();
+}
+
+// ---------------------------------------------------------------------------
+
+ProgressWindow::ProgressWindow(HWND owner, OutputSink out) : m_owner(owner), m_out(std::move(out)) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpfnWndProc = &ProgressWindow::Proc;
+        wc.lpszClassName = kProgressClass;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+    m_window = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, L"Please wait", WS_POPUP | WS_CAPTION, 0, 0,
+                               kProgressWidth, kProgressHeight, owner, nullptr, GetModuleHandleW(nullptr), this);
+    if (!m_window) return;
+    RECT client{};
+    GetClientRect(m_window, &client);
+    m_label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 12, 10, client.right - 24, 18, m_window,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 12, 36, client.right - 24, 20,
+                            m_window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(m_bar, PBM_SETRANGE32, 0, 100);
+    const HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    SendMessageW(m_label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+ProgressWindow::~ProgressWindow() {
+    if (m_window) DestroyWindow(m_window);
+}
+
+void ProgressWindow::Open(const std::wstring& caption) {
+    if (!m_window) return;
+    SetCaption(caption);
+    SendMessageW(m_bar, PBM_SETPOS, 0, 0);
+    SetWindowTextW(m_label, L"0 %");
+    // Over the middle of the host window.
+    RECT owner{};
+    GetWindowRect(m_owner, &owner);
+    const int x = owner.left + (owner.right - owner.left - kProgressWidth) / 2;
+    const int y = owner.top + (owner.bottom - owner.top - kProgressHeight) / 2;
+    SetWindowPos(m_window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    UpdateWindow(m_window);
+}
+
+void ProgressWindow::SetCaption(const std::wstring& caption) {
+    if (m_window) SetWindowTextW(m_window, caption.c_str());
+}
+
+void ProgressWindow::Close() {
+    if (m_window) ShowWindow(m_window, SW_HIDE);
+}
+
+std::vector<int> ProgressWindow::Reports() const {
+    std::lock_guard lock(m_mutex);
+    return m_reports;
+}
+
+void ProgressWindow::SetOnReport(std::function<void(int)> hook) {
+    std::lock_guard lock(m_mutex);
+    m_onReport = std::move(hook);
+}
+
+void ProgressWindow::OnReport(int percent) {
+    SendMessageW(m_bar, PBM_SETPOS, static_cast<WPARAM>(percent < 0 ? 0 : percent > 100 ? 100 : percent), 0);
+    SetWindowTextW(m_label, (std::to_wstring(percent) + L" %").c_str());
+    UpdateWindow(m_window);
+    std::function<void(int)> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back(percent);
+        hook = m_onReport;
+    }
+    if (m_out) m_out("progress " + std::to_string(percent) + "%");
+    if (hook) hook(percent);
+}
+
+LRESULT CALLBACK ProgressWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message == host::kMsgProgress) {
+        try {
+            self->OnReport(static_cast<int>(wParam));
+        } catch (...) {
+        }
+        return 1;
+    }
+    if (message == WM_CLOSE) return 0;  // the host closes it when the worker ends
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace qnu::qnuhost

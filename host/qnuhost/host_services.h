@@ -1,0 +1,84 @@
+// qnuhost's own services where the simulated host's stand-ins record instead
+// of acting: the message-box service that shows real message boxes (or, in
+// scripted mode, prints the text and answers from the options), and the
+// progress window with a real progress bar that messages 1124, 1125 and 1127
+// drive.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "frame/host_interface.h"
+
+namespace qnu::qnuhost {
+
+// Where the host's lines for the user go (standard output in qnuhost.exe).
+using OutputSink = std::function<void(const std::string& line)>;
+
+struct ShownBox {
+    std::uint32_t kind = 0;
+    std::u16string text;
+    int answer = 0;
+};
+
+const char* BoxKindName(std::uint32_t kind) noexcept;
+
+class HostMessageBoxes final : public host::IMessageBoxService {
+public:
+    // interactive: real message boxes; otherwise every text goes to `out` and
+    // questions get `questionAnswer`.
+    HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out);
+
+    void Reserved0() override {}
+    int Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text, std::intptr_t reserved) override;
+
+    std::vector<ShownBox> Shown() const;
+    std::size_t Count() const;
+
+private:
+    bool m_interactive;
+    int m_questionAnswer;
+    OutputSink m_out;
+    mutable std::mutex m_mutex;
+    std::vector<ShownBox> m_shown;
+};
+
+// A popup over the host window with a caption and a progress bar (0 to 100).
+// Created on the user-interface thread; the module's reports (message 1127)
+// arrive at its window procedure from the worker thread.
+class ProgressWindow {
+public:
+    ProgressWindow(HWND owner, OutputSink out);
+    ~ProgressWindow();
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+    HWND Window() const { return m_window; }
+    void Open(const std::wstring& caption);
+    void SetCaption(const std::wstring& caption);
+    void Close();
+    // Every percent reported, in order.
+    std::vector<int> Reports() const;
+    // Runs on the user-interface thread at each report, after the bar moved.
+    void SetOnReport(std::function<void(int percent)> hook);
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    void OnReport(int percent);
+
+    HWND m_owner;
+    HWND m_window = nullptr;
+    HWND m_bar = nullptr;
+    HWND m_label = nullptr;
+    OutputSink m_out;
+    mutable std::mutex m_mutex;
+    std::vector<int> m_reports;
+    std::function<void(int)> m_onReport;
+};
+
+}  // namespace qnu::qnuhost

@@ -1,0 +1,233 @@
+// qnuhost.exe: our host utility for the Backup/Restore module. It loads
+// QNUBackupRestore.dll as the host utility does, reads the printer's identity
+// over loopback TCP and shows the module's screen in its main window.
+//
+//   qnuhost.exe --printer 127.0.0.1:PORT                    interactive: the screen for a person
+//   qnuhost.exe --printer … --backup FILE [--restore FILE]  scripted: through the screen's buttons
+//
+// Scripted, it prints each progress value and each message box to standard
+// output and exits 0 only when every command reported success (1 when the
+// module reported a failure, 2 for a usage or host error, 3 at the time limit,
+// 4 when the host crashed).
+#include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "host_app.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "tcp_engine_socket.h"
+
+namespace {
+
+using namespace qnu;
+using namespace qnu::qnuhost;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitTimeLimit = 3;
+
+std::mutex g_outMutex;
+const auto g_start = std::chrono::steady_clock::now();
+
+void Out(const std::string& line) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
+    std::lock_guard lock(g_outMutex);
+    std::fprintf(stdout, "qnuhost [%7.2f s] %s\n", seconds, line.c_str());
+    std::fflush(stdout);
+}
+
+std::wstring Wide(const std::string& utf8) {
+    const std::u16string w = Utf8ToWide(utf8);
+    return std::wstring(w.begin(), w.end());
+}
+
+std::wstring ExeFolder() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    const std::size_t slash = folder.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : folder.substr(0, slash);
+}
+
+// The full path (the module's file dialogs and settings want one).
+std::wstring Full(const std::wstring& path) {
+    wchar_t buffer[32768];
+    const DWORD n = GetFullPathNameW(path.c_str(), 32768, buffer, nullptr);
+    return n > 0 && n < 32768 ? std::wstring(buffer, n) : path;
+}
+
+bool SplitPrinter(const std::string& text, std::string* host, std::uint16_t* port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    *host = text.substr(0, colon);
+    const std::string digits = text.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long value = std::stoul(digits);
+    if (value == 0 || value > 65535) return false;
+    *port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+int Run(const std::vector<std::string>& args) {
+    CLI::App app{"Our host utility for the Backup/Restore module: the module's screen against a printer on\n"
+                 "this machine (loopback TCP). Without --backup/--restore it shows the screen for a person.",
+                 "qnuhost"};
+    app.allow_windows_style_options(false);
+    std::string printer = "127.0.0.1:9100";
+    std::string module, languageFolder, workFolder, backupFile, restoreFile, answer = "yes", password;
+    std::string screenshot, progressShot;
+    int progressShotAt = 60;
+    double timeLimit = 600;
+    bool hidden = false;
+    app.add_option("--printer", printer, "HOST:PORT of the printer (a loopback address)")->capture_default_str();
+    app.add_option("--module", module, "The module DLL (default: QNUBackupRestore.dll beside qnuhost.exe)");
+    app.add_option("--lang-folder", languageFolder, "The language folder (default: lang beside qnuhost.exe)");
+    app.add_option("--work", workFolder, "The host's settings folder (default: qnuhost-data beside qnuhost.exe)");
+    app.add_option("--backup", backupFile, "Back the printer up into FILE through the screen");
+    app.add_option("--restore", restoreFile, "Restore FILE to the printer through the screen (after any backup)");
+    app.add_option("--answer", answer, "The answer to the module's questions: yes or no")->capture_default_str();
+    app.add_option("--password", password, "The administrator password, should the module ask for it");
+    app.add_option("--screenshot", screenshot, "Save the screen as PNG after the commands");
+    app.add_option("--progress-screenshot", progressShot, "Save the screen as PNG once during the progress");
+    app.add_option("--progress-screenshot-at", progressShotAt, "… when a progress report first reaches N")
+        ->capture_default_str();
+    app.add_option("--time-limit", timeLimit, "Stop after this many seconds (0: never)")->capture_default_str();
+    app.add_flag("--hidden", hidden, "Do not show the main window (screenshots then show nothing)");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? kExitOk : kExitUsage;
+    }
+
+    HostOptions options;
+    if (!SplitPrinter(printer, &options.printerHost, &options.printerPort)) {
+        Out("--printer takes HOST:PORT");
+        return kExitUsage;
+    }
+    if (!sim::net::IsLoopbackHost(options.printerHost)) {
+        Out("the printer must be on this machine (a loopback address), not " + options.printerHost);
+        return kExitUsage;
+    }
+    if (answer != "yes" && answer != "no") {
+        Out("--answer is yes or no");
+        return kExitUsage;
+    }
+    if (timeLimit < 0 || timeLimit > 86400) {
+        Out("--time-limit is 0 to 86400 seconds");
+        return kExitUsage;
+    }
+    const bool scripted = !backupFile.empty() || !restoreFile.empty();
+    const std::wstring exeFolder = ExeFolder();
+    const std::wstring modulePath = module.empty() ? exeFolder + L"\\QNUBackupRestore.dll" : Full(Wide(module));
+    const std::wstring languages = languageFolder.empty() ? exeFolder + L"\\lang" : Full(Wide(languageFolder));
+    const std::wstring work = workFolder.empty() ? exeFolder + L"\\qnuhost-data" : Full(Wide(workFolder));
+    if (!platform::CreateDirectoryOne(std::u16string(work.begin(), work.end()))) {
+        Out("cannot create the work folder " + WideToUtf8(std::u16string(work.begin(), work.end())));
+        return kExitUsage;
+    }
+    options.languageFolder = std::u16string(languages.begin(), languages.end());
+    options.workFolder = std::u16string(work.begin(), work.end());
+    options.interactive = !scripted;
+    options.questionAnswer = answer == "yes" ? host::kAnswerYes : host::kAnswerNo;
+    if (!password.empty()) options.password = Wide(password);
+    options.visible = !hidden;
+    options.out = &Out;
+
+    // The host stops by itself: a command that never ends ends the process.
+    if (timeLimit > 0) {
+        const auto limit = std::chrono::milliseconds(static_cast<long long>(timeLimit * 1000));
+        std::thread([limit] {
+            std::this_thread::sleep_for(limit);
+            Out("time limit reached: the host stops");
+            ExitProcess(kExitTimeLimit);
+        }).detach();
+    }
+
+    QnuHost host(options);
+    std::string error;
+    if (!host.ConnectPrinter(&error)) {
+        Out(error);
+        return kExitUsage;
+    }
+    LoadedModule loaded;
+    if (!loaded.Load(modulePath, &error)) {
+        Out(error);
+        return kExitUsage;
+    }
+    if (!host.StartModule(loaded.Exports(), &error)) {
+        Out(error);
+        return kExitUsage;
+    }
+    if (!progressShot.empty()) host.ScreenshotAtProgress(progressShotAt, Full(Wide(progressShot)));
+
+    int exitCode = kExitOk;
+    if (!scripted) {
+        Out("the screen is open; close the window to end");
+        host.RunInteractive();
+    }
+    if (!backupFile.empty()) {
+        const std::wstring file = Full(Wide(backupFile));
+        Out("backup into " + WideToUtf8(std::u16string(file.begin(), file.end())));
+        const CommandOutcome outcome = host.Backup(file);
+        Out(std::string("backup: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why + ")");
+        if (!outcome.success) exitCode = kExitFailed;
+    }
+    if (!restoreFile.empty() && exitCode == kExitOk && !host.CloseRequested()) {
+        const std::wstring file = Full(Wide(restoreFile));
+        Out("restore of " + WideToUtf8(std::u16string(file.begin(), file.end())));
+        const CommandOutcome outcome = host.Restore(file);
+        Out(std::string("restore: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why + ")");
+        if (!outcome.success) exitCode = kExitFailed;
+    }
+    if (!screenshot.empty()) {
+        if (!host.SaveScreenshot(Full(Wide(screenshot)))) {
+            Out("cannot save the screenshot");
+            if (exitCode == kExitOk) exitCode = kExitUsage;
+        }
+    }
+    if (host.CloseRequested()) Out("the host closes");
+    host.StopModule();
+    return exitCode;
+}
+
+// A crash ends the host with a line that says where, instead of a debugger
+// waiting for someone who is not there.
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
+    char line[128];
+    std::snprintf(line, sizeof line, "crashed: exception 0x%08lX at %p",
+                  static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
+                  info->ExceptionRecord->ExceptionAddress);
+    Out(line);
+    ExitProcess(4);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(&OnCrash);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(WideToUtf8(std::u16string(reinterpret_cast<const char16_t*>(argv[i]))));
+    try {
+        return Run(args);
+    } catch (const std::exception& e) {
+        Out(std::string("error: ") + e.what());
+        return kExitUsage;
+    }
+}

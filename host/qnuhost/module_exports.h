@@ -1,0 +1,48 @@
+// The view-module protocol as qnuhost calls it: the module's eleven exports
+// as function pointers, found by name in a loaded DLL (LoadModule), or taken
+// from a program that has the module linked in (the tests).
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "frame/exports.h"
+
+namespace qnu::qnuhost {
+
+struct ModuleExports {
+    frame::InitializeFunction initialize = nullptr;
+    frame::InitializeEngineFunction initializeEngine = nullptr;
+    frame::NoArgumentFunction finalize = nullptr;
+    frame::GetActiveViewFunction getActiveView = nullptr;
+    frame::IntArgumentFunction changeMenuState = nullptr;
+    frame::GetPluginInfoFunction getPluginInfo = nullptr;
+    frame::NoArgumentFunction readPrinterSettings = nullptr;
+    frame::SetDefaultDataFunction setDefaultData = nullptr;
+    frame::GetDependPluginDataFunction getDependPluginData = nullptr;
+    frame::CallFunctionFunction callFunction = nullptr;
+    frame::NoArgumentFunction checkMenuState = nullptr;
+};
+
+// A loaded module: LoadLibraryW, then every export by its name (two of them
+// decorated, as the module exports them). FreeLibrary at destruction.
+class LoadedModule {
+public:
+    LoadedModule() = default;
+    ~LoadedModule();
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    // False with why (the library does not load, or an export is missing).
+    bool Load(const std::wstring& path, std::string* error);
+    const ModuleExports& Exports() const { return m_exports; }
+    void Unload();
+
+private:
+    HMODULE m_module = nullptr;
+    ModuleExports m_exports;
+};
+
+}  // namespace qnu::qnuhost
