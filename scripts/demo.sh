@@ -1,8 +1,121 @@
 #!/usr/bin/env bash
-# The main job. Until the host program and the printer exist, it shows what
-# the build produced.
+# The main job, end to end on the real clock (about a minute and a half):
+# the printer process on loopback TCP, then qnuhost.exe (under Wine, on a
+# virtual X display) with the real QNUBackupRestore.dll, which backs the
+# printer up into a new BAK file through the screen's Backup button; a setting
+# is changed on the printer; the file is restored through Browse and Restore;
+# the setting is back, the printer's log confirms the restore block by block,
+# and qnubak describes and verifies the file. Outputs go to build/demo/.
+#
+# Run it with ./run demo, which sets the machine up and builds first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-echo "Built:"
-ls -l build/win32/QNUBackupRestore.dll 2>/dev/null || true
-file build/win32/QNUBackupRestore.dll 2>/dev/null || true
+ROOT=$PWD
+OUT=$ROOT/build/demo
+PRINTER=$ROOT/build/native/host/qnuprinter/qnuprinter
+QNUBAK=$ROOT/build/native/tools/qnubak/qnubak
+HOST_EXE=$ROOT/build/win32/host/qnuhost/qnuhost.exe
+SETTING=Setting/Print/Speed
+CHANGED=Low
+
+export WINEPREFIX=$ROOT/build/win32/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+START=$SECONDS
+step() { printf '\n== [%3d s] %s\n' $((SECONDS - START)) "$*"; }
+fail() { printf '\ndemo FAILED: %s\n' "$*" >&2; exit 1; }
+# A path of this machine as the Windows programs under Wine see it (drive Z:).
+zpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+
+for f in "$PRINTER" "$QNUBAK" "$HOST_EXE"; do
+    [ -x "$f" ] || [ -f "$f" ] || fail "$f is missing: build first (./run demo does)"
+done
+
+rm -rf "$OUT"
+mkdir -p "$OUT"
+BAK=$OUT/backup.BAK
+
+# The module pass phrase of this demo's deployment: a fresh one, readable by
+# this user only (the module finds it through QNU_PASS_PHRASE_FILE).
+umask 077
+head -c 33 /dev/urandom | base64 > "$OUT/QNUBackupRestore.key"
+umask 022
+export QNU_PASS_PHRASE_FILE
+QNU_PASS_PHRASE_FILE=$(zpath "$OUT/QNUBackupRestore.key")
+
+step "1/7 start the printer (qnuprinter, model QN-P40VI, on 127.0.0.1, a free port)"
+# It restarts 3 s after it has applied restored network settings and refuses
+# connections for 10 s, as a printer does; it stops by itself after 5 minutes.
+"$PRINTER" serve --state "$OUT/printer" --restart-after json-settings:3000:10000 --time-limit 300 --echo \
+    > "$OUT/printer.out" 2>&1 &
+PRINTER_PID=$!
+stop_printer() {
+    if kill -0 "$PRINTER_PID" 2>/dev/null; then
+        "$PRINTER" stop --state "$OUT/printer" >/dev/null 2>&1 || kill "$PRINTER_PID" 2>/dev/null || true
+        wait "$PRINTER_PID" 2>/dev/null || true
+    fi
+}
+trap stop_printer EXIT
+for _ in $(seq 1 100); do
+    [ -s "$OUT/printer/printer.port" ] && break
+    kill -0 "$PRINTER_PID" 2>/dev/null || { cat "$OUT/printer.out"; fail "the printer did not start"; }
+    sleep 0.1
+done
+[ -s "$OUT/printer/printer.port" ] || fail "the printer did not report its port"
+PORT=$(cat "$OUT/printer/printer.port")
+echo "printer on 127.0.0.1:$PORT, state in $OUT/printer"
+echo "$SETTING on the printer: $("$PRINTER" get "$SETTING" --state "$OUT/printer")"
+
+run_host() {  # options of qnuhost.exe...
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+        wine "$HOST_EXE" --printer "127.0.0.1:$PORT" --work "$(zpath "$OUT/host")" --time-limit 180 "$@" \
+        2>>"$OUT/wine-stderr.log" | tee -a "$OUT/qnuhost.log"
+    return "${PIPESTATUS[0]}"
+}
+
+step "2/7 back the printer up through the screen (qnuhost.exe --backup)"
+run_host --backup "$(zpath "$BAK")" --progress-screenshot "$(zpath "$OUT/backup-progress.png")" \
+    --progress-screenshot-at 31 || fail "the backup did not succeed"
+[ -f "$BAK" ] || fail "no backup file"
+
+step "3/7 change a setting on the printer"
+BEFORE=$("$PRINTER" get "$SETTING" --state "$OUT/printer")
+"$PRINTER" set "$SETTING" "$CHANGED" --state "$OUT/printer"
+echo "$SETTING: $BEFORE -> $("$PRINTER" get "$SETTING" --state "$OUT/printer")"
+[ "$BEFORE" != "$CHANGED" ] || fail "the setting was $CHANGED already"
+
+step "4/7 restore the file through the screen (qnuhost.exe --restore; the module's waits take about 50 s)"
+run_host --restore "$(zpath "$BAK")" --screenshot "$(zpath "$OUT/screen.png")" \
+    --progress-screenshot "$(zpath "$OUT/restore-progress.png")" --progress-screenshot-at 60 ||
+    fail "the restore did not succeed"
+
+step "5/7 the setting came back"
+AFTER=$("$PRINTER" get "$SETTING" --state "$OUT/printer")
+echo "$SETTING on the printer: $AFTER (backed up: $BEFORE, changed to: $CHANGED)"
+[ "$AFTER" = "$BEFORE" ] || fail "$SETTING is $AFTER, not $BEFORE"
+
+step "6/7 the printer's log confirms the restore block by block"
+"$PRINTER" check "$BAK" --state "$OUT/printer" | tee "$OUT/restore-check.txt" ||
+    fail "the printer's log does not confirm the restore"
+grep -E "restart|up again" "$OUT/printer/printer.log" || true
+
+step "7/7 the backup file (qnubak info, qnubak verify)"
+"$QNUBAK" info "$BAK" | tee "$OUT/backup-info.txt"
+"$QNUBAK" verify "$BAK" || fail "qnubak does not accept the backup file"
+
+stop_printer
+trap - EXIT
+printf '\n== [%3d s] demo done. Outputs in %s:\n' $((SECONDS - START)) "$OUT"
+cat <<EOF
+  backup.BAK             the backup file made through the screen
+  backup-info.txt        qnubak info of it
+  screen.png             the screen after the restore
+  backup-progress.png, restore-progress.png   the screen with the host's progress window
+  qnuhost.log            everything qnuhost.exe printed (progress values, message boxes)
+  restore-check.txt      the restore, block by block, as the printer's log records it
+  printer/printer.log    the printer's log: connections, blocks, replies, restart
+  printer/blocks.jsonl   one JSON line per block the printer received; printer/received/ their bytes
+  printer/state.json     the printer's state (settings, stored logos, kept blocks)
+  host/                  the host's settings folder (QNUSTGSAV_RST.INI, the stored-logo file)
+EOF
