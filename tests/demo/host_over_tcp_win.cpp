@@ -1,0 +1,273 @@
+// qnuhost's host with the module linked in, on the virtual clock, against the
+// native printer process over loopback TCP (started through Wine, which runs
+// native programs): a backup and a restore through the screen's buttons, and
+// the network faults a host meets — the printer refusing the connection from
+// the start, dropping it in the middle of a restore, not coming back after
+// its restart.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "crypto/pass_phrase.h"
+#include "frame/exports.h"
+#include "frame/qnu_backup_restore.h"
+#include "host_app.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "sim_profiles.h"
+#include "support/temp_dir.h"
+#include "tcp_engine_protocol.h"
+
+namespace qnu::demo::test {
+namespace {
+
+using qnuhost::CommandOutcome;
+using qnuhost::QnuHost;
+
+constexpr char kPassPhrase[] = "QNgue0CkPz2rDwoNJwPtYrxmU06p4nX4ml+F79ia3kFJ";
+constexpr char kSpeed[] = "Setting/Print/Speed";
+
+std::wstring ZPath(const std::string& unixPath) {
+    std::wstring path = L"Z:";
+    for (char c : unixPath) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    return path;
+}
+
+std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+
+// The native qnuprinter in a process of its own, on a state folder below the
+// build folder. Wine starts it but cannot wait for it: it is stopped through
+// its maintenance port, and stops by itself after two minutes anyway.
+class PrinterProcess {
+public:
+    explicit PrinterProcess(const std::string& name, const std::string& options = {}) {
+        const char* program = std::getenv("QNU_PRINTER");
+        if (!program || !*program || !platform::FileExists(U16(ZPath(program)))) {
+            ADD_FAILURE() << "QNU_PRINTER does not name the native qnuprinter (build the native target first)";
+            return;
+        }
+        static int counter = 0;
+        m_state = std::string(QNU_BINARY_DIR) + "/demo-tests/" + name + "-" + std::to_string(GetCurrentProcessId()) +
+                  "-" + std::to_string(++counter);
+        std::filesystem::remove_all(ZPath(m_state));
+        std::wstring command = L"\"" + ZPath(program) + L"\" serve --state " + std::wstring(m_state.begin(), m_state.end()) +
+                               L" --time-limit 120 " + std::wstring(options.begin(), options.end());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            ADD_FAILURE() << "cannot start qnuprinter (" << GetLastError() << ")";
+            return;
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        for (int i = 0; i < 200 && (!m_port || !m_controlPort); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_port = ReadPort("printer.port");
+            m_controlPort = ReadPort("control.port");
+        }
+        EXPECT_NE(m_port, 0) << "qnuprinter did not report its port";
+    }
+    ~PrinterProcess() {
+        if (m_controlPort) (void)sim::wire::SendControl(m_controlPort, "stop");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::error_code ignored;
+        if (!m_state.empty()) std::filesystem::remove_all(ZPath(m_state), ignored);
+    }
+    std::uint16_t Port() const { return m_port; }
+    std::string Control(const std::string& request) const {
+        const auto answer = sim::wire::SendControl(m_controlPort, request);
+        return answer ? (answer->ok ? "ok " : "error ") + answer->text : "no answer";
+    }
+
+private:
+    std::uint16_t ReadPort(const char* name) const {
+        std::string text;
+        if (!platform::ReadWholeFile(U16(ZPath(m_state + "/" + name)), &text)) return 0;
+        const int value = std::atoi(text.c_str());
+        return value > 0 && value < 65536 ? static_cast<std::uint16_t>(value) : 0;
+    }
+
+    std::string m_state;
+    std::uint16_t m_port = 0;
+    std::uint16_t m_controlPort = 0;
+};
+
+// A loopback port that nobody listens on.
+std::uint16_t RefusingPort() {
+    sim::net::Startup();
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+qnuhost::ModuleExports LinkedModule() {
+    qnuhost::ModuleExports e;
+    e.initialize = &FORMVIEWDLL_Initialize;
+    e.initializeEngine = &FORMVIEWDLL_InitializeEngine;
+    e.finalize = &FORMVIEWDLL_Finalize;
+    e.getActiveView = &FORMVIEWDLL_GetActiveView;
+    e.changeMenuState = &FORMVIEWDLL_ChangeMenuState;
+    e.getPluginInfo = &FORMVIEWDLL_GetPluginInfo;
+    e.readPrinterSettings = &FORMVIEWDLL_ReadPrinterSettings;
+    e.setDefaultData = &FORMVIEWDLL_SetDefaltDataToPluginDataMgr;
+    e.getDependPluginData = &FORMVIEWDLL_GetDependPluginData;
+    e.callFunction = &FORMVIEWDLL_CallFunction;
+    e.checkMenuState = &FORMVIEWDLL_CheckMenuState;
+    return e;
+}
+
+class HostOverTcp : public testing::Test {
+protected:
+    HostOverTcp() : m_scopedClock(m_clock), m_passPhrase(kPassPhrase) {}
+    void SetUp() override { ASSERT_TRUE(frame::CQNUBackupRestore::Start()); }
+    void TearDown() override {
+        m_host.reset();
+        frame::CQNUBackupRestore::Stop();
+    }
+
+    QnuHost& MakeHost(std::uint16_t port) {
+        qnuhost::HostOptions options;
+        options.printerPort = port;
+        options.languageFolder = qnu::test::SourcePath("resources/lang");
+        options.workFolder = m_work.Path();
+        options.out = [this](const std::string& line) {
+            std::lock_guard lock(m_mutex);
+            m_lines.push_back(line);
+        };
+        m_host = std::make_unique<QnuHost>(options);
+        return *m_host;
+    }
+    void Start(QnuHost& host) {
+        std::string error;
+        ASSERT_TRUE(host.StartModule(LinkedModule(), &error)) << error;
+    }
+    std::wstring File(const wchar_t* name) const {
+        const std::u16string path = m_files.File(std::u16string(name, name + std::wcslen(name)));
+        return std::wstring(path.begin(), path.end());
+    }
+    std::string Lines() {
+        std::lock_guard lock(m_mutex);
+        std::string all;
+        for (const auto& l : m_lines) all += l + "\n";
+        return all;
+    }
+    static std::string Text(const CommandOutcome& o) { return WideToUtf8(o.lastText); }
+
+    platform::VirtualClock m_clock;
+    platform::ScopedClock m_scopedClock;
+    crypto::ScopedModulePassPhraseForTesting m_passPhrase;
+    qnu::test::TempDir m_work;
+    qnu::test::TempDir m_files;
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+    std::unique_ptr<QnuHost> m_host;
+};
+
+TEST_F(HostOverTcp, ABackupAndARestoreThroughTheScreenBringTheChangedSettingBack) {
+    PrinterProcess printer("happy");
+    ASSERT_NE(printer.Port(), 0);
+    QnuHost& host = MakeHost(printer.Port());
+    std::string error;
+    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
+    Start(host);
+    const std::wstring bak = File(L"backup.BAK");
+    const CommandOutcome backup = host.Backup(bak);
+    ASSERT_TRUE(backup.success) << backup.why << "\n" << Lines();
+    ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
+
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_TRUE(restore.success) << restore.why << "\n" << Lines();
+    EXPECT_EQ(restore.lastKind, host::kBoxInformation);
+    EXPECT_EQ(Text(restore).rfind("Restore completed successfully.", 0), 0u);
+    EXPECT_FALSE(host.CloseRequested());
+    EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok High");
+    // The progress window showed the worker's reports, the settle phase among them.
+    const std::vector<int> reports = host.Progress().Reports();
+    EXPECT_GE(reports.size(), 60u);
+}
+
+TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommunicationMessage) {
+    // The host knows the printer from an earlier run; now nothing listens.
+    const sim::PrinterProfile profile = sim::MakeProfile("QN-P40VI");
+    sim::PrinterIdentity identity;
+    identity.model = profile.modelName;
+    identity.settingsJson = profile.settingsJson;
+    identity.capabilities = profile.capabilities;
+    QnuHost& host = MakeHost(RefusingPort());
+    host.BuildFor(identity);
+    Start(host);
+    const std::wstring bak = File(L"offline.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();  // gathered from the host's documents alone
+
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_FALSE(restore.success);
+    EXPECT_EQ(restore.lastKind, host::kBoxError);
+    EXPECT_EQ(Text(restore), "Restore failed.\n\nCheck the printer and its connection, then try again.");
+    const sim::TcpEngine::Counts counts = host.Engine().GetCounts();
+    EXPECT_EQ(counts.connects, 0u);
+    EXPECT_GE(counts.refusedConnects, 1u);
+    EXPECT_GE(counts.probes, 1u);  // the restart wait still probed, in vain
+    EXPECT_FALSE(host.CloseRequested());
+}
+
+TEST_F(HostOverTcp, APrinterThatDropsTheConnectionInTheMiddleOfARestoreFailsItAndNothingIsClaimed) {
+    PrinterProcess printer("drop", "--drop-at-block 2");
+    ASSERT_NE(printer.Port(), 0);
+    QnuHost& host = MakeHost(printer.Port());
+    std::string error;
+    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
+    Start(host);
+    const std::wstring bak = File(L"backup.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();
+    ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
+
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_FALSE(restore.success);
+    EXPECT_EQ(restore.lastKind, host::kBoxError);
+    EXPECT_EQ(Text(restore).rfind("Restore failed.", 0), 0u) << Text(restore);
+    for (const qnuhost::ShownBox& box : host.MessageBoxes().Shown())
+        EXPECT_EQ(WideToUtf8(box.text).find("Restore completed"), std::string::npos);
+    EXPECT_EQ(Lines().find("finished restore (message 3026)"), std::string::npos);
+    EXPECT_EQ(host.Sim().Context().RestoredPassword(), "");
+    // Only the logo arrived: the settings did not change back.
+    EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok Low");
+    EXPECT_NE(printer.Control("status").find("blocks=1 "), std::string::npos) << printer.Control("status");
+    EXPECT_GE(host.Engine().GetCounts().lostConnections, 1u);
+}
+
+TEST_F(HostOverTcp, APrinterThatDoesNotComeBackAfterItsRestartEndsTheRestoreAndTheHost) {
+    PrinterProcess printer("gone", "--restart-after json-settings:0:600000");
+    ASSERT_NE(printer.Port(), 0);
+    QnuHost& host = MakeHost(printer.Port());
+    std::string error;
+    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
+    Start(host);
+    const std::wstring bak = File(L"backup.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();
+
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_FALSE(restore.success);
+    EXPECT_EQ(restore.lastKind, host::kBoxError);
+    EXPECT_EQ(Text(restore).rfind("The printer did not reconnect after it restarted.", 0), 0u) << Text(restore);
+    EXPECT_NE(Text(restore).find("qnuhost will now close."), std::string::npos) << Text(restore);
+    EXPECT_TRUE(host.CloseRequested());
+    EXPECT_TRUE(restore.closeRequested);
+    EXPECT_EQ(printer.Control("status").rfind("ok restarting", 0), 0u);
+    EXPECT_GE(host.Engine().GetCounts().probes, 3u);
+}
+
+}  // namespace
+}  // namespace qnu::demo::test
