@@ -138,7 +138,7 @@ void CBackupRestoreView::OnBackup() {
     SendModuleRequest(host::kRequestPasswordOption, 0);
 }
 
-DWORD WINAPI CBackupRestoreView::BackupThreadEntry(void* parameter) noexcept {
+QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::BackupThreadEntry(void* parameter) noexcept {
     return RunThreadEntry(parameter, &CBackupRestoreView::BackupWorker);
 }
 

@@ -170,7 +170,7 @@ void CBackupRestoreView::OnRestore() {
     }
 }
 
-DWORD WINAPI CBackupRestoreView::RestoreThreadEntry(void* parameter) noexcept {
+QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::RestoreThreadEntry(void* parameter) noexcept {
     return RunThreadEntry(parameter, &CBackupRestoreView::RestoreWorker);
 }
 
