@@ -585,9 +585,9 @@ TEST_F(BakFileV2Test, SettingsKeepTheirValues) {
 
 TEST_F(BakFileV2Test, BackupAndRestoreGoToTheProcedures) {
     CBakFileV2 file;
-    // Until the procedures exist they answer "not supported".
-    EXPECT_EQ(file.Backup(), bak::kErrNotSupported);
-    EXPECT_EQ(file.Restore(), bak::kErrNotSupported);
+    // Nothing set: an empty backup; no engine: the restore refuses.
+    EXPECT_EQ(file.Backup(), bak::kOk);
+    EXPECT_EQ(file.Restore(), bak::kErrBadArgument);
 }
 
 TEST_F(BakFileV2Test, ReadTableFromFileRereadsTheTable) {
