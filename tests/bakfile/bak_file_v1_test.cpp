@@ -174,7 +174,7 @@ TEST_F(BakFileV1Test, OpenZeroesTheBlockAndFailuresGiveTheirCodes) {
 
 TEST_F(BakFileV1Test, RestoreGoesToTheProcedure) {
     CBakFileV1 file;
-    EXPECT_EQ(file.Restore(), bak::kErrNotSupported);
+    EXPECT_EQ(file.Restore(), bak::kErrBadArgument);  // no engine
 }
 
 }  // namespace

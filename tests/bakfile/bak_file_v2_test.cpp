@@ -585,11 +585,10 @@ TEST_F(BakFileV2Test, SettingsKeepTheirValues) {
 
 TEST_F(BakFileV2Test, BackupAndRestoreGoToTheProcedures) {
     CBakFileV2 file;
-    // Without sources a backup gathers nothing and completes an empty image;
-    // until the restore procedure exists it answers "not supported".
+    // Nothing set: an empty backup (only the end marker); no engine: the restore refuses.
     EXPECT_EQ(file.Backup(), bak::kOk);
-    EXPECT_EQ(file.Table().size(), 1u);  // the end marker
-    EXPECT_EQ(file.Restore(), bak::kErrNotSupported);
+    EXPECT_EQ(file.Table().size(), 1u);
+    EXPECT_EQ(file.Restore(), bak::kErrBadArgument);
 }
 
 TEST_F(BakFileV2Test, ReadTableFromFileRereadsTheTable) {
