@@ -18,7 +18,7 @@
 #include "frame/engine_comm_ctrl.h"
 #include "frame/host_interface.h"
 #include "lang/lang_res_mgr.h"
-#include "frame/local_resource.h"
+#include "ui/local_resource.h"
 #include "platform/winui/dialog.h"
 
 namespace qnu::frame {
@@ -60,8 +60,8 @@ public:
     ~CCommonFormView() override;
 
     // ILocalResource: nothing to do for a screen of this module.
-    void ApplyLocalResource() override {}
-    void ReleaseLocalResource() override {}
+    void LoadLocalResource() override {}
+    void FreeLocalResource() override {}
 
     // The view protocol, in slot order.
     virtual bool SkipDestroyOnFinalize();

@@ -9,12 +9,12 @@
 #include "device/document_values.h"
 #include "frame/form_view_ctrl.h"
 #include "frame/frame_codes.h"
-#include "frame/hwnd_lang_window.h"
 #include "platform/host_message.h"
 #include "platform/text.h"
 #include "platform/winui/file_dialogs.h"
 #include "platform/winui/unique_handle.h"
 #include "platform/winui/wide.h"
+#include "ui/lang_apply.h"
 #include "ui/resources/resource.h"
 #include "ui/restore_description.h"
 
@@ -61,9 +61,8 @@ void CBackupRestoreView::OnInitialUpdate() {
     (void)AcquireDocuments();
 
     frame::CCommonFormView::OnInitialUpdate();
-    frame::HwndLangWindow window(Hwnd());
-    GetModuleTexts().ApplyCaptions(&window);
-    GetModuleTexts().ApplyComboItems(&window);
+    ApplyCaptions(GetModuleTexts(), Hwnd());
+    ApplyComboItems(GetModuleTexts(), Hwnd());
 
     std::string bitimageMode;
     const bool fromHost = HasCapability(kCapBitimageMode, &bitimageMode) && !bitimageMode.empty() &&
