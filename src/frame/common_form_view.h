@@ -18,8 +18,8 @@
 #include "frame/engine_comm_ctrl.h"
 #include "frame/host_interface.h"
 #include "lang/lang_res_mgr.h"
-#include "ui/local_resource.h"
 #include "platform/winui/dialog.h"
+#include "ui/local_resource.h"
 
 namespace qnu::frame {
 
@@ -29,7 +29,8 @@ inline constexpr int kViewTemplateId = 9;
 
 // Built-in texts of the language policy (never taken from a language file).
 inline constexpr char16_t kClosingNotice[] = u"Could not find the required files.\nClosing application.";
-inline constexpr char16_t kEnglishNotice[] = u"Could not find the required files.\nDisplaying the screen in English.";
+inline constexpr char16_t kEnglishNotice[] =
+    u"Could not find the required files.\nDisplaying the screen in English.";
 inline constexpr char16_t kCommunicationErrorText[] = u"Communication error.";
 inline constexpr int kCommunicationErrorMessage = 5;  // in the common message table
 

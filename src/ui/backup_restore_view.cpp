@@ -24,7 +24,9 @@ namespace {
 constexpr std::uint32_t kCapabilityBuffer = 256;
 constexpr std::size_t kPathChars = 260;
 
-std::wstring W(std::u16string_view text) { return winui::ToWide(text); }
+std::wstring W(std::u16string_view text) {
+    return winui::ToWide(text);
+}
 
 }  // namespace
 
@@ -65,8 +67,8 @@ void CBackupRestoreView::OnInitialUpdate() {
     ApplyComboItems(GetModuleTexts(), Hwnd());
 
     std::string bitimageMode;
-    const bool fromHost = HasCapability(kCapBitimageMode, &bitimageMode) && !bitimageMode.empty() &&
-                          bitimageMode[0] == '1';
+    const bool fromHost =
+        HasCapability(kCapBitimageMode, &bitimageMode) && !bitimageMode.empty() && bitimageMode[0] == '1';
     m_logoModeCombo.SetCurSel(fromHost ? 0 : 1);
     OnLogoModeChanged();
 
@@ -77,7 +79,8 @@ void CBackupRestoreView::OnInitialUpdate() {
 
     std::string exportCertificate;
     if (HasCapability(kCapExportCertificate, &exportCertificate)) {
-        m_certificateCapability = static_cast<std::int32_t>(std::strtol(exportCertificate.c_str(), nullptr, 10));
+        m_certificateCapability =
+            static_cast<std::int32_t>(std::strtol(exportCertificate.c_str(), nullptr, 10));
         m_saveCertificate.Show(true);
         m_certificateCombo.Show(true);
         m_certificateCombo.SetCurSel(0);
@@ -121,12 +124,14 @@ int CBackupRestoreView::AcquireDocuments() {
     if (!m_documentProvider) return kErrNoDocument;
     if (!m_printerSettings) {
         host::IHostDocument* document = nullptr;
-        if (m_documentProvider->GetDocument(host::kDocumentPrinterSettings, &document) != 0) return kErrNoDocument;
+        if (m_documentProvider->GetDocument(host::kDocumentPrinterSettings, &document) != 0)
+            return kErrNoDocument;
         m_printerSettings = document;
     }
     if (!m_supplementary) {
         host::IHostDocument* document = nullptr;
-        if (m_documentProvider->GetDocument(host::kDocumentSupplementary, &document) != 0) return kErrNoDocument;
+        if (m_documentProvider->GetDocument(host::kDocumentSupplementary, &document) != 0)
+            return kErrNoDocument;
         m_supplementary = document;
     }
     return frame::kSuccess;
@@ -153,8 +158,8 @@ void CBackupRestoreView::SetUpSettingsFile() {
     // Without the host's folder there is no place for the file (it would land
     // in the root of the current drive).
     if (!folder[0]) return;
-    const std::u16string_view port =
-        UntilNul(std::u16string_view(m_context->m_device.m_portName, std::size(m_context->m_device.m_portName)));
+    const std::u16string_view port = UntilNul(
+        std::u16string_view(m_context->m_device.m_portName, std::size(m_context->m_device.m_portName)));
     SettingsFileState state = ui::SetUpSettingsFile(folder, port);
     m_settingsFile = std::move(state.path);
     m_settingsSection = std::move(state.section);
@@ -210,7 +215,9 @@ void CBackupRestoreView::UpdateBackupButton() {
                           m_printerSettingsCheck.IsChecked());
 }
 
-void CBackupRestoreView::OnLogoModeChanged() { m_logoMode = SelectedLogoMode(); }
+void CBackupRestoreView::OnLogoModeChanged() {
+    m_logoMode = SelectedLogoMode();
+}
 
 void CBackupRestoreView::OnSaveCertificateClicked() {
     m_certificateCombo.Enable(m_saveCertificate.IsChecked());
@@ -226,14 +233,29 @@ void CBackupRestoreView::OnBrowse() {}
 bool CBackupRestoreView::OnCommand(UINT id, UINT code, HWND control) {
     if (code == BN_CLICKED) {
         switch (id) {
-            case IDC_BACKUP: OnBackup(); return true;
-            case IDC_BACKUP_JSON: OnBackupJson(); return true;
-            case IDC_RESTORE: OnRestore(); return true;
-            case IDC_BROWSE: OnBrowse(); return true;
-            case IDC_STORED_LOGO: OnStoredLogoClicked(); return true;
-            case IDC_PRINTER_SETTINGS: UpdateBackupButton(); return true;
-            case IDC_SAVE_CERTIFICATE: OnSaveCertificateClicked(); return true;
-            default: break;
+            case IDC_BACKUP:
+                OnBackup();
+                return true;
+            case IDC_BACKUP_JSON:
+                OnBackupJson();
+                return true;
+            case IDC_RESTORE:
+                OnRestore();
+                return true;
+            case IDC_BROWSE:
+                OnBrowse();
+                return true;
+            case IDC_STORED_LOGO:
+                OnStoredLogoClicked();
+                return true;
+            case IDC_PRINTER_SETTINGS:
+                UpdateBackupButton();
+                return true;
+            case IDC_SAVE_CERTIFICATE:
+                OnSaveCertificateClicked();
+                return true;
+            default:
+                break;
         }
     }
     if (code == CBN_SELCHANGE && id == IDC_LOGO_MODE) {
