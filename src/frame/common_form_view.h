@@ -18,6 +18,7 @@
 #include "frame/engine_comm_ctrl.h"
 #include "frame/host_interface.h"
 #include "lang/lang_res_mgr.h"
+#include "lang/module_texts.h"
 #include "platform/winui/dialog.h"
 #include "ui/local_resource.h"
 
@@ -32,10 +33,10 @@ inline constexpr char16_t kClosingNotice[] = u"Could not find the required files
 inline constexpr char16_t kEnglishNotice[] =
     u"Could not find the required files.\nDisplaying the screen in English.";
 inline constexpr char16_t kCommunicationErrorText[] = u"Communication error.";
-inline constexpr int kCommunicationErrorMessage = 5;  // in the common message table
+inline constexpr int kCommunicationErrorMessage = lang::texts::kMsgCommunicationError;
 
-inline constexpr char16_t kModuleSections[] = u"QNUSTGSAV_RST_DLL";
-inline constexpr char16_t kCommonSections[] = u"QN_UTILITY_APP";
+inline constexpr std::u16string_view kModuleSections = lang::texts::kPrefixModule;
+inline constexpr std::u16string_view kCommonSections = lang::texts::kPrefixUtility;
 
 struct CommTimeouts {
     std::int32_t m_firstTimeoutMs;

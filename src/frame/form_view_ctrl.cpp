@@ -4,13 +4,15 @@
 
 #include "frame/common_form_view.h"
 #include "frame/frame_codes.h"
+#include "lang/module_texts.h"
 #include "platform/host_message.h"
 #include "platform/text.h"
 
 namespace qnu::frame {
 namespace {
 constexpr int kEnglish = 0x409;
-constexpr char16_t kControllerSections[] = u"PLUGIN_COMMON";
+constexpr std::u16string_view kControllerSections = lang::texts::kPrefixController;
+static_assert(kLeaveQuestionBlock == lang::texts::kMsgLeaveScreenBlock);
 }  // namespace
 
 CFormViewCtrl::CFormViewCtrl() = default;

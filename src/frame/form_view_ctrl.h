@@ -21,7 +21,7 @@ class CCommonFormView;
 
 inline constexpr std::uint32_t kPluginId = 0x10009;
 inline constexpr std::uint32_t kPluginVersion = 0x10000;
-inline constexpr int kLeaveQuestionBlock = 100;  // message block of the leave question
+inline constexpr int kLeaveQuestionBlock = 100;  // message block of the leave question (PLUGIN_COMMON_MSG)
 
 // Menu states of FORMVIEWDLL_ChangeMenuState.
 inline constexpr int kMenuLeave = 1;

@@ -9,6 +9,7 @@
 #include "device/document_values.h"
 #include "frame/form_view_ctrl.h"
 #include "frame/frame_codes.h"
+#include "lang/module_texts.h"
 #include "platform/host_message.h"
 #include "platform/text.h"
 #include "platform/winui/file_dialogs.h"
@@ -20,6 +21,11 @@
 
 namespace qnu::ui {
 namespace {
+
+// The language files give the logo-mode items these meanings.
+static_assert(kLogoModeUserFile == lang::texts::kLogoModeUserFile);
+static_assert(kLogoModeHostFile == lang::texts::kLogoModeFromHost);
+static_assert(kLogoModeNone == lang::texts::kLogoModeNone);
 
 constexpr std::uint32_t kCapabilityBuffer = 256;
 constexpr std::size_t kPathChars = 260;
