@@ -292,15 +292,14 @@ SimHostWindows::Screenshot SimHostWindows::Capture() const {
     GdiFlush();
     RECT client{};
     GetClientRect(m_main, &client);
-    POINT origin{0, 0};
-    ClientToScreen(m_main, &origin);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     if (width <= 0 || height <= 0) return shot;
 
-    // The screen's pixels, as the user sees them (child windows included).
-    HDC screenDc = GetDC(nullptr);
-    HDC memoryDc = CreateCompatibleDC(screenDc);
+    // The window's own pixels, children included (not the screen's, where
+    // another program's window could lie on top).
+    HDC windowDc = GetDCEx(m_main, nullptr, DCX_CACHE);
+    HDC memoryDc = CreateCompatibleDC(windowDc);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -309,10 +308,10 @@ SimHostWindows::Screenshot SimHostWindows::Capture() const {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screenDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap && bits) {
         HGDIOBJ old = SelectObject(memoryDc, bitmap);
-        BitBlt(memoryDc, 0, 0, width, height, screenDc, origin.x, origin.y, SRCCOPY);
+        BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
         GdiFlush();
         SelectObject(memoryDc, old);
         shot.width = width;
@@ -327,7 +326,7 @@ SimHostWindows::Screenshot SimHostWindows::Capture() const {
     }
     if (bitmap) DeleteObject(bitmap);
     DeleteDC(memoryDc);
-    ReleaseDC(nullptr, screenDc);
+    ReleaseDC(m_main, windowDc);
     return shot;
 }
 

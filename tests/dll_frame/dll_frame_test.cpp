@@ -110,7 +110,11 @@ protected:
 };
 
 void SaveScreenshot(const sim::SimHostWindows& windows, const char* name) {
+    // Another program's window on top must not show in the picture.
+    HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"Static", L"cover", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
     const sim::SimHostWindows::Screenshot shot = windows.Capture();
+    if (cover) DestroyWindow(cover);
     ASSERT_GT(shot.width, 0);
     const std::vector<std::uint8_t> png = sim::EncodePng(shot.width, shot.height, shot.rgb);
     ASSERT_FALSE(png.empty());
