@@ -585,8 +585,10 @@ TEST_F(BakFileV2Test, SettingsKeepTheirValues) {
 
 TEST_F(BakFileV2Test, BackupAndRestoreGoToTheProcedures) {
     CBakFileV2 file;
-    // Until the procedures exist they answer "not supported".
-    EXPECT_EQ(file.Backup(), bak::kErrNotSupported);
+    // Without sources a backup gathers nothing and completes an empty image;
+    // until the restore procedure exists it answers "not supported".
+    EXPECT_EQ(file.Backup(), bak::kOk);
+    EXPECT_EQ(file.Table().size(), 1u);  // the end marker
     EXPECT_EQ(file.Restore(), bak::kErrNotSupported);
 }
 
