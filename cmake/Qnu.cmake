@@ -52,3 +52,19 @@ macro(qnu_library name sources)
         qnu_warnings(${name})
     endif()
 endmacro()
+
+# A Windows test program on the UI layer: links qnu_ui whole (so its window
+# classes and handlers are all there) and the module's dialog templates
+# (src/ui/resources/*.rc, QNU_DLL_RC), so that ModuleInstance() of the test
+# program finds them as the DLL's code finds them in the DLL. The folders
+# frame, ui, winui and dll get this automatically; a folder with a
+# CMakeLists.txt of its own calls it directly.
+function(qnu_add_ui_test name)
+    add_executable(${name} ${ARGN} ${QNU_DLL_RC})
+    target_link_libraries(${name} PRIVATE qnu_testsupport)
+    if(TARGET qnu_ui)
+        target_link_libraries(${name} PRIVATE -Wl,--whole-archive qnu_ui -Wl,--no-whole-archive)
+    endif()
+    qnu_warnings(${name})
+    qnu_add_test(${name})
+endfunction()

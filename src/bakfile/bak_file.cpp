@@ -1,0 +1,233 @@
+#include "bakfile/bak_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "bakfile/crc32.h"
+
+namespace qnu {
+
+using platform::File;
+
+HeaderFieldSpan HeaderFieldOf(int type) noexcept {
+    switch (type) {
+        case bak::kFieldDataOffset:
+            return {0, 2};
+        case bak::kFieldVersion:
+            return {2, 1};
+        case bak::kFieldModel:
+            return {4, 30};
+        case bak::kFieldFirmware:
+            return {36, 30};
+        case bak::kFieldDate:
+            return {68, 20};
+        case bak::kFieldLanguage:
+            return {88, 30};
+        default:
+            return {0, 0};
+    }
+}
+
+CBakFile::CBakFile() noexcept = default;
+
+std::uint16_t CBakFile::DataOffset() const noexcept {
+    return static_cast<std::uint16_t>(m_header[0] | (m_header[1] << 8));
+}
+
+std::string_view CBakFile::HeaderField(int type) const noexcept {
+    const HeaderFieldSpan span = HeaderFieldOf(type);
+    return {reinterpret_cast<const char*>(m_header.data()) + span.m_offset, span.m_size};
+}
+
+std::string CBakFile::HeaderText(int type) const {
+    const std::string_view field = HeaderField(type);
+    return std::string(field.substr(0, std::min(field.size(), field.find('\0'))));
+}
+
+void CBakFile::SetProperty(int type, std::intptr_t value) noexcept {
+    try {
+        switch (type) {
+            case bak::kPropProgressCallback:
+                m_callback = reinterpret_cast<BakProgressCallback>(value);
+                break;
+            case bak::kPropUserValue:
+                m_userValue = value;
+                break;
+            case bak::kPropProgressStart:
+                m_progressStart = static_cast<int>(value);
+                break;
+            case bak::kPropProgressEnd:
+                m_progressEnd = static_cast<int>(value);
+                break;
+            case bak::kPropLogoPath: {
+                const auto* text = reinterpret_cast<const char16_t*>(value);
+                m_logoPath = text ? std::u16string(text) : std::u16string();
+                break;
+            }
+            case bak::kPropEngine:
+                m_engine = reinterpret_cast<host::ICommEngine*>(value);
+                break;
+            case bak::kPropPassword: {
+                const auto* text = reinterpret_cast<const char*>(value);
+                m_password = text ? std::string(text) : std::string();
+                break;
+            }
+            case bak::kPropPluginTable:
+                m_pluginTable = reinterpret_cast<host::PluginTable*>(value);
+                break;
+            case bak::kPropFallbackModel: {
+                const auto* text = reinterpret_cast<const char*>(value);
+                m_fallbackModel = text ? std::string(text) : std::string();
+                break;
+            }
+            case bak::kPropPrinterSettingsOn:
+                m_includeSettings = value != 0;
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        // Out of memory copying a text: the setting keeps its earlier value.
+    }
+}
+
+int CBakFile::GetProperty(int type, int, ByteString& out) noexcept {
+    out.clear();
+    const HeaderFieldSpan span = HeaderFieldOf(type);
+    if (span.m_size == 0) return bak::kErrNotSupported;
+    if (!out.assign(m_header.data() + span.m_offset, span.m_size)) return bak::kErrBadArgument;
+    return bak::kOk;
+}
+
+int CBakFile::SetHeaderField(int type, int, const ByteString& bytes) noexcept {
+    const HeaderFieldSpan span = HeaderFieldOf(type);
+    if (span.m_size == 0) return bak::kErrNotSupported;
+    std::memset(m_header.data() + span.m_offset, 0, span.m_size);
+    if (bytes.size() > span.m_size) return bak::kErrBadArgument;
+    if (!bytes.empty()) std::memcpy(m_header.data() + span.m_offset, bytes.data(), bytes.size());
+    return bak::kOk;
+}
+
+int CBakFile::ReadContent(int, int, ByteString& out) noexcept {
+    out.clear();
+    return bak::kErrNotSupported;
+}
+
+int CBakFile::AddContent(int, int, const ByteString&) noexcept {
+    return bak::kErrNotSupported;
+}
+
+int CBakFile::Save(const WideTextRef&) noexcept {
+    return bak::kErrNotSupported;
+}
+
+void CBakFile::GetRestoredPassword(ByteString& out) noexcept {
+    if (!out.assign(m_restoredPassword.data(), m_restoredPassword.size())) out.clear();
+}
+
+void CBakFile::ReportProgress(int percent) const noexcept {
+    if (m_callback) m_callback(percent, m_userValue);
+}
+
+int CBakFile::OpenAndReadHeader(std::u16string_view path, File& file, std::uint64_t* size) noexcept {
+    m_header.fill(0);
+    m_openedSize = 0;
+    m_crcComputed = false;
+    try {
+        m_fileName.assign(path);
+    } catch (...) {
+        m_fileName.clear();
+        return bak::kErrOpenFailed;
+    }
+    file = File::OpenRead(path);
+    if (!file) return bak::kErrOpenFailed;
+    if (!file.Size(size)) return bak::kErrReadFailed;
+    m_openedSize = *size;
+    if (*size < kBakHeaderSize) return bak::kErrBadArgument;
+    std::size_t got = 0;
+    if (!file.ReadFull(m_header.data(), m_header.size(), &got)) return bak::kErrReadFailed;
+    if (got < m_header.size()) return bak::kErrBadArgument;  // shrank since the size was taken
+    return bak::kOk;
+}
+
+int CBakFile::CheckDataArea(File& file, std::uint64_t size, std::uint64_t dataStart, std::uint32_t storedCrc,
+                            int readError) noexcept {
+    const std::uint64_t dataOffset = DataOffset();
+    if (size == dataOffset || dataOffset > size || dataOffset < dataStart) return bak::kErrDamagedFile;
+    std::uint32_t crc = 0;
+    if (!CrcOfFileRange(file, dataOffset, size, &crc)) return readError;
+    m_crcComputed = true;
+    m_computedCrc = crc;
+    return crc == storedCrc ? bak::kOk : bak::kErrDamagedFile;
+}
+
+int CBakFile::ReadBlock(std::uint64_t offset, std::uint64_t length, ByteString& out) noexcept {
+    out.clear();
+    File file = File::OpenRead(m_fileName);
+    if (!file) return bak::kErrDamagedFile;
+    std::uint64_t size = 0;
+    if (!file.Size(&size)) return bak::kErrReadFailed;
+    if (offset > size || length > size - offset) return bak::kErrBadArgument;
+    // Another file now stands under the name, or this one was changed: the
+    // table read at Open no longer describes it.
+    if (size != m_openedSize) return bak::kErrDamagedFile;
+    if (length > SIZE_MAX || !out.resize(static_cast<std::size_t>(length))) return bak::kErrReadFailed;
+    std::size_t got = 0;
+    if (!file.Seek(offset) || !file.ReadFull(out.data(), out.size(), &got)) {
+        if (!out.empty()) std::memset(out.data(), 0, out.size());
+        return bak::kErrReadFailed;
+    }
+    if (got < out.size()) {
+        out.clear();
+        return bak::kErrBadArgument;
+    }
+    return bak::kOk;
+}
+
+namespace {
+
+// A 64-byte-aligned buffer: a read into a misaligned one was measured several
+// times slower from the page cache.
+struct AlignedBuffer {
+    explicit AlignedBuffer(std::size_t size) noexcept
+        : m_data(static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{64}, std::nothrow))),
+          m_size(size) {}
+    ~AlignedBuffer() {
+        if (m_data) ::operator delete (m_data, std::align_val_t{64});
+    }
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    std::uint8_t* m_data;
+    std::size_t m_size;
+};
+
+}  // namespace
+
+bool CrcOfFileRange(File& file, std::uint64_t begin, std::uint64_t end, std::uint32_t* crc) noexcept {
+    *crc = 0;
+    if (begin >= end) return true;
+    // Start at a 64-byte boundary of the file too, so that file position and
+    // buffer share their alignment; the bytes before `begin` are skipped.
+    const std::uint64_t start = begin & ~std::uint64_t{63};
+    const std::uint64_t span = end - start;
+    const std::size_t bufferSize =
+        span < kCrcPieceSize ? static_cast<std::size_t>((span + 63) & ~std::uint64_t{63}) : kCrcPieceSize;
+    AlignedBuffer buffer(bufferSize);
+    if (!buffer.m_data || !file.Seek(start)) return false;
+    std::uint64_t position = start;
+    std::uint32_t value = 0;
+    while (position < end) {
+        const std::uint64_t left = end - position;
+        const std::size_t want = left < bufferSize ? static_cast<std::size_t>(left) : bufferSize;
+        std::size_t got = 0;
+        if (!file.ReadFull(buffer.m_data, want, &got) || got < want) return false;
+        const std::size_t skip = position < begin ? static_cast<std::size_t>(begin - position) : 0;
+        value = Crc32(buffer.m_data + skip, want - skip, value);
+        position += want;
+    }
+    *crc = value;
+    return true;
+}
+
+}  // namespace qnu

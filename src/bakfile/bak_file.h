@@ -1,0 +1,128 @@
+// CBakFile: the common base of the two BAK file versions. It holds what both
+// share: the file name, the 120-byte header image with its six fields, the
+// settings given with SetProperty, and the checked reads of a file that comes
+// from anywhere (every offset and length is checked against the file size in
+// 64-bit arithmetic before anything is allocated or read).
+//
+// Its own versions of ReadContent, AddContent, Backup, Save and Restore answer
+// "not supported"; CBakFileV1 and CBakFileV2 implement what their version
+// offers. The procedures (backup, restore) read the settings through the
+// getters below.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame/host_interface.h"
+#include "platform/file.h"
+#include "qnu/bak_file.h"
+
+namespace qnu {
+
+inline constexpr std::size_t kBakHeaderSize = 120;
+
+// Offset and size of each header field (types 1 to 6).
+struct HeaderFieldSpan {
+    std::size_t m_offset;
+    std::size_t m_size;
+};
+// Empty span for types outside 1 to 6.
+HeaderFieldSpan HeaderFieldOf(int type) noexcept;
+
+class CBakFile : public IBakFile {
+public:
+    using Header = std::array<std::uint8_t, kBakHeaderSize>;
+
+    // IBakFile, the behaviour both versions share.
+    IBackupContens* GetContents() noexcept override { return nullptr; }
+    void SetProperty(int type, std::intptr_t value) noexcept override;
+    int GetProperty(int type, int subId, ByteString& out) noexcept override;
+    int SetHeaderField(int type, int subId, const ByteString& bytes) noexcept override;
+    int ReadContent(int kind, int subId, ByteString& out) noexcept override;
+    int AddContent(int kind, int subId, const ByteString& bytes) noexcept override;
+    int Backup() noexcept override { return bak::kErrNotSupported; }
+    int Save(const WideTextRef& path) noexcept override;
+    int Restore() noexcept override { return bak::kErrNotSupported; }
+    void GetRestoredPassword(ByteString& out) noexcept override;
+
+    // The path of the last Open.
+    const std::u16string& FileName() const noexcept { return m_fileName; }
+    const Header& HeaderImage() const noexcept { return m_header; }
+    std::uint16_t DataOffset() const noexcept;
+    std::uint8_t Version() const noexcept { return m_header[2]; }
+    // The raw bytes of header field `type` (1 to 6); empty for other types.
+    std::string_view HeaderField(int type) const noexcept;
+    // The field up to its first zero byte (texts 3 to 6).
+    std::string HeaderText(int type) const;
+    // The CRC computed over the data area by the last Open, when it got that far.
+    bool CrcComputed() const noexcept { return m_crcComputed; }
+    std::uint32_t ComputedCrc() const noexcept { return m_computedCrc; }
+    // The size the file had at the last Open.
+    std::uint64_t OpenedSize() const noexcept { return m_openedSize; }
+
+    // Settings.
+    BakProgressCallback ProgressCallback() const noexcept { return m_callback; }
+    std::intptr_t UserValue() const noexcept { return m_userValue; }
+    int ProgressStart() const noexcept { return m_progressStart; }
+    int ProgressEnd() const noexcept { return m_progressEnd; }
+    const std::u16string& LogoPath() const noexcept { return m_logoPath; }
+    host::ICommEngine* Engine() const noexcept { return m_engine; }
+    // The administrator password container (empty when not set).
+    const std::string& PasswordText() const noexcept { return m_password; }
+    host::PluginTable* PluginTable() const noexcept { return m_pluginTable; }
+    const std::string& FallbackModel() const noexcept { return m_fallbackModel; }
+    bool IncludePrinterSettings() const noexcept { return m_includeSettings; }
+    // Calls the progress callback with `percent` when one is set.
+    void ReportProgress(int percent) const noexcept;
+
+protected:
+    CBakFile() noexcept;
+    ~CBakFile() = default;
+    CBakFile(const CBakFile&) = delete;
+    CBakFile& operator=(const CBakFile&) = delete;
+
+    // Open steps both versions share: remembers the path, opens the file and
+    // reads the header. 0, or -2 (open), -1 (shorter than the header), -3.
+    int OpenAndReadHeader(std::u16string_view path, platform::File& file, std::uint64_t* size) noexcept;
+    // The data-area checks both versions share: a data area that is empty,
+    // lies beyond the end of the file or starts before `dataStart`, the end of
+    // what precedes it, is damaged (-4). Otherwise reads it and compares its
+    // CRC with `storedCrc`: a mismatch gives -4, a read error `readError`.
+    int CheckDataArea(platform::File& file, std::uint64_t size, std::uint64_t dataStart,
+                      std::uint32_t storedCrc, int readError) noexcept;
+    // Reads `length` bytes at `offset` of the opened file, opening it again
+    // by name: -4 when it cannot be opened or is no longer the size it had at
+    // Open, -1 when it is shorter than offset plus length, -3 on a read error
+    // (`out` then holds `length` zero bytes).
+    int ReadBlock(std::uint64_t offset, std::uint64_t length, ByteString& out) noexcept;
+
+    std::u16string m_fileName;
+    Header m_header{};
+    std::uint64_t m_openedSize = 0;
+    bool m_crcComputed = false;
+    std::uint32_t m_computedCrc = 0;
+    std::string m_restoredPassword;
+
+private:
+    BakProgressCallback m_callback = nullptr;
+    std::intptr_t m_userValue = 0;
+    int m_progressStart = 0;
+    int m_progressEnd = 0;
+    std::u16string m_logoPath;
+    host::ICommEngine* m_engine = nullptr;
+    std::string m_password;
+    host::PluginTable* m_pluginTable = nullptr;
+    std::string m_fallbackModel;
+    bool m_includeSettings = true;
+};
+
+// The CRC of bytes [begin, end) of `file`, read in 64-byte-aligned pieces of
+// at most kCrcPieceSize bytes, each checked while it is in cache. False on a
+// read error or when the file ends early.
+inline constexpr std::size_t kCrcPieceSize = 256 * 1024;
+[[nodiscard]] bool CrcOfFileRange(platform::File& file, std::uint64_t begin, std::uint64_t end,
+                                  std::uint32_t* crc) noexcept;
+
+}  // namespace qnu

@@ -1,0 +1,68 @@
+#include "bakfile/bak_file_v1.h"
+
+#include "procedures/restore.h"
+
+namespace qnu {
+
+using platform::File;
+
+namespace {
+std::uint32_t At32(const CBakFileV1::Block& block, std::size_t offset) noexcept {
+    return static_cast<std::uint32_t>(block[offset]) | static_cast<std::uint32_t>(block[offset + 1]) << 8 |
+           static_cast<std::uint32_t>(block[offset + 2]) << 16 |
+           static_cast<std::uint32_t>(block[offset + 3]) << 24;
+}
+}  // namespace
+
+std::uint32_t CBakFileV1::LogoLength() const noexcept {
+    return At32(m_block, 4);
+}
+std::uint32_t CBakFileV1::SettingsLength() const noexcept {
+    return At32(m_block, 8);
+}
+std::uint32_t CBakFileV1::StoredCrc() const noexcept {
+    return At32(m_block, 16);
+}
+
+int CBakFileV1::Open(std::u16string_view path) noexcept {
+    m_block.fill(0);
+    File file;
+    std::uint64_t size = 0;
+    int result = OpenAndReadHeader(path, file, &size);
+    if (result != bak::kOk) return result;
+    if (Version() != 1) return bak::kErrNotSupported;
+    std::size_t got = 0;
+    if (!file.ReadFull(m_block.data(), m_block.size(), &got)) return bak::kErrReadFailed;
+    // A data area that starts inside the common header is damaged; the
+    // version-1 block may be cut short by it, as its missing bytes read as zero.
+    return CheckDataArea(file, size, kBakHeaderSize, StoredCrc(), bak::kErrReadFailed);
+}
+
+int CBakFileV1::GetProperty(int type, int subId, ByteString& out) noexcept {
+    if (type == bak::kTypeLogo || type == bak::kTypePrinterSettings) {
+        out.clear();
+        return out.push_back(type == bak::kTypeLogo ? LogoPresent() : SettingsPresent())
+                   ? bak::kOk
+                   : bak::kErrBadArgument;
+    }
+    return CBakFile::GetProperty(type, subId, out);
+}
+
+int CBakFileV1::ReadContent(int kind, int, ByteString& out) noexcept {
+    out.clear();
+    if (kind == bak::kTypeLogo) {
+        if (LogoPresent() == 0) return bak::kErrContentAbsent;
+        return ReadBlock(DataOffset(), LogoLength(), out);
+    }
+    if (kind == bak::kTypePrinterSettings) {
+        if (SettingsPresent() == 0) return bak::kErrContentAbsent;
+        return ReadBlock(std::uint64_t{DataOffset()} + LogoLength(), SettingsLength(), out);
+    }
+    return bak::kErrNotSupported;
+}
+
+int CBakFileV1::Restore() noexcept {
+    return RestoreV1(*this);
+}
+
+}  // namespace qnu

@@ -1,0 +1,332 @@
+#include "bakfile/bak_file_v2.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "bakfile/crc32.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "procedures/backup.h"
+#include "procedures/restore.h"
+
+namespace qnu {
+
+using platform::File;
+
+namespace {
+
+constexpr std::size_t kTableReadPiece = 64 * 1024;
+
+std::uint32_t LoadLittleEndian32(const std::uint8_t* p) noexcept {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void StoreLittleEndian32(std::uint8_t* p, std::uint32_t v) noexcept {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// Reads entries from the current position to the end marker, then the CRC
+// after it. Keeps at most kBakMaxEntries entries but counts them all in
+// `*entries`, so that a table running past any possible data offset is told
+// apart from one that has no end marker at all. 0 or -3 (table emptied).
+int ReadTable(File& file, std::uint64_t size, std::vector<ContentEntry>& table, std::uint32_t* crc,
+              std::uint64_t* entries) {
+    table.clear();
+    *entries = 0;
+    const std::uint64_t rest = size > kBakTableOffset ? size - kBakTableOffset : 0;
+    const std::size_t capacity =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(rest, 16, kTableReadPiece));
+    std::vector<std::uint8_t> buffer(capacity);
+    std::size_t have = 0, pos = 0;
+    // True when `n` bytes are buffered at `pos`.
+    auto fill = [&](std::size_t n) {
+        if (have - pos >= n) return true;
+        std::memmove(buffer.data(), buffer.data() + pos, have - pos);
+        have -= pos;
+        pos = 0;
+        while (have < n) {
+            std::size_t got = 0;
+            if (!file.Read(buffer.data() + have, buffer.size() - have, &got) || got == 0) return false;
+            have += got;
+        }
+        return true;
+    };
+    for (;;) {
+        if (!fill(kBakEntrySize)) {
+            table.clear();
+            return bak::kErrReadFailed;
+        }
+        const std::uint8_t* p = buffer.data() + pos;
+        const ContentEntry entry{p[0], p[1], LoadLittleEndian32(p + 2)};
+        pos += kBakEntrySize;
+        ++*entries;
+        if (table.size() < kBakMaxEntries) table.push_back(entry);
+        if (entry.IsEndMarker()) break;
+    }
+    if (!fill(4)) return bak::kErrReadFailed;
+    *crc = LoadLittleEndian32(buffer.data() + pos);
+    return bak::kOk;
+}
+
+// Copies `text` into a header field under the rules of completing a backup.
+void PutText(std::uint8_t* field, std::string_view text, bool withTerminator) noexcept {
+    text = UntilNul(text);
+    const std::size_t room = withTerminator ? kBakModelFieldSize - 1 : kBakModelFieldSize;
+    if (text.size() > room) return;  // too long: the field stays empty
+    std::memcpy(field, text.data(), text.size());
+}
+
+}  // namespace
+
+std::uint8_t KindOfPublicType(int type) noexcept {
+    switch (type) {
+        case bak::kTypeLogo:
+            return bak::kKindLogo;
+        case bak::kTypePrinterSettings:
+            return bak::kKindPrinterSettings;
+        case bak::kTypeSettingsData:
+            return bak::kKindSettingsData;
+        case bak::kTypeFurtherSettings:
+            return bak::kKindFurtherSettings;
+        case bak::kTypeCertificate:
+            return bak::kKindCertificate;
+        default:
+            return 0;
+    }
+}
+
+CBakFileV2::CBakFileV2() : m_contents(new CBakFileV2Backup()) {}
+
+void CBakFileV2::SetProperty(int type, std::intptr_t value) noexcept {
+    switch (type) {
+        case bak::kPropPrinterSettings:
+            m_printerSettings = reinterpret_cast<host::IHostDocument*>(value);
+            break;
+        case bak::kPropSupplementary:
+            m_supplementary = reinterpret_cast<host::IHostDocument*>(value);
+            break;
+        case bak::kPropWebContents:
+            m_includeWebContents = value != 0;
+            break;
+        case bak::kPropCertificates:
+            m_certificates = static_cast<int>(value);
+            break;
+        default:
+            CBakFile::SetProperty(type, value);
+            break;
+    }
+}
+
+int CBakFileV2::GetProperty(int type, int subId, ByteString& out) noexcept {
+    const std::uint8_t kind = KindOfPublicType(type);
+    if (kind == 0) return CBakFile::GetProperty(type, subId, out);
+    out.clear();
+    for (const ContentEntry& entry : m_table) {
+        if (entry.m_kind == kind && (subId == bak::kAnySubId || entry.m_subId == subId))
+            return out.push_back(entry.m_subId) ? bak::kOk : bak::kErrBadArgument;
+    }
+    return bak::kErrNotSupported;
+}
+
+std::uint64_t CBakFileV2::BlockOffset(std::size_t index) const noexcept {
+    // At most kBakMaxEntries lengths below 2^32: the sum cannot wrap.
+    std::uint64_t offset = DataOffset();
+    for (std::size_t i = 0; i < index; ++i) offset += m_table[i].m_length;
+    return offset;
+}
+
+int CBakFileV2::ReadContent(int kind, int subId, ByteString& out) noexcept {
+    out.clear();
+    for (std::size_t i = 0; i < m_table.size(); ++i) {
+        const ContentEntry& entry = m_table[i];
+        if (entry.m_kind == kind && (subId == bak::kAnySubId || entry.m_subId == subId))
+            return ReadBlock(BlockOffset(i), entry.m_length, out);
+    }
+    return bak::kErrNotSupported;
+}
+
+int CBakFileV2::ReadContentAt(int index, ByteString& out) noexcept {
+    out.clear();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_table.size()) return bak::kErrNotSupported;
+    return ReadBlock(BlockOffset(static_cast<std::size_t>(index)),
+                     m_table[static_cast<std::size_t>(index)].m_length, out);
+}
+
+int CBakFileV2::Open(std::u16string_view path) noexcept {
+    m_table.clear();
+    m_image.clear();
+    m_imageCrc = 0;
+    m_crc = 0;
+    m_tableFromFile = true;
+    File file;
+    std::uint64_t size = 0;
+    int result = OpenAndReadHeader(path, file, &size);
+    if (result != bak::kOk) return result;
+    if (Version() != 2) return bak::kErrNotSupported;
+    std::uint64_t entries = 0;
+    try {
+        result = ReadTable(file, size, m_table, &m_crc, &entries);
+    } catch (...) {
+        m_table.clear();
+        return bak::kErrReadFailed;
+    }
+    if (result != bak::kOk) return result;
+    if (entries > kBakMaxEntries) {
+        m_table.clear();  // runs past any data offset a 16-bit field can hold
+        return bak::kErrDamagedFile;
+    }
+    return CheckDataArea(file, size, kBakTableOffset + entries * kBakEntrySize + 4, m_crc,
+                         bak::kErrDamagedFile);
+}
+
+int CBakFileV2::ReadTableFromFile(File& file) noexcept {
+    std::uint64_t size = 0, entries = 0;
+    std::uint32_t crc = 0;
+    int result = bak::kErrReadFailed;
+    try {
+        if (file.Size(&size) && file.Seek(kBakTableOffset))
+            result = ReadTable(file, size, m_table, &crc, &entries);
+    } catch (...) {
+        result = bak::kErrReadFailed;
+    }
+    if (result != bak::kOk || entries > kBakMaxEntries) {
+        m_table.clear();
+        return bak::kErrReadFailed;
+    }
+    m_tableFromFile = true;
+    return bak::kOk;
+}
+
+void CBakFileV2::ClearImage() noexcept {
+    m_table.clear();
+    m_image.clear();
+    m_imageCrc = 0;
+    m_crc = 0;
+    m_tableFromFile = false;
+}
+
+bool CBakFileV2::AddBlock(std::uint8_t kind, std::uint8_t subId, const ByteString& bytes) noexcept {
+    // One entry stays free for the end marker.
+    if (m_table.size() + 1 >= kBakMaxEntries || bytes.size() > 0xFFFFFFFFu) return false;
+    const std::size_t before = m_image.size();
+    try {
+        m_table.push_back({kind, subId, static_cast<std::uint32_t>(bytes.size())});
+    } catch (...) {
+        return false;
+    }
+    if (!m_image.append(bytes)) {
+        m_table.pop_back();
+        m_image.resize(before);
+        return false;
+    }
+    m_imageCrc = Crc32(bytes.data(), bytes.size(), m_imageCrc);
+    m_tableFromFile = false;
+    return true;
+}
+
+void CBakFileV2::StampLayout() noexcept {
+    const std::size_t dataOffset = kBakTableOffset + kBakEntrySize * m_table.size() + 4;
+    m_header[0] = static_cast<std::uint8_t>(dataOffset);
+    m_header[1] = static_cast<std::uint8_t>(dataOffset >> 8);
+    m_header[2] = 2;
+}
+
+bool CBakFileV2::AppendEndMarker() noexcept {
+    if (!m_table.empty() && m_table.back().IsEndMarker()) return true;
+    try {
+        m_table.push_back({});
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+int CBakFileV2::AddContent(int kind, int subId, const ByteString& bytes) noexcept {
+    if (m_tableFromFile) return bak::kErrBadArgument;  // the blocks of an opened file are not in the image
+    if (kind < bak::kKindLogo || kind > bak::kKindSiblingData) return bak::kErrNotSupported;
+    if (subId < 0 || subId > 0xFF) return bak::kErrBadArgument;
+    // Kind 1 to 6 never reads as the end marker; an earlier end marker moves
+    // behind the new entry.
+    const bool hadEndMarker = !m_table.empty() && m_table.back().IsEndMarker();
+    if (hadEndMarker) m_table.pop_back();
+    if (!AddBlock(static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(subId), bytes)) {
+        if (hadEndMarker) (void)AppendEndMarker();
+        return bak::kErrBadArgument;
+    }
+    if (!AppendEndMarker()) return bak::kErrBadArgument;
+    m_crc = m_imageCrc;
+    StampLayout();
+    return bak::kOk;
+}
+
+bool CBakFileV2::CompleteImage(std::optional<std::string_view> modelName,
+                               std::optional<std::string_view> firmware,
+                               std::optional<std::string_view> language) noexcept {
+    if (!AppendEndMarker()) return false;
+    m_crc = m_image.empty() ? kBakEmptyAreaCrc : m_imageCrc;
+    m_header.fill(0);
+    StampLayout();
+    const HeaderFieldSpan model = HeaderFieldOf(bak::kFieldModel);
+    PutText(m_header.data() + model.m_offset, modelName ? *modelName : std::string_view(FallbackModel()),
+            false);
+    if (firmware) PutText(m_header.data() + HeaderFieldOf(bak::kFieldFirmware).m_offset, *firmware, true);
+    const platform::LocalTime now = platform::LocalNow();
+    auto part = [](int value, unsigned modulo) { return static_cast<unsigned>(value) % modulo; };
+    char date[20] = {};
+    std::snprintf(date, sizeof date, "%02u/%02u/%04u %02u:%02u", part(now.month, 100), part(now.day, 100),
+                  part(now.year, 10000), part(now.hour, 100), part(now.minute, 100));
+    std::memcpy(m_header.data() + HeaderFieldOf(bak::kFieldDate).m_offset, date, sizeof date);
+    if (language) PutText(m_header.data() + HeaderFieldOf(bak::kFieldLanguage).m_offset, *language, true);
+    m_tableFromFile = false;
+    return true;
+}
+
+int CBakFileV2::Save(std::u16string_view path) noexcept {
+    if (path.empty()) return bak::kErrDamagedFile;
+    const std::size_t tableBytes = kBakEntrySize * m_table.size();
+    const std::size_t head = kBakHeaderSize + tableBytes + 4;
+    if (m_image.size() > SIZE_MAX - head) return bak::kErrWriteFailed;
+    ByteString buffer;
+    if (!buffer.resize(head + m_image.size())) return bak::kErrWriteFailed;
+    std::uint8_t* p = buffer.data();
+    std::memcpy(p, m_header.data(), kBakHeaderSize);
+    p += kBakHeaderSize;
+    for (const ContentEntry& entry : m_table) {
+        p[0] = entry.m_kind;
+        p[1] = entry.m_subId;
+        StoreLittleEndian32(p + 2, entry.m_length);
+        p += kBakEntrySize;
+    }
+    StoreLittleEndian32(p, m_crc);
+    p += 4;
+    if (!m_image.empty()) std::memcpy(p, m_image.data(), m_image.size());
+    switch (platform::WriteFileAtomically(path, buffer.data(), buffer.size())) {
+        case platform::SaveResult::Ok:
+            return bak::kOk;
+        case platform::SaveResult::CreateFailed:
+            return bak::kErrDamagedFile;
+        case platform::SaveResult::WriteFailed:
+            return bak::kErrWriteFailed;
+    }
+    return bak::kErrWriteFailed;
+}
+
+int CBakFileV2::Save(const WideTextRef& path) noexcept {
+    if (!path.m_text) return bak::kErrDamagedFile;
+    return Save(std::u16string_view(path.m_text));
+}
+
+int CBakFileV2::Backup() noexcept {
+    return BackupV2(*this);
+}
+
+int CBakFileV2::Restore() noexcept {
+    return RestoreV2(*this);
+}
+
+}  // namespace qnu
