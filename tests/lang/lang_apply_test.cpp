@@ -25,7 +25,7 @@ public:
         std::u16string className;
         std::u16string text;
         std::vector<std::pair<std::u16string, std::int32_t>> items;  // combo: text, item data
-        std::vector<Column> columns;                                  // list view
+        std::vector<Column> columns;                                 // list view
         bool refuseItems = false;
         bool classUnreadable = false;
     };
@@ -115,9 +115,10 @@ TEST_F(LangApplyTest, CaptionsNameAnyControl) {
 }
 
 TEST_F(LangApplyTest, ComboItemsGoToComboBoxesOnly) {
-    Load(u"[P_CMB]\r\nCB_11024=From a file||0\r\nCB_11024=From the host||1\r\nCB_11029=Certificate 1||\r\n"
-         u"CB_11005=not for an edit||3\r\nCB_11030=refused||4\r\nCB_11031=refused too||5\r\n"
-         u"CB_11032=unreadable class||6\r\nCB_11033=case counts||7\r\n");
+    Load(
+        u"[P_CMB]\r\nCB_11024=From a file||0\r\nCB_11024=From the host||1\r\nCB_11029=Certificate 1||\r\n"
+        u"CB_11005=not for an edit||3\r\nCB_11030=refused||4\r\nCB_11031=refused too||5\r\n"
+        u"CB_11032=unreadable class||6\r\nCB_11033=case counts||7\r\n");
     m_window.Add(11024, u"ComboBox");
     m_window.Add(11029, u"ComboBox");
     m_window.Add(11005, u"Edit");
@@ -138,8 +139,9 @@ TEST_F(LangApplyTest, ComboItemsGoToComboBoxesOnly) {
 }
 
 TEST_F(LangApplyTest, ListColumnsChangeOrInsert) {
-    Load(u"[P_LSTCTRL]\r\nL_1000=Name||0||||1\r\nL_1000=Size||3||80||2\r\nL_1000=Kind||2||60||7\r\n"
-         u"L_1001=Other||0||10||-1\r\nL_1002=Combo||0||10||0\r\n");
+    Load(
+        u"[P_LSTCTRL]\r\nL_1000=Name||0||||1\r\nL_1000=Size||3||80||2\r\nL_1000=Kind||2||60||7\r\n"
+        u"L_1001=Other||0||10||-1\r\nL_1002=Combo||0||10||0\r\n");
     FakeWindow::Control& list = m_window.Add(1000, u"SysListView32");
     list.columns.push_back({u"Old", 0x4000 | kColumnRight, 120});  // a format bit beside the alignment
     m_window.Add(1001, u"SysListView32");
@@ -147,16 +149,16 @@ TEST_F(LangApplyTest, ListColumnsChangeOrInsert) {
     m_mgr.ApplyListColumns(&m_window);
 
     ASSERT_EQ(list.columns.size(), 3u);
-    EXPECT_EQ(list.columns[0].text, u"Name");                          // changed,
-    EXPECT_EQ(list.columns[0].format, 0x4000 | kColumnCenter);          // other format bits kept,
-    EXPECT_EQ(list.columns[0].width, 120);                              // width -1 keeps the width
-    EXPECT_EQ(list.columns[1].text, u"Size");                          // index 3 of one column: appended
+    EXPECT_EQ(list.columns[0].text, u"Name");                   // changed,
+    EXPECT_EQ(list.columns[0].format, 0x4000 | kColumnCenter);  // other format bits kept,
+    EXPECT_EQ(list.columns[0].width, 120);                      // width -1 keeps the width
+    EXPECT_EQ(list.columns[1].text, u"Size");                   // index 3 of one column: appended
     EXPECT_EQ(list.columns[1].format, kColumnRight);
     EXPECT_EQ(list.columns[1].width, 80);
-    EXPECT_EQ(list.columns[2].text, u"Kind");                          // alignment 7: left
+    EXPECT_EQ(list.columns[2].text, u"Kind");  // alignment 7: left
     EXPECT_EQ(list.columns[2].format, kColumnLeft);
     ASSERT_EQ(m_window.At(1001).columns.size(), 1u);
-    EXPECT_EQ(m_window.At(1001).columns[0].format, kColumnLeft);        // alignment -1: left
+    EXPECT_EQ(m_window.At(1001).columns[0].format, kColumnLeft);  // alignment -1: left
     EXPECT_TRUE(m_window.At(1002).columns.empty());
 }
 

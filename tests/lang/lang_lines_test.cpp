@@ -13,30 +13,30 @@ TEST(LangNumbers, ReadAsWcstolReadsThem) {
         std::int32_t value;
     };
     const Case cases[] = {
-        {u"", -1},                     // empty: absent
+        {u"", -1},  // empty: absent
         {u"0", 0},
         {u"120", 120},
-        {u"  42", 42},                 // leading blanks
+        {u"  42", 42},  // leading blanks
         {u"\t-7", -7},
         {u"+9", 9},
-        {u"12abc", 12},                // stops at the first non-digit
-        {u"abc", 0},                   // no digits
+        {u"12abc", 12},  // stops at the first non-digit
+        {u"abc", 0},     // no digits
         {u" ", 0},
         {u"-", 0},
         {u"0x2AF8", 11000},
         {u"0X2af8", 11000},
         {u"-0x10", -16},
         {u"0x", 0},
-        {u"1F 0x", 31},                // "0x" anywhere makes base 16
-        {u"10]", 10},                  // a closing bracket after the digits does no harm
+        {u"1F 0x", 31},  // "0x" anywhere makes base 16
+        {u"10]", 10},    // a closing bracket after the digits does no harm
         {u"2147483647", INT_MAX},
-        {u"2147483648", INT_MAX},      // saturates as a 32-bit long does
+        {u"2147483648", INT_MAX},  // saturates as a 32-bit long does
         {u"99999999999999999999", INT_MAX},
         {u"-2147483648", INT_MIN},
         {u"-2147483649", INT_MIN},
         {u"0xFFFFFFFF", INT_MAX},
         {u"-1", -1},
-        {u"\u0661", 0},                // only ASCII digits count
+        {u"\u0661", 0},  // only ASCII digits count
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadLangNumber(c.field), c.value) << std::string(c.field.begin(), c.field.end());
@@ -72,9 +72,9 @@ TEST(LangEscapes, ThreeSequences) {
     const Case cases[] = {
         {u"First\\nSecond", u"First\r\nSecond"},
         {u"a\\tb\\sc", u"a\tb c"},
-        {u"\\\\n", u"\\\r\n"},      // no escape for the backslash itself
-        {u"\\x\\", u"\\x\\"},       // others, and a lone backslash at the end, stay
-        {u"\\N\\S", u"\\N\\S"},     // case counts
+        {u"\\\\n", u"\\\r\n"},   // no escape for the backslash itself
+        {u"\\x\\", u"\\x\\"},    // others, and a lone backslash at the end, stay
+        {u"\\N\\S", u"\\N\\S"},  // case counts
         {u"\\n\\n", u"\r\n\r\n"},
         {u"", u""},
     };
@@ -96,11 +96,11 @@ TEST(LangReferences, NameACommonEntry) {
         {u"]CMN_MSG_5]", true, CommonTable::Message, 5},
         {u"]xCMN_STR_3", true, CommonTable::String, 3},
         {u"]CMN_STR_", true, CommonTable::String, -1},  // names nothing that can exist
-        {u"]CMN_MSG", false, {}, 0},                     // two pieces
+        {u"]CMN_MSG", false, {}, 0},                    // two pieces
         {u"]", false, {}, 0},
-        {u"]CMN_STR_1_2", false, {}, 0},                 // four pieces
+        {u"]CMN_STR_1_2", false, {}, 0},  // four pieces
         {u"]OTHER_TEXT_1", false, {}, 0},
-        {u"CMN_MSG_5", false, {}, 0},                    // no "]"
+        {u"CMN_MSG_5", false, {}, 0},  // no "]"
         {u" ]CMN_MSG_5", false, {}, 0},
     };
     for (const Case& c : cases) {
@@ -132,24 +132,33 @@ TEST(LangLines, ParsePerKind) {
     constexpr auto None = LangLineIssue::None;
     const Case cases[] = {
         {"string", LangKind::String, u"X_7=Hello", None, 7, u"Hello", A, A, A, A, A},
-        {"fields after the text are ignored", LangKind::String, u"X_1=First||Second", None, 1, u"First", A, A, A, A, A},
+        {"fields after the text are ignored", LangKind::String, u"X_1=First||Second", None, 1, u"First", A, A,
+         A, A, A},
         {"empty text", LangKind::String, u"X_5=", None, 5, u"", A, A, A, A, A},
         {"value holds =", LangKind::Message, u"M_3=a=b", None, 3, u"a=b", A, A, A, A, A},
-        {"hex identifier", LangKind::Caption, u"IDC_TITLE_0x2AF8=Title", None, 11000, u"Title", A, A, A, A, A},
+        {"hex identifier", LangKind::Caption, u"IDC_TITLE_0x2AF8=Title", None, 11000, u"Title", A, A, A, A,
+         A},
         {"caption extra", LangKind::Caption, u"C_2=OK||12||99", None, 2, u"OK", 12, A, A, A, A},
         {"combo", LangKind::ComboItem, u"CB_1024=Item||3", None, 1024, u"Item", A, 3, A, A, A},
         {"combo extra", LangKind::ComboItem, u"CB_1024=Item||3||8", None, 1024, u"Item", 8, 3, A, A, A},
         {"combo empty item data", LangKind::ComboItem, u"CB_9=A||", None, 9, u"A", A, A, A, A, A},
-        {"combo without item data", LangKind::ComboItem, u"CB_9=A", LangLineIssue::TooFewFields, A, u"", A, A, A, A, A},
-        {"column centred", LangKind::ListColumn, u"L_1000=Name||0||120||1", None, 1000, u"Name", A, A, 0, 120, 1},
-        {"column empty width", LangKind::ListColumn, u"L_1000=Name||1||||2", None, 1000, u"Name", A, A, 1, A, 2},
+        {"combo without item data", LangKind::ComboItem, u"CB_9=A", LangLineIssue::TooFewFields, A, u"", A, A,
+         A, A, A},
+        {"column centred", LangKind::ListColumn, u"L_1000=Name||0||120||1", None, 1000, u"Name", A, A, 0, 120,
+         1},
+        {"column empty width", LangKind::ListColumn, u"L_1000=Name||1||||2", None, 1000, u"Name", A, A, 1, A,
+         2},
         {"column extra", LangKind::ListColumn, u"L_1=N||2||3||0||0x10", None, 1, u"N", 16, A, 2, 3, 0},
-        {"column too few", LangKind::ListColumn, u"L_1=N||2||3", LangLineIssue::TooFewFields, A, u"", A, A, A, A, A},
+        {"column too few", LangKind::ListColumn, u"L_1=N||2||3", LangLineIssue::TooFewFields, A, u"", A, A, A,
+         A, A},
         {"no =", LangKind::String, u"X_1 Hello", LangLineIssue::NoEquals, A, u"", A, A, A, A, A},
         {"empty key", LangKind::String, u"=Hello", LangLineIssue::EmptyKey, A, u"", A, A, A, A, A},
-        {"no underscore", LangKind::String, u"TITLE=Hello", LangLineIssue::NoIdentifier, A, u"", A, A, A, A, A},
-        {"trailing underscore", LangKind::String, u"TITLE_=Hello", LangLineIssue::NoIdentifier, A, u"", A, A, A, A, A},
-        {"identifier -1", LangKind::String, u"X_-1=Hello", LangLineIssue::InvalidIdentifier, A, u"", A, A, A, A, A},
+        {"no underscore", LangKind::String, u"TITLE=Hello", LangLineIssue::NoIdentifier, A, u"", A, A, A, A,
+         A},
+        {"trailing underscore", LangKind::String, u"TITLE_=Hello", LangLineIssue::NoIdentifier, A, u"", A, A,
+         A, A, A},
+        {"identifier -1", LangKind::String, u"X_-1=Hello", LangLineIssue::InvalidIdentifier, A, u"", A, A, A,
+         A, A},
         {"identifier 0", LangKind::String, u"X_0=Zero", None, 0, u"Zero", A, A, A, A, A},
     };
     for (const Case& c : cases) {

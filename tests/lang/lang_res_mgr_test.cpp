@@ -31,8 +31,10 @@ struct FakeFile {
 
 class RecordingReader final : public ISectionReader {
 public:
-    explicit RecordingReader(FakeFile& file) : m_file(file), m_parsed(ProfileFile::Parse(Utf16Le(file.text))) {}
-    std::uint32_t ReadSection(std::u16string_view section, char16_t* buffer, std::uint32_t size) noexcept override {
+    explicit RecordingReader(FakeFile& file)
+        : m_file(file), m_parsed(ProfileFile::Parse(Utf16Le(file.text))) {}
+    std::uint32_t ReadSection(std::u16string_view section, char16_t* buffer,
+                              std::uint32_t size) noexcept override {
         m_file.reads.emplace_back(std::u16string(section), size);
         return m_parsed.ReadSection(section, buffer, size);
     }
@@ -59,7 +61,8 @@ protected:
     std::int32_t Load(std::u16string text, std::u16string_view prefix = u"P") {
         m_file.text = std::move(text);
         m_file.reads.clear();
-        if (m_mgr.SelectLanguageFile(m_dir.Path(), kLangEnglish, kLangEnglish) != kLangPreferredFound) return 99;
+        if (m_mgr.SelectLanguageFile(m_dir.Path(), kLangEnglish, kLangEnglish) != kLangPreferredFound)
+            return 99;
         return m_mgr.LoadSections(prefix);
     }
     std::u16string Text(LangTable table, std::int32_t id) {
@@ -135,8 +138,9 @@ TEST_F(LangResMgrTest, LoadSectionsResultsAndOrder) {
 
 TEST_F(LangResMgrTest, SectionBufferGrowsBy1024UntilTheSectionFits) {
     std::u16string text = u"[P_MSG]\r\n";
-    for (int i = 0; i < 100; ++i) text += u"MSG_" + std::u16string(1, u'0' + i / 10) + std::u16string(1, u'0' + i % 10) +
-                                         u"=" + std::u16string(18, u'x') + u"\r\n";  // 25 characters with NUL
+    for (int i = 0; i < 100; ++i)
+        text += u"MSG_" + std::u16string(1, u'0' + i / 10) + std::u16string(1, u'0' + i % 10) + u"=" +
+                std::u16string(18, u'x') + u"\r\n";  // 25 characters with NUL
     ASSERT_EQ(Load(text), kLangOk);
     std::vector<std::uint32_t> sizes;
     for (const auto& [section, size] : m_file.reads) {
@@ -215,9 +219,11 @@ TEST_F(LangResMgrTest, MalformedLinesAreSkippedOneByOne) {
     m_mgr.SetDiagnosticSink([&](const LangDiagnostic& d) {
         seen.emplace_back(std::u16string(d.section) + u":" + std::u16string(d.line), d.issue);
     });
-    ASSERT_EQ(Load(u"[P_MSG]\r\nno equals here\r\nM_1=one\r\n=empty key\r\nNOID=x\r\nEND_=x\r\nM_-1=x\r\nM_2=two\r\n"
-                   u"[P_CMB]\r\nCB_1=text only\r\nCB_2=A||1\r\n[P_LSTCTRL]\r\nL_1=N||0||10\r\n"),
-              kLangOk);
+    ASSERT_EQ(
+        Load(
+            u"[P_MSG]\r\nno equals here\r\nM_1=one\r\n=empty key\r\nNOID=x\r\nEND_=x\r\nM_-1=x\r\nM_2=two\r\n"
+            u"[P_CMB]\r\nCB_1=text only\r\nCB_2=A||1\r\n[P_LSTCTRL]\r\nL_1=N||0||10\r\n"),
+        kLangOk);
     EXPECT_EQ(Text(LangTable::Message, 1), u"one");
     EXPECT_EQ(Text(LangTable::Message, 2), u"two");
     EXPECT_EQ(m_mgr.Table(LangTable::Message).size(), 2u);
@@ -238,12 +244,14 @@ TEST_F(LangResMgrTest, MalformedLinesAreSkippedOneByOne) {
 }
 
 TEST_F(LangResMgrTest, CommonReferencesAndEscapes) {
-    ASSERT_EQ(Load(u"[CMN_STR]\r\nS_1=OK\r\nS_16=Sixteen\r\nS_2=]CMN_STR_1\r\n"
-                   u"[CMN_MSG]\r\nM_5=Communication\\serror.\\nRetry?\r\nM_6=]CMN_MSG_5\r\n"
-                   u"[P_MSG]\r\nA_1=]CMN_MSG_5\r\nA_2=]CMN_STR_0x0010\r\nA_3=]CMN_MSG\r\nA_4=]\r\nA_5=]CMN_STR_1_2\r\n"
-                   u"A_6=]CMN_MSG_5]\r\nA_7=]CMN_MSG_99\r\nA_8=Two\\nlines\\tand\\stab\r\nA_9=]CMN_MSG_6\r\n"
-                   u"[P_CAP]\r\nC_1=]CMN_STR_1\r\n[P_CMB]\r\nB_3=]CMN_STR_16||4\r\n[P_STR]\r\nT_1=]CMN_STR_2\r\n"),
-              kLangOk);
+    ASSERT_EQ(
+        Load(u"[CMN_STR]\r\nS_1=OK\r\nS_16=Sixteen\r\nS_2=]CMN_STR_1\r\n"
+             u"[CMN_MSG]\r\nM_5=Communication\\serror.\\nRetry?\r\nM_6=]CMN_MSG_5\r\n"
+             u"[P_MSG]\r\nA_1=]CMN_MSG_5\r\nA_2=]CMN_STR_0x0010\r\nA_3=]CMN_MSG\r\nA_4=]\r\nA_5=]CMN_STR_1_"
+             u"2\r\n"
+             u"A_6=]CMN_MSG_5]\r\nA_7=]CMN_MSG_99\r\nA_8=Two\\nlines\\tand\\stab\r\nA_9=]CMN_MSG_6\r\n"
+             u"[P_CAP]\r\nC_1=]CMN_STR_1\r\n[P_CMB]\r\nB_3=]CMN_STR_16||4\r\n[P_STR]\r\nT_1=]CMN_STR_2\r\n"),
+        kLangOk);
     const std::u16string comm = u"Communication error.\r\nRetry?";
     EXPECT_EQ(Text(LangTable::CommonMessage, 5), comm);  // escapes in the common sections too
     // In the common sections "]" is ordinary text.
@@ -267,7 +275,8 @@ TEST_F(LangResMgrTest, CommonReferencesAndEscapes) {
 }
 
 TEST_F(LangResMgrTest, GetTextAndMessageBlock) {
-    ASSERT_EQ(Load(u"[P_MSG]\r\nM_100=First.\r\nM_101=Second.\r\nM_103=Fourth.\r\nM_2147483647=Last\r\n"), kLangOk);
+    ASSERT_EQ(Load(u"[P_MSG]\r\nM_100=First.\r\nM_101=Second.\r\nM_103=Fourth.\r\nM_2147483647=Last\r\n"),
+              kLangOk);
     std::u16string text = u"stale";
     EXPECT_EQ(m_mgr.GetText(LangTable::Message, 102, text), kLangErrNotFound);
     EXPECT_EQ(text, u"");
@@ -302,7 +311,8 @@ TEST_F(LangResMgrTest, HostileReaders) {
     struct Hostile final : ISectionReader {
         int mode;
         explicit Hostile(int m) : mode(m) {}
-        std::uint32_t ReadSection(std::u16string_view, char16_t* buffer, std::uint32_t size) noexcept override {
+        std::uint32_t ReadSection(std::u16string_view, char16_t* buffer,
+                                  std::uint32_t size) noexcept override {
             std::fill(buffer, buffer + size, u'x');  // no NUL anywhere
             buffer[0] = u'A';
             buffer[1] = u'_';
@@ -321,7 +331,8 @@ TEST_F(LangResMgrTest, HostileReaders) {
             EXPECT_EQ(r, kLangErrReadFailed);
         } else {
             EXPECT_EQ(r, kLangOk);
-            EXPECT_EQ(mgr.Table(LangTable::CommonString).at(1).m_text.size(), CLangResMgr::kSectionBufferStep - 4);
+            EXPECT_EQ(mgr.Table(LangTable::CommonString).at(1).m_text.size(),
+                      CLangResMgr::kSectionBufferStep - 4);
         }
     }
     // A factory that gives no reader: nothing is loaded.

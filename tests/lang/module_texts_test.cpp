@@ -24,7 +24,8 @@ std::string Narrow(std::u16string_view text) {
 
 int CountOf(std::u16string_view text, std::u16string_view what) {
     int n = 0;
-    for (std::size_t pos = text.find(what); pos != std::u16string_view::npos; pos = text.find(what, pos + 1)) ++n;
+    for (std::size_t pos = text.find(what); pos != std::u16string_view::npos; pos = text.find(what, pos + 1))
+        ++n;
     return n;
 }
 
@@ -39,8 +40,8 @@ protected:
         auto mgr = std::make_unique<CLangResMgr>();
         std::u16string name(prefix);
         mgr->SetDiagnosticSink([this, name](const LangDiagnostic& d) {
-            ADD_FAILURE() << Narrow(name) << ": " << Narrow(d.section) << ": \"" << Narrow(d.line) << "\" issue "
-                          << static_cast<int>(d.issue);
+            ADD_FAILURE() << Narrow(name) << ": " << Narrow(d.section) << ": \"" << Narrow(d.line)
+                          << "\" issue " << static_cast<int>(d.issue);
         });
         EXPECT_EQ(mgr->SelectLanguageFile(Folder(), 0x0409, kLangEnglish), kLangPreferredFound);
         EXPECT_EQ(mgr->LoadSections(prefix), kLangOk) << Narrow(prefix);
@@ -95,7 +96,8 @@ TEST_F(EnglishFile, HoldsTheCaptionsOfEveryTemplate) {
         const CLangResMgr& mgr = Owner(captions.prefix);
         for (std::int32_t id : captions.ids) {
             std::u16string text;
-            EXPECT_EQ(mgr.GetText(LangTable::Caption, id, text), kLangOk) << Narrow(captions.prefix) << " " << id;
+            EXPECT_EQ(mgr.GetText(LangTable::Caption, id, text), kLangOk)
+                << Narrow(captions.prefix) << " " << id;
             EXPECT_FALSE(text.empty());
         }
     }
@@ -108,7 +110,8 @@ TEST_F(EnglishFile, ComboItemsCarryTheMeaningsTheViewReads) {
     const CLangResMgr& mgr = Owner(texts::kPrefixModule);
     const auto& logo = mgr.ComboItems().at(texts::kComboLogoMode);
     ASSERT_EQ(logo.size(), 2u);
-    EXPECT_EQ(logo[0].m_itemData, texts::kLogoModeUserFile);  // item 0: printers whose bit-image mode begins with 1
+    EXPECT_EQ(logo[0].m_itemData,
+              texts::kLogoModeUserFile);  // item 0: printers whose bit-image mode begins with 1
     EXPECT_EQ(logo[1].m_itemData, texts::kLogoModeFromHost);
     const auto& certificates = mgr.ComboItems().at(texts::kComboCertificate);
     ASSERT_FALSE(certificates.empty());
@@ -143,8 +146,9 @@ TEST(LanguageFiles, SelectionAndFallback) {
     ASSERT_EQ(mgr.LoadSections(texts::kPrefixModule), kLangOk);
     std::u16string text;
     ASSERT_EQ(mgr.GetText(LangTable::Message, texts::kMsgBackupConfirm, text), kLangOk);
-    EXPECT_EQ(text, u"\u30D7\u30EA\u30F3\u30BF\u30FC\u306E\u8A2D\u5B9A\u3092\u30D0\u30C3\u30AF\u30A2\u30C3\u30D7"
-                    u"\u3057\u307E\u3059\u3002\u3088\u308D\u3057\u3044\u3067\u3059\u304B?");
+    EXPECT_EQ(text,
+              u"\u30D7\u30EA\u30F3\u30BF\u30FC\u306E\u8A2D\u5B9A\u3092\u30D0\u30C3\u30AF\u30A2\u30C3\u30D7"
+              u"\u3057\u307E\u3059\u3002\u3088\u308D\u3057\u3044\u3067\u3059\u304B?");
     ASSERT_EQ(mgr.GetText(LangTable::Caption, 2, text), kLangOk);
     EXPECT_EQ(text, u"\u30AD\u30E3\u30F3\u30BB\u30EB");
     // A message the translation lacks: the caller's built-in English text stands in.
