@@ -39,8 +39,8 @@ TEST_F(BakFileV2Test, GoldenImageOpensAndEveryBlockReadsBack) {
     EXPECT_TRUE(file.Table().back().IsEndMarker());
     EXPECT_EQ(file.StoredCrc(), test::ReferenceCrc(golden, 172));
     EXPECT_EQ(file.ComputedCrc(), file.StoredCrc());
-    EXPECT_EQ(file.HeaderText(bak::kFieldModel), "TM-T88VII");
-    EXPECT_EQ(file.HeaderText(bak::kFieldFirmware), "30.01 ESC/POS");
+    EXPECT_EQ(file.HeaderText(bak::kFieldModel), "QN-T20VII");
+    EXPECT_EQ(file.HeaderText(bak::kFieldFirmware), "30.01 QN/CMDS");
     EXPECT_EQ(file.HeaderText(bak::kFieldDate), "12/22/2026 09:30");
     EXPECT_EQ(file.HeaderText(bak::kFieldLanguage), "ANK");
 
@@ -426,7 +426,7 @@ TEST_F(CompletedImageTest, SaveThenOpenGivesTheSameBlocks) {
     file.ClearImage();
     for (const auto& block : blocks)
         ASSERT_TRUE(file.AddBlock(block.kind, block.subId, ByteString(block.bytes)));
-    ASSERT_TRUE(file.CompleteImage("TM-T88VII", "30.01 ESC/POS", "ANK"));
+    ASSERT_TRUE(file.CompleteImage("QN-T20VII", "30.01 QN/CMDS", "ANK"));
     const std::u16string path = m_dir.File(u"saved.bak");
     ASSERT_EQ(file.Save(path), bak::kOk);
 
@@ -599,9 +599,10 @@ TEST_F(BakFileV2Test, SettingsKeepTheirValues) {
 
 TEST_F(BakFileV2Test, BackupAndRestoreGoToTheProcedures) {
     CBakFileV2 file;
-    // Until the procedures exist they answer "not supported".
-    EXPECT_EQ(file.Backup(), bak::kErrNotSupported);
-    EXPECT_EQ(file.Restore(), bak::kErrNotSupported);
+    // Nothing set: an empty backup (only the end marker); no engine: the restore refuses.
+    EXPECT_EQ(file.Backup(), bak::kOk);
+    EXPECT_EQ(file.Table().size(), 1u);
+    EXPECT_EQ(file.Restore(), bak::kErrBadArgument);
 }
 
 TEST_F(BakFileV2Test, ReadTableFromFileRereadsTheTable) {

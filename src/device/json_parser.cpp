@@ -1,0 +1,307 @@
+#include "device/json_parser.h"
+
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace qnu::device {
+namespace {
+
+// Splits `path` at its first "/" into the name and the rest (empty without "/").
+std::pair<std::string_view, std::string_view> SplitPath(std::string_view path) {
+    const auto slash = path.find('/');
+    if (slash == std::string_view::npos) return {path, {}};
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Walks `path` from `root`. On kJsonOk, `*owner` is the object that holds the
+// member at the end of the path, `*member` points to it and `*memberName` is
+// its name.
+template <class Object, class Value>
+int Walk(Object& root, std::string_view path, Object** owner, Value** member,
+         std::string_view* memberName = nullptr) {
+    Object* current = &root;
+    std::string_view rest = path;
+    for (;;) {
+        const auto [name, tail] = SplitPath(rest);
+        if (current->empty() || name.empty()) return kJsonNotFound;
+        auto found = current->find(std::string(name));
+        if (found == current->end()) return kJsonNotFound;
+        if (tail.empty()) {
+            *owner = current;
+            *member = &found->second;
+            if (memberName) *memberName = name;
+            return kJsonOk;
+        }
+        if (!found->second.template is<picojson::object>()) return kJsonNotFound;
+        current = &found->second.template get<picojson::object>();
+        rest = tail;
+    }
+}
+
+// Deepest nesting of objects and arrays outside strings, stopping early once
+// it passes `limit`. Follows the lexing of strings of the parser, so the
+// parser never recurses deeper than this on any prefix it accepts.
+std::size_t NestingDepth(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '{':
+            case '[':
+                if (++depth > deepest) {
+                    deepest = depth;
+                    if (deepest > limit) return deepest;
+                }
+                break;
+            case '}':
+            case ']':
+                if (depth > 0) --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return deepest;
+}
+
+int GetStringIn(const picojson::object& root, std::string_view path, std::string& text) {
+    const picojson::object* owner = nullptr;
+    const picojson::value* member = nullptr;
+    const int r = Walk(root, path, &owner, &member);
+    if (r != kJsonOk) return r;
+    if (!member->is<std::string>()) return kJsonWrongType;
+    text = member->get<std::string>();
+    return kJsonOk;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra;
+        std::uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;  // continuation byte first, overlong lead byte, or beyond U+10FFFF
+        }
+        if (n - i <= extra) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+        if (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+CJSONParser::CJSONParser() = default;
+CJSONParser::~CJSONParser() = default;
+
+bool CJSONParser::LoadFile(std::u16string_view path) noexcept {
+    if (path.empty()) return false;
+    try {
+        auto file = platform::File::OpenRead(path);
+        if (!file) return false;
+        std::uint64_t size = 0;
+        if (!file.Size(&size) || size == 0 || size > SIZE_MAX / 2) return false;
+        std::string content(static_cast<std::size_t>(size), '\0');
+        std::size_t got = 0;
+        if (!file.ReadFull(content.data(), content.size(), &got)) return false;
+        content.resize(got);
+        file.Close();
+        return Parse(std::string_view(content)) == kJsonOk;
+    } catch (...) {
+        return false;
+    }
+}
+
+int CJSONParser::Parse(std::string_view text) noexcept {
+    m_document.clear();
+    if (text.empty() || !IsValidUtf8(text) || NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+        return kJsonBadInput;
+    }
+    try {
+        picojson::value root;
+        std::string error;
+        picojson::parse(root, text.begin(), text.end(), &error);
+        if (!error.empty() || !root.is<picojson::object>()) return kJsonBadInput;
+        m_document = std::move(root.get<picojson::object>());
+        return kJsonOk;
+    } catch (...) {
+        // A number beyond the range of a double, or memory exhausted.
+        m_document.clear();
+        return kJsonBadInput;
+    }
+}
+
+int CJSONParser::Serialize(ByteString& out) const noexcept {
+    out.clear();
+    if (m_document.empty()) return kJsonEmpty;
+    try {
+        const std::string text = picojson::value(m_document).serialize();
+        if (!out.append(text)) return kJsonBadInput;
+        return kJsonOk;
+    } catch (...) {
+        out.clear();
+        return kJsonBadInput;
+    }
+}
+
+int CJSONParser::GetString(std::string_view path, std::string& text) const noexcept {
+    try {
+        text.clear();
+        if (m_document.empty()) return kJsonEmpty;
+        if (path.empty()) return kJsonBadInput;
+        return GetStringIn(m_document, path, text);
+    } catch (...) {
+        text.clear();
+        return kJsonBadInput;
+    }
+}
+
+int CJSONParser::GetArrayCount(std::string_view path, std::size_t& count) const noexcept {
+    count = 0;
+    if (m_document.empty()) return kJsonEmpty;
+    if (path.empty()) return kJsonBadInput;
+    try {
+        const picojson::object* owner = nullptr;
+        const picojson::value* member = nullptr;
+        const int r = Walk(m_document, path, &owner, &member);
+        if (r != kJsonOk) return r;
+        if (!member->is<picojson::array>()) return kJsonWrongType;
+        count = member->get<picojson::array>().size();
+        return kJsonOk;
+    } catch (...) {
+        return kJsonBadInput;
+    }
+}
+
+int CJSONParser::GetArrayItemString(std::string_view path, std::size_t index, std::string_view subPath,
+                                    std::string& text) const noexcept {
+    try {
+        text.clear();
+        if (m_document.empty()) return kJsonEmpty;
+        if (path.empty()) return kJsonBadInput;
+        const picojson::object* owner = nullptr;
+        const picojson::value* member = nullptr;
+        const int r = Walk(m_document, path, &owner, &member);
+        if (r != kJsonOk) return r;
+        if (!member->is<picojson::array>()) return kJsonWrongType;
+        const auto& items = member->get<picojson::array>();
+        if (index >= items.size()) return kJsonNotFound;
+        if (!items[index].is<picojson::object>()) return kJsonWrongType;
+        if (subPath.empty()) return kJsonBadInput;
+        return GetStringIn(items[index].get<picojson::object>(), subPath, text);
+    } catch (...) {
+        text.clear();
+        return kJsonBadInput;
+    }
+}
+
+int CJSONParser::SetString(std::string_view path, std::string_view text) noexcept {
+    if (m_document.empty()) return kJsonEmpty;
+    if (path.empty()) return kJsonBadInput;
+    try {
+        picojson::object* owner = nullptr;
+        picojson::value* member = nullptr;
+        const int r = Walk(m_document, path, &owner, &member);
+        if (r != kJsonOk) return r;
+        if (!member->is<std::string>()) return kJsonWrongType;
+        member->get<std::string>().assign(text);
+        return kJsonOk;
+    } catch (...) {
+        return kJsonBadInput;
+    }
+}
+
+int CJSONParser::AddString(std::string_view path, std::string_view text) noexcept {
+    if (m_document.empty()) return kJsonEmpty;
+    if (path.empty()) return kJsonBadInput;
+    try {
+        picojson::object* current = &m_document;
+        std::string_view rest = path;
+        for (;;) {
+            const auto [name, tail] = SplitPath(rest);
+            if (name.empty()) return kJsonNotFound;
+            auto found = current->find(std::string(name));
+            if (found != current->end()) {
+                if (tail.empty()) return kJsonNotFound;  // an existing member is never replaced
+                if (!found->second.is<picojson::object>()) return kJsonNotFound;
+                current = &found->second.get<picojson::object>();
+                rest = tail;
+                continue;
+            }
+            // Build the missing tail first, so that a path with an empty name
+            // further on adds nothing (such a member could never be found).
+            picojson::value built{std::string(text)};
+            std::string_view remaining = rest;
+            std::vector<std::string_view> names;
+            for (;;) {
+                const auto [n, t] = SplitPath(remaining);
+                if (n.empty()) return kJsonNotFound;
+                names.push_back(n);
+                if (t.empty()) break;
+                remaining = t;
+            }
+            for (std::size_t i = names.size(); i-- > 1;) {
+                picojson::object holder;
+                holder.emplace(std::string(names[i]), std::move(built));
+                built = picojson::value(std::move(holder));
+            }
+            current->emplace(std::string(names[0]), std::move(built));
+            return kJsonOk;
+        }
+    } catch (...) {
+        return kJsonBadInput;
+    }
+}
+
+int CJSONParser::Remove(std::string_view path) noexcept {
+    if (m_document.empty()) return kJsonEmpty;
+    if (path.empty()) return kJsonBadInput;
+    try {
+        picojson::object* owner = nullptr;
+        picojson::value* member = nullptr;
+        std::string_view name;
+        if (Walk(m_document, path, &owner, &member, &name) != kJsonOk) return kJsonNotFound;
+        owner->erase(std::string(name));
+        return kJsonRemoved;
+    } catch (...) {
+        return kJsonNotFound;
+    }
+}
+
+}  // namespace qnu::device

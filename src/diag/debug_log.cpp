@@ -1,0 +1,92 @@
+#include "diag/debug_log.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+
+#include "device/json_parser.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+
+namespace qnu::diag {
+namespace {
+
+constexpr std::size_t kMaxPathChars = 259;
+constexpr std::size_t kCommandHeaderBytes = 9;
+constexpr std::u16string_view kDumpSubfolder = u"\\NORDA\\devicecontrollog";
+
+// Every password value the network settings may carry.
+constexpr std::string_view kPasswordPaths[] = {
+    "Setting/NwCSAuth/Password",
+    "Setting/NwDevInfo/OldPassword",
+    "Setting/NwDevInfo/NewPassword",
+};
+
+std::mutex g_folderMutex;
+std::optional<std::u16string> g_folderForTesting;
+
+std::u16string DumpRoot() {
+    std::lock_guard lock(g_folderMutex);
+    return g_folderForTesting ? *g_folderForTesting : SharedDataFolder();
+}
+
+std::u16string FileName(const char* prefix) {
+    const platform::LocalTime t = platform::LocalNow();
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_%04d%02d%02d%02d%02d.json", prefix, t.year, t.month, t.day, t.hour,
+                  t.minute);
+    return std::u16string(name, name + std::char_traits<char>::length(name));
+}
+
+void WriteDump(const char* prefix, const ByteString& content) noexcept {
+    try {
+        std::u16string folder = DumpRoot();
+        if (folder.empty()) return;
+        folder += kDumpSubfolder;
+        (void)platform::CreateDirectoryOne(folder);
+        const std::u16string path = folder + u"\\" + FileName(prefix);
+        if (path.size() > kMaxPathChars) return;
+        platform::File file = platform::File::Create(path);
+        if (!file) return;
+        (void)file.Write(content.data(), content.size());
+    } catch (...) {
+        // A dump is never worth a failed restore.
+    }
+}
+
+}  // namespace
+
+ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
+    ByteString out;
+    try {
+        if (block.size() < kCommandHeaderBytes) return out;
+        device::CJSONParser json;
+        if (json.Parse(block.view().substr(kCommandHeaderBytes)) != device::kJsonOk) return out;
+        for (std::string_view path : kPasswordPaths) {
+            if (json.SetString(path, "") == device::kJsonWrongType) {
+                // Whatever stands there is emptied, not only a text.
+                (void)json.Remove(path);
+                (void)json.AddString(path, "");
+            }
+        }
+        (void)json.Serialize(out);
+    } catch (...) {
+        out.clear();
+    }
+    return out;
+}
+
+void CDebugLog::WriteDataDump(const ByteString& block) noexcept {
+    WriteDump("JSONDATA", DataDumpContent(block));
+}
+
+void CDebugLog::WriteErrorDump(const ByteString& bytes) noexcept {
+    WriteDump("JSONERROR", bytes);
+}
+
+void CDebugLog::SetSharedFolderForTesting(std::optional<std::u16string> folder) {
+    std::lock_guard lock(g_folderMutex);
+    g_folderForTesting = std::move(folder);
+}
+
+}  // namespace qnu::diag

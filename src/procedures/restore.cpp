@@ -1,0 +1,84 @@
+#include "procedures/restore.h"
+
+#include <vector>
+
+#include "bakfile/bak_file_v1.h"
+#include "bakfile/bak_file_v2.h"
+#include "platform/file.h"
+#include "procedures/restore_v1.h"
+#include "procedures/restore_v2.h"
+
+namespace qnu {
+
+using procedures::RestoreEntry;
+
+int RestoreV2(CBakFileV2& file) noexcept {
+    try {
+        if (!file.Engine()) return bak::kErrBadArgument;
+        platform::File opened = platform::File::OpenRead(file.FileName());
+        if (!opened) return bak::kErrDamagedFile;
+        if (file.ReadTableFromFile(opened) != bak::kOk) return bak::kErrReadFailed;
+
+        std::vector<RestoreEntry> table;
+        std::vector<ByteString> blocks;
+        bool commonName = false;
+        const auto& entries = file.Table();
+        table.reserve(entries.size());
+        for (const ContentEntry& e : entries) table.push_back({e.m_kind, e.m_subId, e.m_length});
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
+            ByteString block;
+            // A block that cannot be read goes as the read left it (empty, or
+            // zero-filled after a read error); its send then fails or is refused.
+            (void)file.ReadContentAt(static_cast<int>(i), block);
+            if (entries[i].m_kind == procedures::kKindPrinterSettings &&
+                entries[i].m_subId == procedures::kSubIdNetworkSettings &&
+                procedures::CommonNameFlag(block)) {
+                commonName = true;
+            }
+            blocks.push_back(std::move(block));
+        }
+
+        procedures::CBakFileV2Restore restore;
+        restore.Setup(file.Engine(), file.ProgressCallback(), file.UserValue(), file.ProgressStart(),
+                      file.ProgressEnd());
+        restore.Configure(file.PrinterSettings(), file.PasswordText(), commonName);
+        const int r = restore.Run(table, blocks);
+        file.SetRestoredPassword(restore.ResultText());
+        return r;
+    } catch (...) {
+        return bak::kErrPrinterFailed;
+    }
+}
+
+int RestoreV1(CBakFileV1& file) noexcept {
+    try {
+        if (!file.Engine()) return bak::kErrBadArgument;
+        platform::File opened = platform::File::OpenRead(file.FileName());
+        if (!opened) return bak::kErrDamagedFile;
+
+        // Every block is read before the first is sent.
+        std::vector<ByteString> blocks;
+        if (file.LogoPresent() != 0) {
+            ByteString logo;
+            const int r = file.ReadContent(bak::kTypeLogo, 0, logo);
+            if (r != bak::kOk) return r;
+            blocks.push_back(std::move(logo));
+        }
+        if (file.SettingsPresent() == 1) {
+            ByteString settings;
+            const int r = file.ReadContent(bak::kTypePrinterSettings, 0, settings);
+            if (r != bak::kOk) return r;
+            blocks.push_back(std::move(settings));
+        }
+
+        procedures::CBakFileV1Restore restore;
+        restore.Setup(file.Engine(), file.ProgressCallback(), file.UserValue(), file.ProgressStart(),
+                      file.ProgressEnd());
+        return restore.Run(blocks);
+    } catch (...) {
+        return bak::kErrPrinterFailed;
+    }
+}
+
+}  // namespace qnu

@@ -1,0 +1,276 @@
+#include "procedures/restore_v2.h"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+
+#include "device/device_bytes.h"
+#include "device/document_values.h"
+#include "device/json_parser.h"
+#include "diag/debug_log.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+
+namespace qnu::procedures {
+namespace {
+
+constexpr std::size_t kLogoNetSmallBytes = 10240;
+constexpr std::size_t kMiB = 1048576;
+constexpr std::uint32_t kMinimumPauseMs = 1000;
+
+std::span<const std::uint8_t> Span(const ByteString& b) {
+    return {b.data(), b.size()};
+}
+
+std::uint32_t ClampMs(std::uint64_t ms) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX));
+}
+
+}  // namespace
+
+bool CommonNameFlag(const ByteString& networkBlock) noexcept {
+    device::CJSONParser json;
+    if (json.Parse(device::StripCommandHeader(networkBlock)) != device::kJsonOk) return false;
+    std::string value;
+    return json.GetString(device::kPathCommonName, value) == device::kJsonOk;
+}
+
+void CBakFileV2Restore::Configure(host::IHostDocument* document, std::string passwordText, bool commonName) {
+    m_document = document;
+    m_passwordText = std::move(passwordText);
+    m_commonName = commonName;
+}
+
+int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table,
+                           const std::vector<ByteString>& blocks) noexcept {
+    const std::size_t n = table.size();
+    if (n == 0 || blocks.empty()) return kRestoreBadArgument;
+    const int step = (m_progressEnd - m_progressStart) / static_cast<int>(n);
+    // An entry past the blocks read (a table with entries after an early end
+    // marker) has no bytes: it is treated as an empty block.
+    const ByteString none;
+
+    int result = kRestoreOk;
+    for (std::size_t i = 0; i < n; ++i) {
+        const RestoreEntry& entry = table[i];
+        const ByteString& block = i < blocks.size() ? blocks[i] : none;
+        switch (entry.kind) {
+            case kKindEndMarker:
+                break;
+            case kKindLogoData:
+                result = SendContentBlock(entry, block);
+                break;
+            case kKindSettingsData: {
+                const int r = SendSettingsWithBusyRetry(block);
+                if (r != kRestoreOk) return r;
+                result = kRestoreOk;
+                break;
+            }
+            case kKindFurtherSettings:
+                (void)SendContentBlock(entry, block);
+                break;
+            case kKindPrinterSettings:
+                if (result == kRestoreOk) {
+                    ByteString withPassword;
+                    result = SendContentBlock(entry,
+                                              ApplyAdminPassword(block, withPassword) ? withPassword : block);
+                }
+                break;
+            case kKindCertificates:
+            case kKindSiblingData:
+                if (result == kRestoreOk) result = SendContentBlock(entry, block);
+                break;
+            default:
+                result = kRestoreUnsupported;
+                break;
+        }
+        ReportProgress(m_progressStart + static_cast<int>(i) * step);
+    }
+    if (result != kRestoreOk) return result;
+
+    const int last = m_progressStart + static_cast<int>(n - 1) * step;
+    for (int k = 0; k < kSettleReports; ++k) {
+        platform::SleepMs(kSettlePauseMs);
+        ReportProgress(last + k);
+    }
+    return kRestoreOk;
+}
+
+int CBakFileV2Restore::SendSettingsWithBusyRetry(const ByteString& block) noexcept {
+    const std::int64_t start = platform::GetClock().CalendarSeconds();
+    for (;;) {
+        const int r = SendSettingsBlock(block);
+        if (r != kRestoreBusy) return r;
+        platform::SleepMs(kBusyRetryPauseMs);
+        if (platform::GetClock().CalendarSeconds() - start >= kBusyLimitSeconds) return kRestoreBusy;
+    }
+}
+
+int CBakFileV2Restore::SendSettingsBlock(const ByteString& block) noexcept {
+    if (SendBlock(block, kSettingsSendTimeoutMs) != kRestoreOk) return kRestoreCommFailed;
+    ByteString reply;
+    int r = kRestoreCommFailed;
+    for (int attempt = 0; attempt < kSettingsReplyAttempts; ++attempt) {
+        r = ReceiveReply(reply, kReplyTimeoutMs, nullptr);
+        if (r == kRestoreOk) break;
+        platform::SleepMs(kSettingsReplyPauseMs);
+    }
+    if (r != kRestoreOk) return r;
+    switch (device::ClassifySettingsAck(Span(reply))) {
+        case device::SettingsAck::Accepted:
+            return kRestoreOk;
+        case device::SettingsAck::Busy:
+            return kRestoreBusy;
+        case device::SettingsAck::Refused:
+            break;
+    }
+    return kRestoreCommFailed;
+}
+
+int CBakFileV2Restore::SendContentBlock(const RestoreEntry& entry, const ByteString& block) noexcept {
+    const std::uint32_t t0 = platform::NowMs();
+    const int r = SendBlock(block, kContentSendTimeoutMs);
+    const std::uint32_t t1 = platform::NowMs();
+    if (r != kRestoreOk) return r;
+
+    const std::size_t size = block.size();
+    switch (entry.kind) {
+        case kKindLogoData:
+            platform::SleepMs(LogoPauseMs(size, t1 - t0));
+            return kRestoreOk;
+        case kKindPrinterSettings:
+            if (entry.subId == kSubIdNetworkSettings) return AwaitVerdict(block);
+            return kRestoreOk;
+        case kKindCertificates: {
+            platform::SleepMs(size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1500) : kMinimumPauseMs);
+            ByteString reply;
+            const int received = ReceiveReply(reply, kReplyTimeoutMs, nullptr);
+            if (device::IsContentBlockReplyRefused(Span(reply))) return kRestoreNoVerdict;
+            return received;
+        }
+        default:
+            return kRestoreOk;
+    }
+}
+
+std::uint32_t CBakFileV2Restore::LogoPauseMs(std::size_t size, std::uint32_t sendMs) noexcept {
+    host::DeviceInfoBlock device{};
+    if (m_engine->m_hasEntryPoints && m_engine->m_reconnectStep2) (void)m_engine->m_reconnectStep2(&device);
+    device.m_connectionKind[std::size(device.m_connectionKind) - 1] = u'\0';
+    const std::u16string_view kind = UntilNul(std::u16string_view(device.m_connectionKind));
+
+    if (kind == u"NET") {
+        return size > kLogoNetSmallBytes ? ClampMs(std::uint64_t{size / 1024 / 5} * 1000) : kMinimumPauseMs;
+    }
+    if (kind == u"BT") return std::max(sendMs / 2, kMinimumPauseMs);
+    return size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1000) : kMinimumPauseMs;
+}
+
+int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
+    platform::SleepMs(kVerdictFirstPauseMs);
+    std::uint32_t limit = kVerdictLimitMs;
+    std::uint32_t statusWord = 0;
+    std::uint32_t* status = nullptr;
+    if (m_commonName) {
+        limit = kVerdictLimitCommonNameMs;
+        statusWord = host::kEngineStatusUnset;
+        status = &statusWord;
+    }
+
+    int result = kRestoreNoVerdict;
+    ByteString reply;
+    for (int attempt = 0; attempt < kVerdictAttempts; ++attempt) {
+        if (ReceiveReply(reply, limit, status) == kRestoreOk &&
+            device::ClassifyJsonSettingsReply(Span(reply)) != device::JsonSettingsReply::NoValidReply) {
+            diag::CDebugLog::WriteDataDump(sent);
+            if (device::ClassifyJsonSettingsReply(Span(reply)) == device::JsonSettingsReply::Accepted) {
+                result = kRestoreOk;
+            } else {
+                FetchErrorLog();
+                result = kRestoreCommFailed;
+            }
+            break;
+        }
+        platform::SleepMs(kVerdictRetryPauseMs);
+    }
+    if (status && statusWord != host::kEngineStatusUnset && statusWord != host::kEngineOk) {
+        result = kRestoreStatusFailed;
+    }
+    return result;
+}
+
+void CBakFileV2Restore::FetchErrorLog() noexcept {
+    std::uint32_t written = 0;
+    const ByteString preamble = device::ErrorLogPreamble();
+    (void)m_engine->Write(preamble.data(), static_cast<std::uint32_t>(preamble.size()), &written,
+                          kEngineDefaultWait);
+    const ByteString request = device::ErrorLogRequest();
+    if (m_engine->Write(request.data(), static_cast<std::uint32_t>(request.size()), &written,
+                        kEngineDefaultWait) != host::kEngineOk) {
+        return;
+    }
+
+    ByteString log;
+    std::uint32_t placed = 0;
+    std::uint32_t status = host::kEngineNoConnection;
+    if (log.resize(kErrorLogReadBytes)) {
+        status = m_engine->Read(log.data(), kErrorLogReadBytes, &placed, kErrorLogReadWaitMs);
+    }
+    const ByteString ack = device::AcknowledgeByte();
+    (void)m_engine->Write(ack.data(), static_cast<std::uint32_t>(ack.size()), &written, kEngineDefaultWait);
+    if (status == host::kEngineOk) {
+        (void)log.resize(std::min(placed, kErrorLogReadBytes));
+        diag::CDebugLog::WriteErrorDump(log);
+    }
+}
+
+bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, ByteString& newBlock) noexcept {
+    newBlock.clear();
+    if (!m_document) return false;
+    const std::string_view json = device::StripCommandHeader(block);
+    // A kind-4 block that carries no JSON settings text (a sibling's own
+    // settings data) would come out of the work accessor as a different
+    // block, its own bytes lost: it goes unchanged.
+    {
+        device::CJSONParser check;
+        if (check.Parse(json) != device::kJsonOk) return false;
+    }
+    host::IDocumentAccessor* work = nullptr;
+    if (m_document->GetAccessor(host::kAccessorWork, &work) != host::kDocOk || !work) return false;
+    (void)work->Load(json.data(), static_cast<std::uint32_t>(json.size()));
+
+    char newPassword[kNewPasswordBufferBytes] = {};
+    std::uint32_t needed = 0;
+    const bool found = work->GetValue(device::kPathNewPassword.data(),
+                                      static_cast<std::uint32_t>(device::kPathNewPassword.size()),
+                                      newPassword, kNewPasswordBufferBytes, &needed) == host::kDocOk;
+    newPassword[kNewPasswordBufferBytes - 1] = '\0';
+    if (!found && m_passwordText.empty()) return false;
+
+    (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathCsAuthPassword,
+                                     m_passwordText);
+    if (found) {
+        (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathOldPassword,
+                                         m_passwordText);
+        m_resultText.assign(UntilNul(std::string_view(newPassword, kNewPasswordBufferBytes)));
+    }
+
+    std::uint32_t length = 0;
+    (void)work->GetText(nullptr, 0, &length);
+    ByteString text;
+    if (length && !text.resize(length)) return false;
+    (void)work->GetText(reinterpret_cast<char*>(text.data()), length, &length);
+    (void)text.resize(std::min<std::size_t>(length, text.size()));
+    const std::string_view jsonText = UntilNul(text.view());
+
+    std::uint32_t size = 0;
+    const auto textLength = static_cast<std::uint32_t>(jsonText.size());
+    (void)m_document->MakeCommand(host::kMakeJsonCommand, 0, jsonText.data(), textLength, nullptr, &size);
+    if (!newBlock.resize(size)) return false;
+    (void)m_document->MakeCommand(host::kMakeJsonCommand, 0, jsonText.data(), textLength, newBlock.data(),
+                                  &size);
+    (void)newBlock.resize(std::min<std::size_t>(size, newBlock.size()));
+    return true;
+}
+
+}  // namespace qnu::procedures

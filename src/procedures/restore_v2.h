@@ -1,0 +1,100 @@
+// CBakFileV2Restore: writes the blocks of a version-2 BAK file back to the
+// printer in table order, each as its content kind needs: logo data with a
+// pause that depends on the connection, settings data with an acknowledgement
+// and a busy retry, network settings with the administrator password put in
+// and a long wait for the printer's verdict (dumped for diagnosis),
+// certificates and web contents with a reply check; then a settle phase of
+// 45 s while the printer applies what it got. Blocks sent stay applied when a
+// later one fails; there is no rollback.
+//
+//   CBakFileV2Restore restore;
+//   restore.Setup(engine, callback, user, start, end);
+//   restore.Configure(document, password, CommonNameFlag(networkBlock));
+//   int r = restore.Run(table, blocks);   // then restore.ResultText()
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/host_interface.h"
+#include "procedures/restore_base.h"
+
+namespace qnu::procedures {
+
+// One content-table entry as the restore reads it.
+struct RestoreEntry {
+    std::uint8_t kind = 0;
+    std::uint8_t subId = 0;
+    std::uint32_t length = 0;
+};
+
+// Content kinds as the restore treats them.
+inline constexpr std::uint8_t kKindEndMarker = 0;
+inline constexpr std::uint8_t kKindLogoData = 1;
+inline constexpr std::uint8_t kKindSettingsData = 2;
+inline constexpr std::uint8_t kKindFurtherSettings = 3;
+inline constexpr std::uint8_t kKindPrinterSettings = 4;
+inline constexpr std::uint8_t kKindCertificates = 5;
+inline constexpr std::uint8_t kKindSiblingData = 6;
+inline constexpr std::uint8_t kSubIdNetworkSettings = 2;  // with kind 4: the JSON settings command
+
+// Timing of the exchanges.
+inline constexpr std::uint32_t kSettingsSendTimeoutMs = 1000;
+inline constexpr std::uint32_t kContentSendTimeoutMs = 5000;
+inline constexpr std::uint32_t kReplyTimeoutMs = 15000;
+inline constexpr int kSettingsReplyAttempts = 5;
+inline constexpr std::uint32_t kSettingsReplyPauseMs = 100;
+inline constexpr std::uint32_t kBusyRetryPauseMs = 1000;
+inline constexpr std::int64_t kBusyLimitSeconds = 20;
+inline constexpr std::uint32_t kVerdictFirstPauseMs = 1000;
+inline constexpr std::uint32_t kVerdictLimitMs = 50000;
+inline constexpr std::uint32_t kVerdictLimitCommonNameMs = 200000;
+inline constexpr int kVerdictAttempts = 3;
+inline constexpr std::uint32_t kVerdictRetryPauseMs = 100;
+inline constexpr std::uint32_t kErrorLogReadBytes = 65536;
+inline constexpr std::int32_t kErrorLogReadWaitMs = 10000;
+inline constexpr std::int32_t kEngineDefaultWait = -1;  // the engine's own wait
+inline constexpr int kSettleReports = 50;
+inline constexpr std::uint32_t kSettlePauseMs = 900;
+inline constexpr std::uint32_t kNewPasswordBufferBytes = 128;
+
+// True when the network-settings block's JSON text has a string at
+// Setting/CertCfg/SelfSignedCertUpdate/CommonName (the printer then takes
+// much longer over its verdict).
+bool CommonNameFlag(const ByteString& networkBlock) noexcept;
+
+class CBakFileV2Restore : public BakFileRestore {
+public:
+    // The printer-settings document (its work accessor builds the network
+    // settings with the password), the administrator password container
+    // (empty: the printer has no password check) and the common-name flag.
+    void Configure(host::IHostDocument* document, std::string passwordText, bool commonName);
+
+    // Sends block i in the way entry i's kind needs, reports progress after
+    // every entry, then settles. 0; -1 no table or no blocks; -5 a kind above
+    // 6; -7, -8, -9, -10 or a send result (see the kinds' rules).
+    [[nodiscard]] virtual int Run(const std::vector<RestoreEntry>& table,
+                                  const std::vector<ByteString>& blocks) noexcept;
+
+    // A settings-data block (kind 2): 0 accepted, -9 busy, -7 refused or not
+    // sent, or the reply's failure after five attempts.
+    [[nodiscard]] int SendSettingsBlock(const ByteString& block) noexcept;
+    // A block of kind 1, 3, 4, 5 or 6.
+    [[nodiscard]] int SendContentBlock(const RestoreEntry& entry, const ByteString& block) noexcept;
+    // Puts the administrator password into a kind-4 block's JSON through the
+    // document's work accessor. True with the new block; false when the
+    // block goes unchanged. Records the NewPassword value as the result text.
+    bool ApplyAdminPassword(const ByteString& block, ByteString& newBlock) noexcept;
+
+private:
+    int SendSettingsWithBusyRetry(const ByteString& block) noexcept;
+    int AwaitVerdict(const ByteString& sent) noexcept;
+    void FetchErrorLog() noexcept;
+    std::uint32_t LogoPauseMs(std::size_t size, std::uint32_t sendMs) noexcept;
+
+    host::IHostDocument* m_document = nullptr;
+    bool m_commonName = false;
+};
+
+}  // namespace qnu::procedures

@@ -1,0 +1,133 @@
+// The module's screen: the Backup/Restore view. Its upper part backs up the
+// connected printer into a BAK file, its lower part restores a chosen BAK file,
+// and a hidden part exports the printer-settings document as JSON. This class
+// holds the screen's state, shapes it from the printer's capabilities, keeps
+// the last restore file per port in the settings file, describes the chosen
+// restore file, and offers the file dialog the commands share.
+//
+// The commands (OnBackup, OnBackupJson, OnRestore, OnBrowse) are virtual
+// operations in the documented slot order after the view protocol of
+// CCommonFormView; the buttons route to them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "bakfile/bak_file_manager.h"
+#include "frame/common_form_view.h"
+#include "platform/winui/controls.h"
+#include "ui/ex_combo_box.h"
+#include "ui/settings_file.h"
+
+namespace qnu::ui {
+
+// Logo modes (item data of 11024).
+inline constexpr std::int32_t kLogoModeUserFile = 0;
+inline constexpr std::int32_t kLogoModeHostFile = 1;
+inline constexpr std::int32_t kLogoModeNone = 2;
+
+inline constexpr std::int32_t kNoCertificateExport = -1;
+inline constexpr std::uint32_t kStoredLogoPluginId = 0x10002;
+inline constexpr std::uint32_t kStoredLogoBlockSize = 0x23440;
+inline constexpr std::size_t kStoredLogoCountOffset = 0x2C;
+
+// The printer's capability paths and document path that shape the screen.
+inline constexpr char kCapBitimageMode[] = "Logo/BitimageMode";
+inline constexpr char kCapExportCertificate[] = "Support/ExportCertificate";
+inline constexpr char kCapNoPasswordCheck[] = "Support/NoPasswordCheck";
+inline constexpr char kCapRebootCheck[] = "Support/RebootCheck";
+
+inline constexpr int kErrNoDocument = -5002;
+
+class CBackupRestoreView : public frame::CCommonFormView {
+public:
+    CBackupRestoreView();
+    ~CBackupRestoreView() override;
+
+    // Overrides of the view protocol.
+    void OnInitialUpdate() override;
+    int OnScreenShown() override;
+    int GetRebootWaitParameters(frame::RebootWaitParameters* record) override;
+
+    // Further operations, in slot order.
+    virtual void OnBackup();
+    virtual void OnBackupJson();
+    virtual void OnRestore();
+    virtual void OnBrowse();
+    virtual void OnStoredLogoClicked();
+    virtual void UpdateBackupButton();
+    virtual void OnLogoModeChanged();
+
+    void OnSaveCertificateClicked();
+
+    // Used by the commands.
+    // Shows the open (true) or save dialog for a BAK file; the dialog's result
+    // (1 = OK) with the chosen file in `path`.
+    int ChooseBackupFile(bool open, std::u16string& path);
+    void RefreshRestoreInfo();
+    int AcquireDocuments();
+    void ReleaseDocuments();
+
+    // State for the commands and tests.
+    std::int32_t GetLogoMode() const noexcept { return m_logoMode; }
+    const std::u16string& GetRestoreFileName() const noexcept { return m_restoreFileName; }
+    void SetRestoreFileName(std::u16string name) { m_restoreFileName = std::move(name); }
+    const std::u16string& GetLogoFilePath() const noexcept { return m_logoFilePath; }
+    const std::u16string& GetSettingsFile() const noexcept { return m_settingsFile; }
+    const std::u16string& GetSettingsSection() const noexcept { return m_settingsSection; }
+    CBakFileManager& GetBakFileManager() noexcept { return m_bakFileManager; }
+    host::IHostDocument* GetPrinterSettings() const noexcept { return m_printerSettings; }
+    host::IHostDocument* GetSupplementary() const noexcept { return m_supplementary; }
+    std::int32_t GetCertificateCapability() const noexcept { return m_certificateCapability; }
+    bool GetPasswordCheck() const noexcept { return m_passwordCheck; }
+    bool GetRebootCheck() const noexcept { return m_rebootCheck; }
+    std::int32_t GetAutoCertUpdate() const noexcept { return m_autoCertUpdate; }
+    void SetAutoCertUpdate(std::int32_t value) noexcept { m_autoCertUpdate = value; }
+
+protected:
+    BOOL OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code, HWND control) override;
+    void OnDestroy() override;
+
+    // The controls, in binding order.
+    winui::Button m_storedLogo;            // 11002
+    winui::ComboBox m_logoModeCombo;       // 11024
+    winui::Button m_printerSettingsCheck;  // 11004
+    winui::Button m_webContents;           // 11027
+    winui::Button m_backupButton;          // 5004
+    winui::Edit m_restoreFile;             // 11005
+    winui::Button m_browseButton;          // 11006
+    winui::Static m_description;           // 11018
+    winui::Button m_restoreButton;         // 11009
+    winui::Button m_saveCertificate;       // 11028
+    CExComboBox m_certificateCombo;        // 11029
+    winui::Button m_adminPassword;         // 11030
+
+    std::int32_t m_logoMode = kLogoModeNone;
+    std::u16string m_restoreFileName;
+    std::u16string m_backupTarget;
+    std::u16string m_jsonTarget;
+    std::u16string m_logoFilePath;
+    host::PluginContext* m_context = nullptr;
+    std::u16string m_settingsFile;
+    std::u16string m_settingsSection;
+    CBakFileManager m_bakFileManager;
+    std::int32_t m_autoCertUpdate = 0;
+    host::IHostDocument* m_printerSettings = nullptr;
+    host::IHostDocument* m_supplementary = nullptr;
+    std::int32_t m_certificateCapability = kNoCertificateExport;
+    bool m_passwordCheck = true;
+    bool m_rebootCheck = false;
+
+private:
+    void SetUpSettingsFile();
+    bool HasCapability(const char* path, std::string* text = nullptr) const;
+    std::int32_t SelectedLogoMode() const;
+    std::u16string ProposedModelName() const;
+
+    host::IDocumentProvider* m_documentProvider = nullptr;
+};
+
+}  // namespace qnu::ui

@@ -1,0 +1,172 @@
+// Restore through the file objects: CBakFileV1::Restore and CBakFileV2::Restore
+// on files written to disk, against the printer model.
+#include <gtest/gtest.h>
+
+#include "bakfile/bak_file_v1.h"
+#include "bakfile/bak_file_v2.h"
+#include "procedures/restore_v2.h"
+#include "restore_document.h"
+#include "restore_fixture.h"
+#include "support/temp_dir.h"
+
+namespace qnu::test {
+namespace {
+
+using namespace qnu::procedures;
+
+class RestoreFileTest : public RestoreFixture {
+protected:
+    void Configure(IBakFile& file, host::ICommEngine* engine = nullptr, const char* password = nullptr) {
+        file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(engine ? engine : &m_engine));
+        file.SetProperty(bak::kPropProgressCallback, reinterpret_cast<std::intptr_t>(&ProgressLog::Record));
+        file.SetProperty(bak::kPropUserValue, m_progress.User());
+        file.SetProperty(bak::kPropProgressStart, 10);
+        file.SetProperty(bak::kPropProgressEnd, 60);
+        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&m_document));
+        if (password) file.SetProperty(bak::kPropPassword, reinterpret_cast<std::intptr_t>(password));
+    }
+    std::u16string Path(std::u16string_view name) const { return m_dir.File(name); }
+
+    TempDir m_dir;
+    RestoreDocument m_document;
+};
+
+// --- version 1 ------------------------------------------------------------
+
+TEST_F(RestoreFileTest, V1SendsPresentBlocksAsStored) {
+    struct Case {
+        const char* name;
+        std::uint8_t logoPresent, settingsPresent;
+        int expected;
+        std::vector<int> progress;
+        std::size_t sent;
+    } cases[] = {
+        {"settingsOnly", 0, 1, kRestoreOk, {10}, 1},
+        {"both", 1, 1, kRestoreOk, {10, 35}, 2},
+        {"logoOnlyAnyNonZero", 7, 0, kRestoreOk, {10}, 1},
+        {"settingsByteTwoIsNotSent", 1, 2, kRestoreOk, {10}, 1},
+        {"neither", 0, 0, kRestoreBadArgument, {}, 0},
+    };
+    const ByteString logo = Logo(50), settings = Bytes(70, 0x60);
+    for (const Case& c : cases) {
+        sim::PrinterModel printer;
+        sim::SimEngine engine(printer);
+        m_progress.values.clear();
+        WriteV1File(Path(u"v1.bak"), c.logoPresent, logo, c.settingsPresent, settings);
+        CBakFileV1 file;
+        ASSERT_EQ(file.Open(Path(u"v1.bak")), 0) << c.name;
+        Configure(file, &engine);
+        EXPECT_EQ(file.Restore(), c.expected) << c.name;
+        EXPECT_EQ(m_progress.values, c.progress) << c.name;
+        const auto sent = printer.SentBlocks();
+        ASSERT_EQ(sent.size(), c.sent) << c.name;
+        if (c.sent == 2) {
+            EXPECT_TRUE(sent[0] == logo && sent[1] == settings);
+        } else if (c.sent == 1) {
+            EXPECT_TRUE(sent[0] == (c.logoPresent ? logo : settings)) << c.name;
+        }
+        ByteString password = Bytes(3);
+        file.GetRestoredPassword(password);
+        EXPECT_TRUE(password.empty());
+    }
+}
+
+TEST_F(RestoreFileTest, V1WithoutEngineOrFileSendsNothing) {
+    WriteV1File(Path(u"v1.bak"), 1, Logo(50), 1, Bytes(70, 0x60));
+    CBakFileV1 file;
+    ASSERT_EQ(file.Open(Path(u"v1.bak")), 0);
+    EXPECT_EQ(file.Restore(), kRestoreBadArgument);  // no engine set
+    Configure(file);
+    ASSERT_TRUE(platform::RemoveFile(Path(u"v1.bak")));
+    EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);
+    EXPECT_EQ(m_engine.Clears(), 0u);
+}
+
+TEST_F(RestoreFileTest, V1BlockThatCannotBeReadStopsBeforeAnySend) {
+    WriteV1File(Path(u"v1.bak"), 1, Logo(50), 1, Bytes(70, 0x60));
+    CBakFileV1 file;
+    ASSERT_EQ(file.Open(Path(u"v1.bak")), 0);
+    Configure(file);
+    // The settings block now lies beyond the end of the (changed) file.
+    std::string image;
+    ASSERT_TRUE(platform::ReadWholeFile(Path(u"v1.bak"), &image));
+    ASSERT_TRUE(platform::WriteWholeFile(Path(u"v1.bak"), image.substr(0, image.size() - 10)));
+    EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);  // the file is no longer the one opened
+    EXPECT_EQ(m_engine.Clears(), 0u);                 // the logo was not sent either
+}
+
+// --- version 2 ------------------------------------------------------------
+
+TEST_F(RestoreFileTest, V2RestoresInTableOrderAndRecordsTheNewPassword) {
+    const std::string network =
+        R"({"Setting":{"NwDevInfo":{"NewPassword":"TmV3Q29udGFpbmVy","OldPassword":""},"NwTcpip":{"IpAddress":"10.4.4.4"}}})";
+    const std::vector<Content> contents = {
+        {1, 2, Logo(300)},       {2, 2, Bytes(40, 0x50)},
+        {5, 1, Bytes(60, 0x52)}, {4, 2, JsonCommand(network)},
+        {4, 1, Bytes(30, 0x53)}, {3, 1, Bytes(20, 0x54)},
+    };
+    WriteV2File(Path(u"v2.bak"), contents);
+    CBakFileV2 file;
+    ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);
+    Configure(file, nullptr, "UGFzc0NvbnRhaW5lcg==");
+    EXPECT_EQ(file.Restore(), kRestoreOk);
+    EXPECT_GE(Elapsed(), 45000u);  // the settle phase, in virtual time
+
+    const auto sent = m_printer.SentBlocks();
+    ASSERT_EQ(sent.size(), contents.size());
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        if (i == 3) continue;  // the network settings carry the password now
+        EXPECT_TRUE(sent[i] == contents[i].bytes) << i;
+    }
+    EXPECT_NE(sent[3].view().find("UGFzc0NvbnRhaW5lcg=="), std::string::npos);
+    ByteString restored;
+    file.GetRestoredPassword(restored);
+    EXPECT_EQ(restored.view(), "TmV3Q29udGFpbmVy");
+    EXPECT_EQ(m_printer.SettingValue("Setting/NwTcpip/IpAddress"), "10.4.4.4");
+    EXPECT_EQ(m_progress.values.size(), 7u + 50u);
+}
+
+TEST_F(RestoreFileTest, V2RecordsThePasswordAlsoWhenTheRestoreFails) {
+    const std::string network = R"({"Setting":{"NwDevInfo":{"NewPassword":"TmV3Q29udGFpbmVy"}}})";
+    WriteV2File(Path(u"v2.bak"), {{4, 2, JsonCommand(network)}});
+    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse);
+    CBakFileV2 file;
+    ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);
+    Configure(file, nullptr, "UGFzcw==");
+    EXPECT_EQ(file.Restore(), kRestoreCommFailed);
+    ByteString restored;
+    file.GetRestoredPassword(restored);
+    EXPECT_EQ(restored.view(), "TmV3Q29udGFpbmVy");
+}
+
+TEST_F(RestoreFileTest, V2CommonNameFlagComesFromTheFile) {
+    const std::string network =
+        R"({"Setting":{"CertCfg":{"SelfSignedCertUpdate":{"CommonName":"p.local"}}}})";
+    WriteV2File(Path(u"v2.bak"), {{4, 2, JsonCommand(network)}});
+    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Silent, -1);
+    CBakFileV2 file;
+    ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);
+    Configure(file);
+    EXPECT_EQ(file.Restore(), kRestoreStatusFailed);
+    EXPECT_GE(Elapsed(), 3u * 200000u);
+}
+
+TEST_F(RestoreFileTest, V2WithoutEngineOrReadableFileSendsNothing) {
+    WriteV2File(Path(u"v2.bak"), {{2, 2, Bytes(40, 0x50)}});
+    CBakFileV2 file;
+    ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);
+    EXPECT_EQ(file.Restore(), kRestoreBadArgument);
+
+    Configure(file);
+    std::string image;
+    ASSERT_TRUE(platform::ReadWholeFile(Path(u"v2.bak"), &image));
+    ASSERT_TRUE(platform::WriteWholeFile(Path(u"v2.bak"), image.substr(0, 123)));  // the table is cut
+    EXPECT_EQ(file.Restore(), bak::kErrReadFailed);
+
+    ASSERT_TRUE(platform::RemoveFile(Path(u"v2.bak")));
+    EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);
+    EXPECT_EQ(m_engine.Clears(), 0u);
+}
+
+}  // namespace
+}  // namespace qnu::test

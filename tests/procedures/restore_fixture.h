@@ -1,0 +1,113 @@
+// Shared by the restore tests: a virtual clock, a printer model behind a
+// simulated engine, and a progress recorder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bakfile/bak_file_v1.h"
+#include "bakfile/bak_file_v2.h"
+#include "bakfile/crc32.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "printer_model.h"
+#include "qnu/byte_string.h"
+#include "sim_engine.h"
+
+namespace qnu::test {
+
+// Progress reports, recorded through the user value.
+struct ProgressLog {
+    std::vector<int> values;
+    static void QNU_STDCALL Record(int percent, std::intptr_t user) {
+        reinterpret_cast<ProgressLog*>(user)->values.push_back(percent);
+    }
+    std::intptr_t User() { return reinterpret_cast<std::intptr_t>(this); }
+};
+
+inline ByteString Bytes(std::size_t count, std::uint8_t seed = 1) {
+    ByteString b;
+    (void)b.resize(count);
+    for (std::size_t i = 0; i < count; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 7);
+    return b;
+}
+
+inline ByteString Text(std::string_view s) {
+    return ByteString(s);
+}
+
+// The JSON settings command of `json` (0x1D 0x38 0x49, length, 0x32 0x00, text).
+inline ByteString JsonCommand(std::string_view json) {
+    const auto n = static_cast<std::uint32_t>(json.size() + 2);
+    ByteString b{0x1D,
+                 0x38,
+                 0x49,
+                 static_cast<std::uint8_t>(n),
+                 static_cast<std::uint8_t>(n >> 8),
+                 static_cast<std::uint8_t>(n >> 16),
+                 static_cast<std::uint8_t>(n >> 24),
+                 0x32,
+                 0x00};
+    (void)b.append(json);
+    return b;
+}
+
+// A block of a version-2 file.
+struct Content {
+    std::uint8_t kind;
+    std::uint8_t subId;
+    ByteString bytes;
+};
+
+// Logo data in NV bit-image form (begins 0x1C 0x71).
+inline ByteString Logo(std::size_t size) {
+    ByteString b = Bytes(size, 0x40);
+    b[0] = 0x1C;
+    b[1] = 0x71;
+    return b;
+}
+
+// Writes a version-2 file of `contents` (end marker added) to `path`.
+inline void WriteV2File(const std::u16string& path, const std::vector<Content>& contents) {
+    CBakFileV2 file;
+    for (const Content& c : contents) ASSERT_EQ(file.AddContent(c.kind, c.subId, c.bytes), 0);
+    ASSERT_EQ(file.Save(path), 0);
+}
+
+// Writes a version-1 file: header, the 136-byte version-1 block, logo data and
+// printer settings (present bytes as given).
+inline void WriteV1File(const std::u16string& path, std::uint8_t logoPresent, const ByteString& logo,
+                        std::uint8_t settingsPresent, const ByteString& settings) {
+    std::string image(120 + 136, '\0');
+    const std::uint16_t dataOffset = 120 + 136;
+    image[0] = static_cast<char>(dataOffset & 0xFF);
+    image[1] = static_cast<char>(dataOffset >> 8);
+    image[2] = 1;
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    image[120] = static_cast<char>(logoPresent);
+    image[121] = static_cast<char>(settingsPresent);
+    put32(124, static_cast<std::uint32_t>(logo.size()));
+    put32(128, static_cast<std::uint32_t>(settings.size()));
+    std::string data(logo.view());
+    data += settings.view();
+    put32(136, Crc32(data.data(), data.size()));
+    ASSERT_TRUE(platform::WriteWholeFile(path, image + data));
+}
+
+class RestoreFixture : public ::testing::Test {
+protected:
+    std::uint32_t Elapsed() const { return static_cast<std::uint32_t>(m_clock.ElapsedMs()); }
+
+    platform::VirtualClock m_clock;
+    platform::ScopedClock m_scope{m_clock};
+    sim::PrinterModel m_printer;
+    sim::SimEngine m_engine{m_printer};
+    ProgressLog m_progress;
+};
+
+}  // namespace qnu::test

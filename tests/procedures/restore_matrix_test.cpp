@@ -1,0 +1,322 @@
+// The fault matrix: every engine status and reply fault at every step of a
+// version-1 and a version-2 restore, through the file objects, against the
+// printer model. Each cell gives the code returned and the blocks the printer
+// received whole, in order (table indices, repeats folded); a cell returns 0
+// only when the printer took every block that must have gone.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bakfile/bak_file_v1.h"
+#include "bakfile/bak_file_v2.h"
+#include "procedures/restore_v2.h"
+#include "restore_document.h"
+#include "restore_fixture.h"
+#include "sim_documents.h"
+#include "support/temp_dir.h"
+
+namespace qnu::test {
+namespace {
+
+using namespace qnu::procedures;
+using host::kEngineNoConnection;
+using host::kEngineOk;
+using host::kEngineReadPending;
+using host::kEngineReadTimeout;
+using host::kEngineWriteAborted;
+using host::kEngineWriteBusy;
+using sim::ReplyKind;
+
+using Script = std::function<void(sim::PrinterModel&, sim::SimEngine&)>;
+
+struct Cell {
+    std::string name;
+    Script script;
+    int expected;
+    std::string sent;  // table indices of the blocks received whole
+    // The engine claims more than it took: the module can only believe it
+    // (and must not run past its data); the printer then lacks that block.
+    bool lyingEngine = false;
+};
+
+// The blocks of a backup in the order a backup writes them:
+// 0 logo, 1 sibling data, 2 settings image, 3 settings data, 4 web contents,
+// 5 certificate, 6 network settings, 7 sibling settings, 8 further settings.
+std::vector<Content> StandardFile() {
+    ByteString logo{0x1D, 0x28, 0x4C, 0x05, 0x00, 0x30, 0x41, 0x43, 0x4C, 0x52, 0x1D, 0x28, 0x4C};
+    (void)logo.append(Bytes(400, 0x41));
+    return {
+        {1, 1, logo},
+        {6, 1, Bytes(50, 0x51)},
+        {2, 2,
+         sim::SimPrinterSettingsDocument::FrameCurrentSettings(R"({"Setting":{"Print":{"Density":"90"}}})")},
+        {2, 1, Bytes(70, 0x53)},
+        {5, 2, Bytes(80, 0x54)},
+        {5, 1, Bytes(90, 0x55)},
+        {4, 2, JsonCommand(R"({"Setting":{"NwTcpip":{"IpAddress":"10.7.7.7"}}})")},
+        {4, 1, Bytes(60, 0x57)},
+        {3, 1, Bytes(30, 0x58)},
+    };
+}
+
+// Which blocks the printer received whole, in order.
+std::string SentWhole(const sim::PrinterModel& printer, const std::vector<ByteString>& blocks) {
+    std::string out;
+    for (const auto& r : printer.Received()) {
+        if (!r.framed) continue;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (r.bytes == blocks[i]) {
+                const char c = static_cast<char>('0' + i);
+                if (out.empty() || out.back() != c) out.push_back(c);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// Writes from call `index` on answer `status` for `ms` (0: that call only).
+Script WriteFault(std::size_t index, std::uint32_t status, std::uint32_t ms = 0) {
+    return [=](sim::PrinterModel&, sim::SimEngine& engine) {
+        if (ms == 0) {
+            engine.FailWrite(index, {status, 0u, 0u, 0});
+            return;
+        }
+        auto until = std::make_shared<std::optional<std::uint32_t>>();
+        engine.ScriptWrites([=](const sim::WriteCall& c) -> std::optional<sim::WriteOutcome> {
+            if (c.index == index) *until = c.nowMs + ms;
+            if (*until && static_cast<std::int32_t>(**until - c.nowMs) > 0)
+                return sim::WriteOutcome{status, 0u, 0u, 0};
+            return std::nullopt;
+        });
+    };
+}
+
+// Write `index` takes `taken` bytes and reports `reported`, with status 0.
+Script PartialWrite(std::size_t index, std::uint32_t taken, std::uint32_t reported) {
+    return [=](sim::PrinterModel&, sim::SimEngine& engine) {
+        engine.FailWrite(index, {kEngineOk, taken, reported, 0});
+    };
+}
+
+Script ReadFault(std::size_t index, std::uint32_t status, ByteString bytes = {}) {
+    return [=](sim::PrinterModel&, sim::SimEngine& engine) {
+        engine.FailRead(index, {status, bytes, {}, 0});
+    };
+}
+
+Script ReplyFault(const ByteString& block, ReplyKind kind, ByteString bytes = {}) {
+    return [=](sim::PrinterModel& printer, sim::SimEngine&) {
+        sim::ReplyRule rule;
+        rule.match = [block](const sim::ReceivedBlock& r) { return r.bytes == block; };
+        rule.times = -1;
+        rule.reply = kind;
+        rule.bytes = bytes;
+        printer.AddReplyRule(rule);
+    };
+}
+
+Script RestartAfter(const ByteString& block) {
+    return [=](sim::PrinterModel& printer, sim::SimEngine&) {
+        printer.RestartAfterBlock([block](const sim::ReceivedBlock& r) { return r.bytes == block; }, 0,
+                                  60000);
+    };
+}
+
+class RestoreMatrixTest : public ::testing::Test {
+protected:
+    struct Outcome {
+        int code;
+        std::string sent;
+        std::vector<sim::ReceivedBlock> record;
+    };
+
+    Outcome RunV2(const Script& script) {
+        platform::VirtualClock clock;
+        platform::ScopedClock scope(clock);
+        sim::PrinterModel printer;
+        sim::SimEngine engine(printer);
+        RestoreDocument document;
+        script(printer, engine);
+        CBakFileV2 file;
+        EXPECT_EQ(file.Open(m_v2), 0);
+        file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
+        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&document));
+        file.SetProperty(bak::kPropProgressEnd, 100);
+        const int code = file.Restore();
+        return {code, SentWhole(printer, m_v2Blocks), printer.Received()};
+    }
+
+    Outcome RunV1(const Script& script) {
+        platform::VirtualClock clock;
+        platform::ScopedClock scope(clock);
+        sim::PrinterModel printer;
+        sim::SimEngine engine(printer);
+        script(printer, engine);
+        CBakFileV1 file;
+        EXPECT_EQ(file.Open(m_v1), 0);
+        file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
+        const int code = file.Restore();
+        return {code, SentWhole(printer, m_v1Blocks), printer.Received()};
+    }
+
+    void SetUp() override {
+        for (const Content& c : StandardFile()) m_v2Blocks.push_back(c.bytes);
+        WriteV2File(m_v2, StandardFile());
+        m_v1Blocks = {Logo(300), Bytes(500, 0x60)};
+        WriteV1File(m_v1, 1, m_v1Blocks[0], 1, m_v1Blocks[1]);
+    }
+
+    TempDir m_dir;
+    std::u16string m_v2 = m_dir.File(u"standard.bak");
+    std::u16string m_v1 = m_dir.File(u"version1.bak");
+    std::vector<ByteString> m_v2Blocks;
+    std::vector<ByteString> m_v1Blocks;
+};
+
+// Every block whose send decides the result went whole and was answered
+// with an acceptance, when the code is 0.
+void ExpectZeroMeansTaken(const std::string& name, int code, const std::string& sent,
+                          const std::vector<sim::ReceivedBlock>& record) {
+    if (code != kRestoreOk) return;
+    for (char required : std::string("234567")) {
+        EXPECT_NE(sent.find(required), std::string::npos) << name << ": block " << required << " missing";
+    }
+    for (const auto& r : record) {
+        if (r.framed && r.complete && r.answered && r.cls != sim::BlockClass::Opaque) {
+            EXPECT_TRUE(r.reply == sim::ReplyAccepted() || r.reply == sim::ReplyAcceptedShort()) << name;
+        }
+    }
+}
+
+TEST_F(RestoreMatrixTest, Version2) {
+    const auto& b = m_v2Blocks;
+    std::vector<Cell> cells = {{"clean", [](auto&, auto&) {}, kRestoreOk, "012345678"}};
+
+    // A write that fails at each block: once, aborted, busy beyond the time-out, an unknown status.
+    const std::string sentAfterWriteFault[] = {"2345678", "02345678", "01",       "012",     "01238",
+                                               "012348",  "0123458",  "01234568", "01234567"};
+    const int codeAfterWriteFault[] = {kRestoreOk, kRestoreOk, -7, -7, -7, -7, -7, -7, kRestoreOk};
+    for (std::size_t k = 0; k < b.size(); ++k) {
+        const std::string at = std::to_string(k);
+        const int c = codeAfterWriteFault[k];
+        cells.push_back(
+            {"write" + at + "NoConnection", WriteFault(k, kEngineNoConnection), c, sentAfterWriteFault[k]});
+        cells.push_back(
+            {"write" + at + "ReadStatus", WriteFault(k, kEngineReadTimeout), c, sentAfterWriteFault[k]});
+        cells.push_back({"write" + at + "BusyBeyondTimeOut", WriteFault(k, kEngineWriteBusy, 6000), c,
+                         sentAfterWriteFault[k]});
+        // An aborted write ends the send with 0x7FFFFFFF, which kind 2 turns into -7.
+        const int aborted = (k == 2 || k == 3) ? -7 : (c == kRestoreOk ? kRestoreOk : kRestoreIncomplete);
+        cells.push_back(
+            {"write" + at + "Aborted", WriteFault(k, kEngineWriteAborted), aborted, sentAfterWriteFault[k]});
+        cells.push_back({"write" + at + "BusyWithinTimeOut", WriteFault(k, kEngineWriteBusy, 800), kRestoreOk,
+                         "012345678"});
+        cells.push_back({"write" + at + "Partial", PartialWrite(k, 5, 5), kRestoreOk, "012345678"});
+        std::string allButK = "012345678";
+        allButK.erase(k, 1);
+        cells.push_back(
+            {"write" + at + "OverReported", PartialWrite(k, 5, 0x7FFFFFF0u), kRestoreOk, allButK, true});
+    }
+
+    // Reads in a clean run: 0 and 1 the settings acknowledgements, 2 and 3
+    // the kind-5 replies, 4 the verdict on the network settings.
+    for (std::size_t j = 0; j < 5; ++j) {
+        const std::string at = std::to_string(j);
+        const bool kind5 = j == 2 || j == 3;
+        const std::string failed = j == 2 ? "012348" : "0123458";
+        cells.push_back({"read" + at + "NoConnection", ReadFault(j, kEngineNoConnection),
+                         kind5 ? -7 : kRestoreOk, kind5 ? failed : "012345678"});
+        cells.push_back({"read" + at + "PendingTwoBytes",
+                         ReadFault(j, kEngineReadPending, ByteString{0x37, 0x5C}),
+                         kind5 ? kRestoreIncomplete : kRestoreOk, kind5 ? failed : "012345678"});
+        cells.push_back(
+            {"read" + at + "NothingYet", ReadFault(j, kEngineReadTimeout), kRestoreOk, "012345678"});
+    }
+
+    // Replies to each block that is answered.
+    const ByteString garbage{0x01, 0x02, 0x03, 0x04, 0x05};
+    const ByteString shortReply{0x37, 0x20};
+    ByteString longGarbage = Bytes(2000, 0xEE);
+    for (std::size_t i = 0; i < longGarbage.size(); ++i) longGarbage[i] = 0xEE;
+    ByteString longAccept = sim::ReplyAccepted();
+    (void)longAccept.append(Bytes(2000, 0x11));
+    struct Row {
+        std::size_t block;
+        std::string failedSent;
+        int busy, refuse, silent, garbage, shortOne, tooLongGarbage, tooLongAccept;
+    } rows[] = {
+        {2, "012", -9, -7, -7, -7, -7, -7, -7},
+        {3, "0123", -9, -7, -7, -7, -7, -7, -7},
+        {4, "012348", -8, -8, -7, -8, kRestoreOk, -8, kRestoreOk},
+        {5, "0123458", -8, -8, -7, -8, kRestoreOk, -8, kRestoreOk},
+        {6, "01234568", -7, -7, -8, -8, -8, -8, -8},
+    };
+    for (const Row& r : rows) {
+        const std::string at = "reply" + std::to_string(r.block);
+        auto sent = [&](int code) { return code == kRestoreOk ? std::string("012345678") : r.failedSent; };
+        cells.push_back({at + "Busy", ReplyFault(b[r.block], ReplyKind::Busy), r.busy, sent(r.busy)});
+        cells.push_back(
+            {at + "Refused", ReplyFault(b[r.block], ReplyKind::Refuse), r.refuse, sent(r.refuse)});
+        cells.push_back({at + "Silent", ReplyFault(b[r.block], ReplyKind::Silent), r.silent, sent(r.silent)});
+        cells.push_back(
+            {at + "Garbage", ReplyFault(b[r.block], ReplyKind::Custom, garbage), r.garbage, sent(r.garbage)});
+        cells.push_back({at + "Short", ReplyFault(b[r.block], ReplyKind::Custom, shortReply), r.shortOne,
+                         sent(r.shortOne)});
+        cells.push_back({at + "TooLongGarbage", ReplyFault(b[r.block], ReplyKind::Custom, longGarbage),
+                         r.tooLongGarbage, sent(r.tooLongGarbage)});
+        cells.push_back({at + "TooLongAccept", ReplyFault(b[r.block], ReplyKind::Custom, longAccept),
+                         r.tooLongAccept, sent(r.tooLongAccept)});
+    }
+
+    // The printer restarting in the middle of the restore.
+    cells.push_back({"restartAfterSettingsData", RestartAfter(b[3]), -7, "0123"});
+    cells.push_back({"restartAfterNetworkSettings", RestartAfter(b[6]), -7, "0123456"});
+
+    for (const Cell& cell : cells) {
+        const Outcome o = RunV2(cell.script);
+        EXPECT_EQ(o.code, cell.expected) << cell.name;
+        if (std::getenv("QNU_MATRIX_PRINT"))
+            std::printf("%-32s %11d %s\n", cell.name.c_str(), o.code, o.sent.c_str());
+        EXPECT_EQ(o.sent, cell.sent) << cell.name;
+        if (!cell.lyingEngine) ExpectZeroMeansTaken(cell.name, o.code, o.sent, o.record);
+    }
+}
+
+TEST_F(RestoreMatrixTest, Version1) {
+    std::vector<Cell> cells = {{"clean", [](auto&, auto&) {}, kRestoreOk, "01"}};
+    const std::string sentAfterFault[] = {"", "0"};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::string at = std::to_string(k);
+        cells.push_back(
+            {"write" + at + "NoConnection", WriteFault(k, kEngineNoConnection), -7, sentAfterFault[k]});
+        cells.push_back(
+            {"write" + at + "ReadStatus", WriteFault(k, kEngineReadPending), -7, sentAfterFault[k]});
+        cells.push_back({"write" + at + "Aborted", WriteFault(k, kEngineWriteAborted), kRestoreIncomplete,
+                         sentAfterFault[k]});
+        cells.push_back({"write" + at + "BusyBeyondTimeOut", WriteFault(k, kEngineWriteBusy, 1200), -7,
+                         sentAfterFault[k]});
+        cells.push_back(
+            {"write" + at + "BusyWithinTimeOut", WriteFault(k, kEngineWriteBusy, 900), kRestoreOk, "01"});
+        cells.push_back({"write" + at + "Partial", PartialWrite(k, 5, 5), kRestoreOk, "01"});
+        cells.push_back({"write" + at + "OverReported", PartialWrite(k, 5, 0x7FFFFFF0u), kRestoreOk,
+                         k == 0 ? "1" : "0", true});
+    }
+    for (const Cell& cell : cells) {
+        const Outcome o = RunV1(cell.script);
+        EXPECT_EQ(o.code, cell.expected) << cell.name;
+        if (std::getenv("QNU_MATRIX_PRINT"))
+            std::printf("%-32s %11d %s\n", cell.name.c_str(), o.code, o.sent.c_str());
+        EXPECT_EQ(o.sent, cell.sent) << cell.name;
+        if (o.code == kRestoreOk && !cell.lyingEngine) {
+            EXPECT_EQ(o.sent, "01") << cell.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qnu::test
