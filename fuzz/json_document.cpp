@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (json.Serialize(first) == kJsonOk) {
         CJSONParser again;
         qnu::ByteString second;
-        if (again.Parse(first) != kJsonOk || again.Serialize(second) != kJsonOk || !(first == second)) std::abort();
+        if (again.Parse(first) != kJsonOk || again.Serialize(second) != kJsonOk || !(first == second))
+            std::abort();
     }
 
     std::string text;

@@ -22,7 +22,9 @@ SimContext::SimContext() : m_record(std::make_unique<host::PluginContext>()) {
     SetConnection(ConnectionSpec{});
 }
 
-SimContext::~SimContext() { detail::DestroyEngineLock(m_lock); }
+SimContext::~SimContext() {
+    detail::DestroyEngineLock(m_lock);
+}
 
 void SimContext::SetLanguage(std::int32_t id, std::u16string_view code) {
     m_record->m_languageId = id;
@@ -37,7 +39,9 @@ void SimContext::SetConnection(const ConnectionSpec& connection) {
     CopyInto(m_record->m_device.m_interfaceName, connection.interfaceName);
 }
 
-void SimContext::SetLanguageFolder(std::u16string_view folder) { CopyInto(m_record->m_languageFolder, folder); }
+void SimContext::SetLanguageFolder(std::u16string_view folder) {
+    CopyInto(m_record->m_languageFolder, folder);
+}
 
 std::string SimContext::RestoredPassword() const {
     const char* text = m_record->m_restoredPassword;

@@ -12,11 +12,11 @@
 namespace qnu::sim {
 
 struct ConnectionSpec {
-    std::u16string kind = u"NET";                  // device block: connection kind
-    std::u16string port = u"tcp:192.168.10.20";    // "tcp:…", "pipe:…" or a local name
+    std::u16string kind = u"NET";                // device block: connection kind
+    std::u16string port = u"tcp:192.168.10.20";  // "tcp:…", "pipe:…" or a local name
     std::u16string interfaceName = u"Ethernet";
-    std::int32_t interfaceType = 1;                // 1..5; 4 may be wireless
-    std::int32_t variant = 0;                      // 1 selects the second reconnect pair
+    std::int32_t interfaceType = 1;  // 1..5; 4 may be wireless
+    std::int32_t variant = 0;        // 1 selects the second reconnect pair
 };
 
 class SimContext {
@@ -29,7 +29,7 @@ public:
     host::PluginContext& Record() { return *m_record; }
     const host::PluginContext& Record() const { return *m_record; }
 
-    void SetLanguage(std::int32_t id, std::u16string_view code);   // e.g. 0x409, "0409"
+    void SetLanguage(std::int32_t id, std::u16string_view code);  // e.g. 0x409, "0409"
     void SetConnection(const ConnectionSpec& connection);
     void SetLanguageFolder(std::u16string_view folder);
     void SetEngine(host::ICommEngine* engine) { m_record->m_engine = engine; }

@@ -113,9 +113,12 @@ int HandOut(const ByteString& bytes, std::uint8_t* output, std::uint32_t* length
 
 // ---------------------------------------------------------------------------
 
-SimAccessor::SimAccessor(std::string_view json) { ParseObject(json, m_json); }
+SimAccessor::SimAccessor(std::string_view json) {
+    ParseObject(json, m_json);
+}
 
-void SimAccessor::Record(std::string operation, std::string argument, std::uint32_t capacity, bool withBuffer) {
+void SimAccessor::Record(std::string operation, std::string argument, std::uint32_t capacity,
+                         bool withBuffer) {
     m_calls.push_back({std::move(operation), std::move(argument), capacity, withBuffer});
 }
 
@@ -165,7 +168,8 @@ int SimAccessor::GetValue(const char* path, std::uint32_t pathLength, char* buff
     return 1;
 }
 
-int SimAccessor::SetValue(const char* path, std::uint32_t pathLength, const char* value, std::uint32_t valueLength) {
+int SimAccessor::SetValue(const char* path, std::uint32_t pathLength, const char* value,
+                          std::uint32_t valueLength) {
     std::lock_guard lock(m_mutex);
     const std::string_view p = View(path, pathLength);
     Record("SetValue", std::string(p), valueLength, value != nullptr);
@@ -175,7 +179,8 @@ int SimAccessor::SetValue(const char* path, std::uint32_t pathLength, const char
     return 1;
 }
 
-int SimAccessor::AddValue(const char* path, std::uint32_t pathLength, const char* value, std::uint32_t valueLength) {
+int SimAccessor::AddValue(const char* path, std::uint32_t pathLength, const char* value,
+                          std::uint32_t valueLength) {
     std::lock_guard lock(m_mutex);
     const std::string_view p = View(path, pathLength);
     Record("AddValue", std::string(p), valueLength, value != nullptr);
@@ -386,8 +391,8 @@ int SimSupplementaryDocument::MakeCommand(int, int, const char*, std::uint32_t, 
     return kSimFailed;
 }
 
-int SimSupplementaryDocument::GetSupplementaryData(int which, std::intptr_t, std::intptr_t, std::uint8_t* buffer,
-                                                   std::uint32_t* size) {
+int SimSupplementaryDocument::GetSupplementaryData(int which, std::intptr_t, std::intptr_t,
+                                                   std::uint8_t* buffer, std::uint32_t* size) {
     std::lock_guard lock(m_mutex);
     m_calls.push_back({"GetSupplementaryData", std::to_string(which), size ? *size : 0, buffer != nullptr});
     if (!size) return kSimFailed;
@@ -419,7 +424,8 @@ std::vector<DocumentCall> SimSupplementaryDocument::Calls() const {
 
 // ---------------------------------------------------------------------------
 
-SimDocumentProvider::SimDocumentProvider(host::IHostDocument* printerSettings, host::IHostDocument* supplementary)
+SimDocumentProvider::SimDocumentProvider(host::IHostDocument* printerSettings,
+                                         host::IHostDocument* supplementary)
     : m_documents{printerSettings, supplementary} {}
 
 namespace {

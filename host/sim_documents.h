@@ -57,17 +57,19 @@ public:
                  std::uint32_t* needed) override;
     void Reserved5() override {}
     void Reserved6() override {}
-    int SetValue(const char* path, std::uint32_t pathLength, const char* value, std::uint32_t valueLength) override;
-    int AddValue(const char* path, std::uint32_t pathLength, const char* value, std::uint32_t valueLength) override;
+    int SetValue(const char* path, std::uint32_t pathLength, const char* value,
+                 std::uint32_t valueLength) override;
+    int AddValue(const char* path, std::uint32_t pathLength, const char* value,
+                 std::uint32_t valueLength) override;
 
     // Direct access for tests, siblings and the printer model (not recorded).
     std::string Text() const;
-    bool Replace(std::string_view json);      // false (and unchanged) when it is not a JSON object
+    bool Replace(std::string_view json);  // false (and unchanged) when it is not a JSON object
     // Merges the members of a JSON object in, objects member by member (what a
     // sibling does when it adds its settings).
     bool Merge(std::string_view json);
     bool Has(std::string_view path) const;
-    std::string Value(std::string_view path) const;  // narrow text, "" when missing
+    std::string Value(std::string_view path) const;           // narrow text, "" when missing
     void Put(std::string_view path, std::string_view value);  // set or add, as a string
     bool Erase(std::string_view path);
 
@@ -93,13 +95,13 @@ public:
     void Reserved4() override {}
     void Reserved5() override {}
     void Reserved6() override {}
-    int MakeCommand(int code, int reserved, const char* input, std::uint32_t inputLength, std::uint8_t* output,
-                    std::uint32_t* length) override;
+    int MakeCommand(int code, int reserved, const char* input, std::uint32_t inputLength,
+                    std::uint8_t* output, std::uint32_t* length) override;
     int PrepareExchange() override;
     void FinishExchange() override;
     void Reserved10() override {}
-    int GetSupplementaryData(int which, std::intptr_t reserved1, std::intptr_t reserved2, std::uint8_t* buffer,
-                             std::uint32_t* size) override;
+    int GetSupplementaryData(int which, std::intptr_t reserved1, std::intptr_t reserved2,
+                             std::uint8_t* buffer, std::uint32_t* size) override;
 
     SimAccessor& Current() { return m_current; }
     SimAccessor& Work() { return m_work; }
@@ -139,14 +141,14 @@ public:
     void Reserved4() override {}
     void Reserved5() override {}
     void Reserved6() override {}
-    int MakeCommand(int code, int reserved, const char* input, std::uint32_t inputLength, std::uint8_t* output,
-                    std::uint32_t* length) override;
+    int MakeCommand(int code, int reserved, const char* input, std::uint32_t inputLength,
+                    std::uint8_t* output, std::uint32_t* length) override;
     int PrepareExchange() override { return kSimFailed; }
     void FinishExchange() override {}
     void Reserved10() override {}
     // which 1 or 2: without a buffer the size; with one, up to *size bytes (and *size = bytes written).
-    int GetSupplementaryData(int which, std::intptr_t reserved1, std::intptr_t reserved2, std::uint8_t* buffer,
-                             std::uint32_t* size) override;
+    int GetSupplementaryData(int which, std::intptr_t reserved1, std::intptr_t reserved2,
+                             std::uint8_t* buffer, std::uint32_t* size) override;
 
     void SetBlock(int which, ByteString bytes);
     std::vector<DocumentCall> Calls() const;

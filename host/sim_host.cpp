@@ -6,7 +6,8 @@ namespace qnu::sim {
 namespace {
 
 // A value that is no window of this process; a real window replaces it on Windows.
-const host::WindowHandle kFakeHostWindow = reinterpret_cast<host::WindowHandle>(static_cast<std::uintptr_t>(0x5150));
+const host::WindowHandle kFakeHostWindow =
+    reinterpret_cast<host::WindowHandle>(static_cast<std::uintptr_t>(0x5150));
 
 }  // namespace
 
@@ -21,7 +22,9 @@ SimHost::SimHost(PrinterProfile profile)
     InstallDefaultHandlers();
 }
 
-SimHost::~SimHost() { Uninstall(); }
+SimHost::~SimHost() {
+    Uninstall();
+}
 
 void SimHost::Install() {
     platform::SetHostMessageHandler([this](platform::WindowHandle window, std::uint32_t message,

@@ -9,6 +9,8 @@ void InitializeEngineLock(void* storage, std::size_t size) {
     if (size >= sizeof(CRITICAL_SECTION)) InitializeCriticalSection(static_cast<CRITICAL_SECTION*>(storage));
 }
 
-void DestroyEngineLock(void* storage) { DeleteCriticalSection(static_cast<CRITICAL_SECTION*>(storage)); }
+void DestroyEngineLock(void* storage) {
+    DeleteCriticalSection(static_cast<CRITICAL_SECTION*>(storage));
+}
 
 }  // namespace qnu::sim::detail

@@ -59,8 +59,8 @@ private:
 // One item a host source hands out through message 1524.
 struct HostItem {
     ByteString data;
-    int announceResult = host::kAnswerOk;      // answer to function 17 (other than 1: the item is dropped)
-    int copyResult = host::kAnswerOk;          // answer to function 18
+    int announceResult = host::kAnswerOk;        // answer to function 17 (other than 1: the item is dropped)
+    int copyResult = host::kAnswerOk;            // answer to function 18
     std::optional<std::uint32_t> announcedSize;  // unset: the data's size
 };
 

@@ -96,8 +96,7 @@ SimSibling& SimSibling::FurtherBlock(ByteString block) {
 
 SimSibling& SimSibling::Certificates(const std::vector<ByteString>& certificates, int end) {
     for (const auto& certificate : certificates) {
-        Answer(host::kSiblingCertificateSize,
-               SizeReply(static_cast<std::uint32_t>(certificate.size())));
+        Answer(host::kSiblingCertificateSize, SizeReply(static_cast<std::uint32_t>(certificate.size())));
         Answer(host::kSiblingCopyCertificate, DataReply(certificate));
     }
     return Fallback(host::kSiblingCertificateSize, end);
@@ -106,8 +105,7 @@ SimSibling& SimSibling::Certificates(const std::vector<ByteString>& certificates
 SimSibling& SimSibling::CertificatesMode2(const std::vector<ByteString>& certificates, int end) {
     for (const auto& certificate : certificates) {
         Answer(host::kSiblingNextCertificate2, host::kAnswerOk);
-        Answer(host::kSiblingCertificateSize2,
-               SizeReply(static_cast<std::uint32_t>(certificate.size())));
+        Answer(host::kSiblingCertificateSize2, SizeReply(static_cast<std::uint32_t>(certificate.size())));
         Answer(host::kSiblingCopyCertificate, DataReply(certificate));
     }
     return Fallback(host::kSiblingNextCertificate2, end);
@@ -118,7 +116,8 @@ int SimSibling::Call(int code, std::intptr_t parameter) {
     {
         std::lock_guard lock(m_mutex);
         SiblingCall call{code, parameter, 0};
-        if (IsDataCode(code) && parameter) call.recordSize = reinterpret_cast<host::DataRecord*>(parameter)->m_size;
+        if (IsDataCode(code) && parameter)
+            call.recordSize = reinterpret_cast<host::DataRecord*>(parameter)->m_size;
         m_calls.push_back(call);
         auto queued = m_queued.find(code);
         if (queued != m_queued.end() && !queued->second.empty()) {
@@ -148,8 +147,8 @@ std::vector<SiblingCall> SimSibling::Calls() const {
 
 std::size_t SimSibling::CallCount(int code) const {
     std::lock_guard lock(m_mutex);
-    return static_cast<std::size_t>(
-        std::count_if(m_calls.begin(), m_calls.end(), [code](const SiblingCall& c) { return c.code == code; }));
+    return static_cast<std::size_t>(std::count_if(m_calls.begin(), m_calls.end(),
+                                                  [code](const SiblingCall& c) { return c.code == code; }));
 }
 
 std::vector<int> SimSibling::Codes() const {

@@ -80,7 +80,8 @@ public:
     SimSibling& Certificates(const std::vector<ByteString>& certificates, int end = host::kAnswerNoMoreData);
     // Mode-2 certificates: code 27 answers 1 and code 26 announces each in
     // turn, code 18 hands it over; then code 27 answers `end` (every time).
-    SimSibling& CertificatesMode2(const std::vector<ByteString>& certificates, int end = host::kAnswerNoMoreData);
+    SimSibling& CertificatesMode2(const std::vector<ByteString>& certificates,
+                                  int end = host::kAnswerNoMoreData);
 
     std::vector<SiblingCall> Calls() const;
     std::size_t CallCount(int code) const;

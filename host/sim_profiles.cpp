@@ -8,7 +8,9 @@ namespace {
 using picojson::object;
 using picojson::value;
 
-value Text(std::string_view text) { return value(std::string(text)); }
+value Text(std::string_view text) {
+    return value(std::string(text));
+}
 
 PrinterProfile P40VI() {
     PrinterProfile p;
@@ -88,25 +90,26 @@ std::string BuildSettingsJson(const PrinterProfile& p) {
     object spec{{"Language", Text(p.language)}, {"PaperWidth", value(80.0)}};
     object printerSpec{{"Product", value(product)}, {"Spec", value(spec)}};
 
-    object nwDevInfo{{"AdminId", Text(p.adminId)},
-                     {"PasswordAuth", Text(p.passwordAuth)},
-                     {"OldPassword", Text("")},
-                     {"NewPassword", Text("")},
-                     {"IpAddress", Text("192.168.10.20")},
-                     {"DhcpEnable", value(false)}};
-    object certCfg{{"SelfSignedCertUpdate", value(object{{"CommonName", Text(p.modelName + "-" + p.serialNo)}})},
-                   {"AutoCertUpdate", value(object{{"Validity_Select", Text(p.autoCertUpdate)}})}};
-    object setting{{"Product", value(object{{"ModelName", Text(p.modelName)}})},
-                   {"NwDevInfo", value(nwDevInfo)},
-                   {"NwCSAuth", value(object{{"Password", Text("")}})},
-                   {"CertCfg", value(certCfg)},
-                   {"SslTlsCfg", value(object{{"ServerCertListIndex", Text("1")}, {"Protocol", Text("TLS1.2")}})},
-                   {"CertSts", value(object{{"ServerCertIndex_IntSpec", Text("0")}})},
-                   {"Print", value(object{{"Density", value(3.0)}, {"Speed", Text("High")}})}};
+    object nwDevInfo{
+        {"AdminId", Text(p.adminId)}, {"PasswordAuth", Text(p.passwordAuth)}, {"OldPassword", Text("")},
+        {"NewPassword", Text("")},    {"IpAddress", Text("192.168.10.20")},   {"DhcpEnable", value(false)}};
+    object certCfg{
+        {"SelfSignedCertUpdate", value(object{{"CommonName", Text(p.modelName + "-" + p.serialNo)}})},
+        {"AutoCertUpdate", value(object{{"Validity_Select", Text(p.autoCertUpdate)}})}};
+    object setting{
+        {"Product", value(object{{"ModelName", Text(p.modelName)}})},
+        {"NwDevInfo", value(nwDevInfo)},
+        {"NwCSAuth", value(object{{"Password", Text("")}})},
+        {"CertCfg", value(certCfg)},
+        {"SslTlsCfg", value(object{{"ServerCertListIndex", Text("1")}, {"Protocol", Text("TLS1.2")}})},
+        {"CertSts", value(object{{"ServerCertIndex_IntSpec", Text("0")}})},
+        {"Print", value(object{{"Density", value(3.0)}, {"Speed", Text("High")}})}};
     return value(object{{"PrinterSpec", value(printerSpec)}, {"Setting", value(setting)}}).serialize();
 }
 
-std::vector<std::string> ProfileNames() { return {"QN-P40VI", "QN-J4100", "QN-r55III"}; }
+std::vector<std::string> ProfileNames() {
+    return {"QN-P40VI", "QN-J4100", "QN-r55III"};
+}
 
 PrinterProfile MakeProfile(std::string_view modelName) {
     PrinterProfile p;

@@ -17,13 +17,13 @@
 namespace qnu::sim {
 
 struct PrinterProfile {
-    std::string modelName;       // the capability reader's model name
-    std::string productName;     // PrinterSpec/Product/ProductName
-    std::string typeName;        // PrinterSpec/Product/TypeName
-    std::string firmware;        // PrinterSpec/Product/PrinterFirmVersion
-    std::string serialNo;        // PrinterSpec/Product/SerialNo
-    std::string language;        // PrinterSpec/Spec/Language
-    std::string adminPassword;   // the text whose SHA-256 (hex) is Setting/NwDevInfo/AdminId
+    std::string modelName;      // the capability reader's model name
+    std::string productName;    // PrinterSpec/Product/ProductName
+    std::string typeName;       // PrinterSpec/Product/TypeName
+    std::string firmware;       // PrinterSpec/Product/PrinterFirmVersion
+    std::string serialNo;       // PrinterSpec/Product/SerialNo
+    std::string language;       // PrinterSpec/Spec/Language
+    std::string adminPassword;  // the text whose SHA-256 (hex) is Setting/NwDevInfo/AdminId
     std::string adminId;
     std::string passwordAuth;    // Setting/NwDevInfo/PasswordAuth: "Enable" or "Disable"
     std::string autoCertUpdate;  // Setting/CertCfg/AutoCertUpdate/Validity_Select

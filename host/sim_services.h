@@ -26,7 +26,8 @@ struct ShownMessage {
 class SimMessageBox final : public host::IMessageBoxService {
 public:
     void Reserved0() override {}
-    int Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text, std::intptr_t reserved) override;
+    int Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
+             std::intptr_t reserved) override;
 
     // Answers in order; once they run out, questions get the default answer
     // (Yes unless set) and every other kind 1 (OK).
@@ -50,7 +51,8 @@ public:
     void Reserved3() override {}
     void Reserved4() override {}
     int GetFolder(int which, char16_t* buffer, std::uint32_t capacity) override;
-    int GetSetting(const char16_t* section, const char16_t* key, char16_t* buffer, std::uint32_t capacity) override;
+    int GetSetting(const char16_t* section, const char16_t* key, char16_t* buffer,
+                   std::uint32_t capacity) override;
 
     void SetUtilityName(std::u16string name);
     void SetModuleSettingsFolder(std::u16string folder);

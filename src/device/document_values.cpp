@@ -10,9 +10,8 @@ namespace {
 constexpr std::uint32_t kMaxDocumentValue = 64u << 20;
 
 std::uint32_t Length32(std::string_view text) {
-    return text.size() > std::numeric_limits<std::uint32_t>::max()
-               ? std::numeric_limits<std::uint32_t>::max()
-               : static_cast<std::uint32_t>(text.size());
+    return text.size() > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                                   : static_cast<std::uint32_t>(text.size());
 }
 
 }  // namespace

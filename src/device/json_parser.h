@@ -25,10 +25,11 @@ namespace qnu::device {
 
 // Result codes of CJSONParser and of the document value functions.
 inline constexpr int kJsonOk = 1;
-inline constexpr int kJsonBadInput = -1;      // empty path; Parse: nothing to parse, syntax error, root not an object
-inline constexpr int kJsonNotFound = -2;      // a member is missing, or one on the way is not an object
-inline constexpr int kJsonWrongType = -3;     // the member at the end of the path has another type
-inline constexpr int kJsonEmpty = -4;         // the document is empty
+inline constexpr int kJsonBadInput =
+    -1;  // empty path; Parse: nothing to parse, syntax error, root not an object
+inline constexpr int kJsonNotFound = -2;   // a member is missing, or one on the way is not an object
+inline constexpr int kJsonWrongType = -3;  // the member at the end of the path has another type
+inline constexpr int kJsonEmpty = -4;      // the document is empty
 inline constexpr int kJsonRemoved = 2147483647;
 
 // Objects and arrays nested deeper than this are refused by Parse. The
@@ -56,8 +57,8 @@ public:
     [[nodiscard]] virtual int GetArrayCount(std::string_view path, std::size_t& count) const noexcept;
     // GetString(subPath) inside element `index` of the array at `path`; -3
     // when that element is not an object, -2 when there is no such element.
-    [[nodiscard]] virtual int GetArrayItemString(std::string_view path, std::size_t index, std::string_view subPath,
-                                                 std::string& text) const noexcept;
+    [[nodiscard]] virtual int GetArrayItemString(std::string_view path, std::size_t index,
+                                                 std::string_view subPath, std::string& text) const noexcept;
     // Replaces an existing string member: 1, -3 other type, -2 missing.
     [[nodiscard]] virtual int SetString(std::string_view path, std::string_view text) noexcept;
     // Adds a string member, creating missing objects on the way: 1; -2 when the

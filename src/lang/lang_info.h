@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lang/lang_window.h"
 
@@ -32,10 +33,10 @@ public:
     // class is exactly `className` (case counts).
     virtual bool IsControlOfClass(const ILangWindow* parent, std::u16string_view className) const;
 
-    std::u16string m_key;          // the whole key of the line
-    std::int32_t m_id = -1;        // -1 when unset
+    std::u16string m_key;    // the whole key of the line
+    std::int32_t m_id = -1;  // -1 when unset
     std::u16string m_text;
-    std::int32_t m_extra = -1;     // -1 when absent; read by no operation of the module
+    std::int32_t m_extra = -1;  // -1 when absent; read by no operation of the module
 };
 
 // The entry of the combo-item table.

@@ -24,10 +24,14 @@ struct FieldCounts {
 FieldCounts CountsOf(LangKind kind) {
     switch (kind) {
         case LangKind::String:
-        case LangKind::Message: return {1, 1};
-        case LangKind::Caption: return {1, 2};
-        case LangKind::ComboItem: return {2, 3};
-        case LangKind::ListColumn: return {4, 5};
+        case LangKind::Message:
+            return {1, 1};
+        case LangKind::Caption:
+            return {1, 2};
+        case LangKind::ComboItem:
+            return {2, 3};
+        case LangKind::ListColumn:
+            return {4, 5};
     }
     return {1, 1};
 }
@@ -36,8 +40,8 @@ FieldCounts CountsOf(LangKind kind) {
 
 std::int32_t ReadLangNumber(std::u16string_view field) noexcept {
     if (field.empty()) return kLangAbsent;
-    const bool hex = field.find(u"0x") != std::u16string_view::npos ||
-                     field.find(u"0X") != std::u16string_view::npos;
+    const bool hex =
+        field.find(u"0x") != std::u16string_view::npos || field.find(u"0X") != std::u16string_view::npos;
     const int base = hex ? 16 : 10;
     std::size_t i = 0;
     while (i < field.size() && IsCBlank(field[i])) ++i;
@@ -166,8 +170,11 @@ LangLine ParseLangLine(LangKind kind, std::u16string_view line) {
     out.text = fields[0];
     switch (kind) {
         case LangKind::String:
-        case LangKind::Message: break;
-        case LangKind::Caption: out.extra = number(1); break;
+        case LangKind::Message:
+            break;
+        case LangKind::Caption:
+            out.extra = number(1);
+            break;
         case LangKind::ComboItem:
             out.itemData = number(1);
             out.extra = number(2);

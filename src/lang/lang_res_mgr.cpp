@@ -154,7 +154,8 @@ void CLangResMgr::AddLine(const std::u16string& section, std::u16string_view lin
     std::u16string text(parsed.text);
     if (ownSection) {
         if (std::optional<CommonReference> ref = ParseCommonReference(text)) {
-            const SingleTable& common = ref->table == CommonTable::String ? m_commonStrings : m_commonMessages;
+            const SingleTable& common =
+                ref->table == CommonTable::String ? m_commonStrings : m_commonMessages;
             auto it = common.find(ref->id);
             // A reference to a missing entry stays as written.
             if (it != common.end()) {
@@ -201,11 +202,16 @@ void CLangResMgr::Report(const std::u16string& section, std::u16string_view line
 
 CLangResMgr::SingleTable& CLangResMgr::MutableTable(LangTable table) noexcept {
     switch (table) {
-        case LangTable::CommonString: return m_commonStrings;
-        case LangTable::CommonMessage: return m_commonMessages;
-        case LangTable::Caption: return m_captions;
-        case LangTable::String: return m_strings;
-        default: return m_messages;
+        case LangTable::CommonString:
+            return m_commonStrings;
+        case LangTable::CommonMessage:
+            return m_commonMessages;
+        case LangTable::Caption:
+            return m_captions;
+        case LangTable::String:
+            return m_strings;
+        default:
+            return m_messages;
     }
 }
 

@@ -16,8 +16,10 @@ namespace qnu::lang::texts {
 
 // --- Section prefixes of the text owners ------------------------------------
 inline constexpr std::u16string_view kPrefixController = u"PLUGIN_COMMON";
-inline constexpr std::u16string_view kPrefixUtility = u"QN_UTILITY_APP";  // the common form view's host-wide texts
-inline constexpr std::u16string_view kPrefixModule = u"QNUSTGSAV_RST_DLL";  // the view, its commands, dialog 11003
+inline constexpr std::u16string_view kPrefixUtility =
+    u"QN_UTILITY_APP";  // the common form view's host-wide texts
+inline constexpr std::u16string_view kPrefixModule =
+    u"QNUSTGSAV_RST_DLL";  // the view, its commands, dialog 11003
 inline constexpr std::u16string_view kPrefixAuthentication = u"QNNETWORK_AUTHENTICATION_DLG";  // dialog 8000
 inline constexpr std::u16string_view kPrefixLogoSelect = u"BACKUP_LOGOSELECT_DLG";             // dialog 11001
 
@@ -36,14 +38,14 @@ inline constexpr std::int32_t kMsgFileNotSupported = 4;
 inline constexpr std::int32_t kMsgRestoreConfirm = 5;
 inline constexpr std::int32_t kMsgRestoreFailed = 6;
 inline constexpr std::int32_t kMsgRestoreCompleted = 7;
-inline constexpr std::int32_t kMsgPrinterNotBack = 9;           // format: utility name, utility name
+inline constexpr std::int32_t kMsgPrinterNotBack = 9;  // format: utility name, utility name
 inline constexpr std::int32_t kMsgPasswordFailed = 12;
-inline constexpr std::int32_t kMsgNoStoredLogo = 13;            // the host has no logo data to give
-inline constexpr std::int32_t kMsgRestoreCompletedNote = 14;    // after message 7 and a blank line
-inline constexpr std::int32_t kMsgRestoreFailedNote = 15;       // after message 6 and a blank line
-inline constexpr std::int32_t kMsgNetworkNote = 16;             // format: utility name
-inline constexpr std::int32_t kMsgAutoCertUpdateBlock = 102;    // block; format: host name, host name
-inline constexpr std::int32_t kMsgNotConfirmed1 = 200;          // 200 to 202, joined by "\n"
+inline constexpr std::int32_t kMsgNoStoredLogo = 13;          // the host has no logo data to give
+inline constexpr std::int32_t kMsgRestoreCompletedNote = 14;  // after message 7 and a blank line
+inline constexpr std::int32_t kMsgRestoreFailedNote = 15;     // after message 6 and a blank line
+inline constexpr std::int32_t kMsgNetworkNote = 16;           // format: utility name
+inline constexpr std::int32_t kMsgAutoCertUpdateBlock = 102;  // block; format: host name, host name
+inline constexpr std::int32_t kMsgNotConfirmed1 = 200;        // 200 to 202, joined by "\n"
 inline constexpr std::int32_t kMsgNotConfirmed2 = 201;
 inline constexpr std::int32_t kMsgNotConfirmed3 = 202;
 
@@ -73,11 +75,13 @@ inline constexpr std::int32_t kStrLogoSelectTitle = 0;
 inline constexpr std::int32_t kMsgLogoNotSupported = 4;
 
 // --- Built-in English texts ---------------------------------------------------
-inline constexpr std::u16string_view kTextBackupConfirm = u"This will backup your printer settings. Continue?";
+inline constexpr std::u16string_view kTextBackupConfirm =
+    u"This will backup your printer settings. Continue?";
 inline constexpr std::u16string_view kTextBackupFailed = u"Backup failed.";
 inline constexpr std::u16string_view kTextBackupCompleted = u"Backup completed successfully.";
 inline constexpr std::u16string_view kTextFileNotSupported = u"This file is not supported.";
-inline constexpr std::u16string_view kTextRestoreConfirm = u"This will restore your printer settings. Continue?";
+inline constexpr std::u16string_view kTextRestoreConfirm =
+    u"This will restore your printer settings. Continue?";
 inline constexpr std::u16string_view kTextRestoreFailed = u"Restore failed.";
 inline constexpr std::u16string_view kTextRestoreCompleted = u"Restore completed successfully.";
 inline constexpr std::u16string_view kTextPasswordFailed = u"Password failed.";

@@ -1,5 +1,7 @@
 #include "procedures/backup.h"
 
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,13 +39,29 @@ std::optional<std::string> DocumentText(host::IHostDocument* document, std::stri
     return text;
 }
 
+// How a step treats the answers of its source: `stored` adds the block, the
+// two skipped answers add nothing, any other answer ends the backup with the
+// source's own code or with kErrBackupSource.
+struct Rule {
+    int stored;
+    int skipped;
+    int skippedToo;
+    bool ownCode;
+};
+constexpr int kNoAnswer = std::numeric_limits<int>::min();
+constexpr Rule kSiblingRule{kContentOk, kAnswerNotSupported, kAnswerNotSupported, false};
+constexpr Rule kHostRule{kContentOk, kAnswerNoMoreData, kAnswerNotSupported, false};
+constexpr Rule kDocumentRule{kContentDocumentOk, kErrContentNotSupported, kErrContentNotSupported, true};
+constexpr Rule kRequiredDocumentRule{kContentDocumentOk, kNoAnswer, kNoAnswer, true};
+
 class Backup {
 public:
     explicit Backup(CBakFileV2& file) : m_file(file), m_contents(file.Contents()) {}
 
     int Run() {
         m_file.ClearImage();
-        m_contents.SetSource(kSourcePrinterSettings, reinterpret_cast<std::intptr_t>(m_file.PrinterSettings()));
+        m_contents.SetSource(kSourcePrinterSettings,
+                             reinterpret_cast<std::intptr_t>(m_file.PrinterSettings()));
         m_contents.SetSource(kSourceSupplementary, reinterpret_cast<std::intptr_t>(m_file.Supplementary()));
         m_contents.SetSource(kSourcePluginTable, reinterpret_cast<std::intptr_t>(m_file.PluginTable()));
 
@@ -61,16 +79,13 @@ private:
         return m_file.AddBlock(kind, subId, bytes);
     }
 
-    // Asks for (type, kind); `stored` adds the block, `skipped` and
-    // `skippedToo` add nothing, anything else ends the backup with `failure`
-    // (or the source's own code when `failure` is unset).
-    int Gather(int type, int kind, std::uint8_t blockKind, std::uint8_t subId, int stored, int skipped,
-               std::optional<int> skippedToo, std::optional<int> failure) {
+    // Asks for (type, kind) and stores or skips the answer by `rule`.
+    int Gather(int type, int kind, std::uint8_t blockKind, std::uint8_t subId, const Rule& rule) {
         ByteString bytes;
         const int r = m_contents.GetContent(type, kind, bytes);
-        if (r == stored) return Add(blockKind, subId, bytes) ? kBackupOk : kErrBackupSource;
-        if (r == skipped || (skippedToo && r == *skippedToo)) return kBackupOk;
-        return failure ? *failure : r;
+        if (r == rule.stored) return Add(blockKind, subId, bytes) ? kBackupOk : kErrBackupSource;
+        if (r == rule.skipped || r == rule.skippedToo) return kBackupOk;
+        return rule.ownCode ? r : kErrBackupSource;
     }
 
     int LogoStep() {
@@ -86,22 +101,19 @@ private:
         const bool settings = m_file.IncludePrinterSettings();
         int r = kBackupOk;
         if (settings) {
-            r = Gather(kContentSiblingData, 1, bak::kKindSiblingData, 1, kContentOk, kAnswerNotSupported,
-                       std::nullopt, kErrBackupSource);
+            r = Gather(kContentSiblingData, 1, bak::kKindSiblingData, 1, kSiblingRule);
             if (r != kBackupOk) return r;
         }
-        r = Gather(kContentSettingsData, 2, bak::kKindSettingsData, 2, kContentDocumentOk, kErrContentNotSupported,
-                   std::nullopt, std::nullopt);
+        r = Gather(kContentSettingsData, 2, bak::kKindSettingsData, 2, kDocumentRule);
         if (r != kBackupOk) return r;
         ProgressMark(m_file, 20);
-        r = Gather(kContentSettingsData, 1, bak::kKindSettingsData, 1, kContentDocumentOk, kErrContentNotSupported,
-                   std::nullopt, std::nullopt);
+        r = Gather(kContentSettingsData, 1, bak::kKindSettingsData, 1, kDocumentRule);
         if (r != kBackupOk) return r;
         ProgressMark(m_file, 30);
         for (int kind : {2, 3}) {
             if (kind == 2 && !m_file.IncludeWebContents()) continue;
-            r = Gather(kContentHostData, kind, bak::kKindCertificate, static_cast<std::uint8_t>(kind), kContentOk,
-                       kAnswerNoMoreData, kAnswerNotSupported, kErrBackupSource);
+            r = Gather(kContentHostData, kind, bak::kKindCertificate, static_cast<std::uint8_t>(kind),
+                       kHostRule);
             if (r != kBackupOk) return r;
         }
         ProgressMark(m_file, 50);
@@ -109,15 +121,11 @@ private:
         if (settings) {
             if (r = NetworkSettingsStep(); r != kBackupOk) return r;
             ProgressMark(m_file, 60);
-            r = Gather(kContentPrinterSettings, 1, bak::kKindPrinterSettings, 1, kContentOk, kAnswerNotSupported,
-                       std::nullopt, kErrBackupSource);
+            r = Gather(kContentPrinterSettings, 1, bak::kKindPrinterSettings, 1, kSiblingRule);
             if (r != kBackupOk) return r;
             ProgressMark(m_file, 65);
         }
-        ByteString further;
-        r = m_contents.GetContent(kContentFurtherSettings, 1, further);
-        if (r != kContentDocumentOk) return r;
-        return Add(bak::kKindFurtherSettings, 1, further) ? kBackupOk : kErrBackupSource;
+        return Gather(kContentFurtherSettings, 1, bak::kKindFurtherSettings, 1, kRequiredDocumentRule);
     }
 
     int CertificateStep() {
@@ -150,7 +158,8 @@ private:
         const int r = m_contents.GetContent(kContentPrinterSettings, 2, received);
         if (r == kAnswerNotSupported) return kBackupOk;
         if (r != kContentOk) return kErrBackupSource;
-        return Add(bak::kKindPrinterSettings, 2, ReframeNetworkSettings(received)) ? kBackupOk : kErrBackupSource;
+        return Add(bak::kKindPrinterSettings, 2, ReframeNetworkSettings(received)) ? kBackupOk
+                                                                                   : kErrBackupSource;
     }
 
     int Complete() {
@@ -164,7 +173,8 @@ private:
             if (!text) return std::nullopt;
             return std::string_view(*text);
         };
-        return m_file.CompleteImage(view(model), view(firmware), view(language)) ? kBackupOk : kErrBackupSource;
+        return m_file.CompleteImage(view(model), view(firmware), view(language)) ? kBackupOk
+                                                                                 : kErrBackupSource;
     }
 
     CBakFileV2& m_file;
@@ -182,7 +192,8 @@ int ReadLogoBlock(std::u16string_view path, ByteString& block, std::uint8_t& kin
     std::uint64_t size = 0;
     if (!file.Seek(0) || !file.Size(&size)) return kErrLogoRead;
     const std::size_t prefix = kind == kLogoNvGraphics ? sizeof device::kLogoClearCommand : 0;
-    if (size > SIZE_MAX - prefix || !block.resize(prefix + static_cast<std::size_t>(size))) return kErrLogoRead;
+    if (size > SIZE_MAX - prefix || !block.resize(prefix + static_cast<std::size_t>(size)))
+        return kErrLogoRead;
     if (prefix) std::memcpy(block.data(), device::kLogoClearCommand, prefix);
     std::size_t got = 0;
     if (!file.ReadFull(block.data() + prefix, static_cast<std::size_t>(size), &got) || got != size) {
@@ -204,7 +215,8 @@ ByteString ReframeNetworkSettings(const ByteString& received) noexcept {
     if (json.Serialize(text) != device::kJsonOk) return received;
     device::CDeviceInfoCommand command;
     ByteString framed;
-    if (command.Build({0x32, 0x00, &text}) != device::kCommandBuilt || command.GetCommand(framed) != device::kCommandBuilt) {
+    if (command.Build({0x32, 0x00, &text}) != device::kCommandBuilt ||
+        command.GetCommand(framed) != device::kCommandBuilt) {
         return received;
     }
     return framed;

@@ -21,9 +21,9 @@ class CBakFileV2;
 
 // Results of BackupV2 (besides the codes the sources give).
 inline constexpr int kBackupOk = 0;
-inline constexpr int kErrLogoFile = -1;        // the logo file cannot be opened or is not a logo file
-inline constexpr int kErrLogoRead = -4;        // the logo file cannot be read
-inline constexpr int kErrBackupSource = -8;    // a source failed, or a block could not be stored
+inline constexpr int kErrLogoFile = -1;      // the logo file cannot be opened or is not a logo file
+inline constexpr int kErrLogoRead = -4;      // the logo file cannot be read
+inline constexpr int kErrBackupSource = -8;  // a source failed, or a block could not be stored
 inline constexpr std::uint32_t kProgressPauseMs = 550;
 
 // 0 success, otherwise the code of the step that failed; the image is then

@@ -63,7 +63,8 @@ int CBakFileV2Backup::GetContent(int type, int kind, ByteString& out) noexcept {
         case kContentSettingsData:
             if (kind == 1) return m_supplementary ? DocumentData(1, out) : kErrDocumentMissing;
             if (kind == 2) {
-                return m_printerSettings ? DocumentCommand(host::kMakeCurrentSettings, out) : kErrContentNotSupported;
+                return m_printerSettings ? DocumentCommand(host::kMakeCurrentSettings, out)
+                                         : kErrContentNotSupported;
             }
             return kErrContentNotSupported;
         case kContentFurtherSettings:
@@ -213,7 +214,8 @@ int CBakFileV2Backup::CollectCertificates(int mode, std::vector<ByteString>& lis
             if (mode == 2) {
                 r = call(host::kSiblingNextCertificate2, 0);
                 if (r != host::kAnswerOk) break;
-                if (!m_printerSettings || m_printerSettings->PrepareExchange() != 1) return kErrExchangeFailed;
+                if (!m_printerSettings || m_printerSettings->PrepareExchange() != 1)
+                    return kErrExchangeFailed;
                 r = call(host::kSiblingCertificateSize2, reinterpret_cast<std::intptr_t>(&size));
                 m_printerSettings->FinishExchange();
             } else {

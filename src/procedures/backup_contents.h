@@ -31,16 +31,18 @@ inline constexpr int kSourcePluginTable = 11;
 inline constexpr int kSourceHostWindow = 16;
 
 // Content types of GetContent, and the kinds each has.
-inline constexpr int kContentSettingsData = 2;    // 1 supplementary data 1; 2 current settings as device bytes
-inline constexpr int kContentFurtherSettings = 3; // 1 supplementary data 2; 2 further settings as device bytes
-inline constexpr int kContentPrinterSettings = 4; // 1 sibling settings blocks; 2 sibling settings as a JSON command
-inline constexpr int kContentHostData = 5;        // 1 certificates, 2 web contents, 3 further host data
-inline constexpr int kContentSiblingData = 6;     // sibling further data blocks (any kind)
+inline constexpr int kContentSettingsData = 2;  // 1 supplementary data 1; 2 current settings as device bytes
+inline constexpr int kContentFurtherSettings =
+    3;  // 1 supplementary data 2; 2 further settings as device bytes
+inline constexpr int kContentPrinterSettings =
+    4;                                      // 1 sibling settings blocks; 2 sibling settings as a JSON command
+inline constexpr int kContentHostData = 5;  // 1 certificates, 2 web contents, 3 further host data
+inline constexpr int kContentSiblingData = 6;  // sibling further data blocks (any kind)
 
 // Results of GetContent and the collections (besides 0/1 and the answers of
 // the host and the siblings, which are passed on).
-inline constexpr int kContentDocumentOk = 0;              // types 2 and 3
-inline constexpr int kContentOk = 1;                      // types 4, 5, 6 and the collections
+inline constexpr int kContentDocumentOk = 0;    // types 2 and 3
+inline constexpr int kContentOk = 1;            // types 4, 5, 6 and the collections
 inline constexpr int kErrDocumentMissing = -1;  // the document a content of type 2 or 3 comes from
 inline constexpr int kErrContentNotSupported = -5;
 inline constexpr int kErrUnknownSettingsKind = 2147483647;  // type 4, other kinds

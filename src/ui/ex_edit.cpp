@@ -16,7 +16,9 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-bool IsDigit(UINT c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(UINT c) {
+    return c >= L'0' && c <= L'9';
+}
 
 // Length of a bound written in decimal, as the mode reads numbers.
 std::size_t DecimalLength(std::int64_t bound, bool signedMode) {
@@ -51,15 +53,18 @@ void CExEdit::ClampToRange() {
     const std::wstring text = GetText();
     // The 32-bit readings of the C library (long is 32 bits on Windows): out of
     // range reads as the limit; wcstoul takes "-5" as 4294967291.
-    std::int64_t value = m_rangeMinimum < 0
-                             ? static_cast<std::int64_t>(static_cast<std::int32_t>(std::wcstol(text.c_str(), nullptr, 10)))
-                             : static_cast<std::int64_t>(static_cast<std::uint32_t>(std::wcstoul(text.c_str(), nullptr, 10)));
+    std::int64_t value =
+        m_rangeMinimum < 0
+            ? static_cast<std::int64_t>(static_cast<std::int32_t>(std::wcstol(text.c_str(), nullptr, 10)))
+            : static_cast<std::int64_t>(static_cast<std::uint32_t>(std::wcstoul(text.c_str(), nullptr, 10)));
     if (value < m_rangeMinimum) value = m_rangeMinimum;
     if (value > m_rangeMaximum) value = m_rangeMaximum;
     SetText(std::to_wstring(static_cast<long long>(value)));
 }
 
-void CExEdit::SetInputFlags(std::uint32_t flags) { m_inputFlags = flags; }
+void CExEdit::SetInputFlags(std::uint32_t flags) {
+    m_inputFlags = flags;
+}
 
 bool CExEdit::IsLengthValid() {
     const int length = GetWindowTextLengthW(Hwnd());

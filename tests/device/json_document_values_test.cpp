@@ -47,7 +47,8 @@ public:
     void Clear() override {}
     int Load(const char*, std::uint32_t) override { return 1; }
     int GetText(char*, std::uint32_t, std::uint32_t*) override { return 1; }
-    int GetValue(const char*, std::uint32_t, char* buffer, std::uint32_t capacity, std::uint32_t* needed) override {
+    int GetValue(const char*, std::uint32_t, char* buffer, std::uint32_t capacity,
+                 std::uint32_t* needed) override {
         ++calls;
         *needed = claimed;
         if (!buffer || capacity < claimed) return host::kDocBufferTooSmall;
@@ -74,11 +75,15 @@ public:
     void Reserved4() override {}
     void Reserved5() override {}
     void Reserved6() override {}
-    int MakeCommand(int, int, const char*, std::uint32_t, std::uint8_t*, std::uint32_t*) override { return -1; }
+    int MakeCommand(int, int, const char*, std::uint32_t, std::uint8_t*, std::uint32_t*) override {
+        return -1;
+    }
     int PrepareExchange() override { return 1; }
     void FinishExchange() override {}
     void Reserved10() override {}
-    int GetSupplementaryData(int, std::intptr_t, std::intptr_t, std::uint8_t*, std::uint32_t*) override { return -1; }
+    int GetSupplementaryData(int, std::intptr_t, std::intptr_t, std::uint8_t*, std::uint32_t*) override {
+        return -1;
+    }
     OddAccessor accessor;
 };
 
@@ -125,10 +130,21 @@ TEST_F(DocumentValues, ModelNameIsTheTypeNameOnlyWhenTheSettingsHaveAModelName) 
 
 TEST(DocumentValuesProfiles, EveryProfileHoldsEveryPathTheModuleUses) {
     const std::string_view paths[] = {
-        kPathProductName,  kPathTypeName,       kPathFirmwareVersion,     kPathSerialNo,
-        kPathLanguage,     kPathModelName,      kPathAdminId,             kPathPasswordAuth,
-        kPathOldPassword,  kPathNewPassword,    kPathCsAuthPassword,      kPathCommonName,
-        kPathAutoCertUpdate, kPathServerCertListIndex, kPathServerCertIndexIntSpec,
+        kPathProductName,
+        kPathTypeName,
+        kPathFirmwareVersion,
+        kPathSerialNo,
+        kPathLanguage,
+        kPathModelName,
+        kPathAdminId,
+        kPathPasswordAuth,
+        kPathOldPassword,
+        kPathNewPassword,
+        kPathCsAuthPassword,
+        kPathCommonName,
+        kPathAutoCertUpdate,
+        kPathServerCertListIndex,
+        kPathServerCertIndexIntSpec,
     };
     for (const auto& model : sim::ProfileNames()) {
         const auto profile = sim::MakeProfile(model);

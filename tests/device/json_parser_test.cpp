@@ -41,8 +41,8 @@ TEST(JsonPath, GetStringWalksObjectsByName) {
         {"setting/NwDevInfo/AdminId", kJsonNotFound, ""},       // case-sensitive
         {"Setting//NwDevInfo/AdminId", kJsonNotFound, ""},      // empty name
         {"/Setting/NwDevInfo/AdminId", kJsonNotFound, ""},
-        {"List/Name", kJsonNotFound, ""},                       // no array index in a path
-        {"Setting/NwDevInfo/AdminId/", kJsonOk, "abc"},         // a trailing "/" names the member before it
+        {"List/Name", kJsonNotFound, ""},                // no array index in a path
+        {"Setting/NwDevInfo/AdminId/", kJsonOk, "abc"},  // a trailing "/" names the member before it
         {"", kJsonBadInput, ""},
     };
     for (const auto& c : cases) {
@@ -102,8 +102,8 @@ TEST(JsonPath, AddStringCreatesTheMissingObjectsAndNeverReplaces) {
     EXPECT_EQ(Serialized(json), R"({"A":{"B":{"C":"x"}},"N":1})");
     EXPECT_EQ(json.AddString("A/B/C", "y"), kJsonNotFound);
     EXPECT_EQ(json.AddString("A/B/D", "y"), kJsonOk);
-    EXPECT_EQ(json.AddString("N/B", "z"), kJsonNotFound);  // a member on the way is a number
-    EXPECT_EQ(json.AddString("N", "z"), kJsonNotFound);    // exists with another type
+    EXPECT_EQ(json.AddString("N/B", "z"), kJsonNotFound);   // a member on the way is a number
+    EXPECT_EQ(json.AddString("N", "z"), kJsonNotFound);     // exists with another type
     EXPECT_EQ(json.AddString("E//F", "z"), kJsonNotFound);  // an empty name adds nothing
     EXPECT_EQ(json.AddString("", "z"), kJsonBadInput);
     EXPECT_EQ(Serialized(json), R"({"A":{"B":{"C":"x","D":"y"}},"N":1})");
@@ -116,7 +116,8 @@ TEST(JsonPath, RemoveTakesAMemberOfAnyType) {
     EXPECT_EQ(json.Remove("Setting/NwDevInfo/AdminId/X"), kJsonNotFound);
     EXPECT_EQ(json.Remove("List"), kJsonRemoved);
     EXPECT_EQ(json.Remove(""), kJsonBadInput);
-    EXPECT_EQ(Serialized(json), R"({"Setting":{"NwDevInfo":{"AdminId":"abc","Count":3},"SslTlsCfg":{}},"Top":"t"})");
+    EXPECT_EQ(Serialized(json),
+              R"({"Setting":{"NwDevInfo":{"AdminId":"abc","Count":3},"SslTlsCfg":{}},"Top":"t"})");
 }
 
 TEST(JsonSerialize, WritesPicojsonCompactForm) {
@@ -125,7 +126,8 @@ TEST(JsonSerialize, WritesPicojsonCompactForm) {
         std::string_view output;
     } cases[] = {
         // members in ascending byte order, no spaces or line breaks
-        {"{ \"b\" : 1 ,\n \"a\" : [ true , false , null ] , \"B\":{} }", R"({"B":{},"a":[true,false,null],"b":1})"},
+        {"{ \"b\" : 1 ,\n \"a\" : [ true , false , null ] , \"B\":{} }",
+         R"({"B":{},"a":[true,false,null],"b":1})"},
         {R"({"\u00e9":"x","z":"y"})", "{\"z\":\"y\",\"\xC3\xA9\":\"x\"}"},
         // whole numbers below 2^53 without fraction, others with 17 significant digits
         {R"({"a":1.0,"b":-42,"c":9007199254740991,"d":9007199254740992})",
@@ -150,19 +152,19 @@ TEST(JsonParse, RefusesWhatIsNotAnObjectAndLeavesTheDocumentEmpty) {
         "[1,2]",
         "\"text\"",
         "42",
-        "{\"a\":1",              // truncated
-        "{\"a\":\"x",            // truncated string
+        "{\"a\":1",    // truncated
+        "{\"a\":\"x",  // truncated string
         "{\"a\":tru}",
         "{\"a\":1,}",
-        "{\"a\":1e400}",         // beyond a double
+        "{\"a\":1e400}",  // beyond a double
         "{\"a\":-1e400}",
-        "{\"a\":\"\xC3\x28\"}",  // invalid UTF-8
-        "{\"a\":\"\xC0\xAF\"}",  // overlong
-        "{\"a\":\"\xED\xA0\x80\"}",  // surrogate
+        "{\"a\":\"\xC3\x28\"}",          // invalid UTF-8
+        "{\"a\":\"\xC0\xAF\"}",          // overlong
+        "{\"a\":\"\xED\xA0\x80\"}",      // surrogate
         "{\"a\":\"\xF4\x90\x80\x80\"}",  // beyond U+10FFFF
-        "{\"a\":\"\xE2\x82\"}",  // cut in a sequence
-        "{\"a\":\"\x01\"}",      // raw control character
-        "{\"a\":\"\\ud800\"}",   // lone surrogate escape
+        "{\"a\":\"\xE2\x82\"}",          // cut in a sequence
+        "{\"a\":\"\x01\"}",              // raw control character
+        "{\"a\":\"\\ud800\"}",           // lone surrogate escape
         deep,
         deepArrays,
         stack,
@@ -202,7 +204,8 @@ TEST(JsonLoadFile, ReadsAWholeFileAndRefusesTheRest) {
     EXPECT_FALSE(json.LoadFile(dir.File(u"empty.json")));
     EXPECT_FALSE(json.LoadFile(dir.File(u"array.json")));
     EXPECT_TRUE(json.Empty());
-    platform::SetFileFaultHook([](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Read; });
+    platform::SetFileFaultHook(
+        [](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Read; });
     EXPECT_FALSE(json.LoadFile(dir.File(u"good.json")));
     platform::SetFileFaultHook(nullptr);
 }

@@ -18,7 +18,8 @@ TEST(SimHost, AnswersTheServiceTableAndReadyMessagesAndRecordsAll) {
                       host::kServiceCapabilities, host::kServiceSpare}) {
         service = nullptr;
         EXPECT_EQ(platform::SendHostMessage(window, host::kMsgGetService, code,
-                                            reinterpret_cast<std::intptr_t>(&service)), 1);
+                                            reinterpret_cast<std::intptr_t>(&service)),
+                  1);
         EXPECT_NE(service, nullptr) << code;
     }
     platform::SendHostMessage(window, host::kMsgGetService, host::kServiceCapabilities,
@@ -27,13 +28,16 @@ TEST(SimHost, AnswersTheServiceTableAndReadyMessagesAndRecordsAll) {
     EXPECT_TRUE(static_cast<host::ICapabilityReader*>(service)->GetModelNameNarrow(1, model, 256, 0, 0));
     EXPECT_STREQ(model, "QN-J4100");
     char text[256] = {};
-    EXPECT_TRUE(static_cast<host::ICapabilityReader*>(service)->HasCapability("Logo/BitimageMode", text, 256, 0, 0));
+    EXPECT_TRUE(
+        static_cast<host::ICapabilityReader*>(service)->HasCapability("Logo/BitimageMode", text, 256, 0, 0));
     EXPECT_STREQ(text, "1");
-    EXPECT_FALSE(static_cast<host::ICapabilityReader*>(service)->HasCapability("Support/Nothing", text, 256, 0, 0));
+    EXPECT_FALSE(
+        static_cast<host::ICapabilityReader*>(service)->HasCapability("Support/Nothing", text, 256, 0, 0));
 
     std::uintptr_t table = 0;
     EXPECT_EQ(platform::SendHostMessage(window, host::kMsgGetPluginTable, host::kPluginTableRequest,
-                                        reinterpret_cast<std::intptr_t>(&table)), 1);
+                                        reinterpret_cast<std::intptr_t>(&table)),
+              1);
     EXPECT_EQ(table, host.Plugins().Address());
 
     std::uint32_t value = 0;
@@ -42,7 +46,8 @@ TEST(SimHost, AnswersTheServiceTableAndReadyMessagesAndRecordsAll) {
                               reinterpret_cast<std::intptr_t>(&ready));
     EXPECT_EQ(ready, 1);
 
-    host.Messages().SetHandler(3028, [](const RecordedMessage& m) { return static_cast<std::intptr_t>(m.wParam + 1); });
+    host.Messages().SetHandler(
+        3028, [](const RecordedMessage& m) { return static_cast<std::intptr_t>(m.wParam + 1); });
     EXPECT_EQ(platform::SendHostMessage(window, 3028, 1, 0), 2);
     EXPECT_EQ(platform::SendHostMessage(window, 9999, 0, 0), 0);
     EXPECT_TRUE(platform::PostHostMessage(window, host::kMsgClose, 0, 0));
@@ -59,8 +64,13 @@ TEST(SimHost, AccessorsHandOutTextsAndFollowTheSizeProtocol) {
         int result;
         std::string value;
     } cases[] = {
-        {"S", 1, "text"}, {"A/N", 1, "3"}, {"A/B", 1, "true"}, {"A/O", 1, R"({"x":"y"})"},
-        {"A/Missing", kSimNotFound, ""}, {"A//N", kSimNotFound, ""}, {"", kSimNotFound, ""},
+        {"S", 1, "text"},
+        {"A/N", 1, "3"},
+        {"A/B", 1, "true"},
+        {"A/O", 1, R"({"x":"y"})"},
+        {"A/Missing", kSimNotFound, ""},
+        {"A//N", kSimNotFound, ""},
+        {"", kSimNotFound, ""},
     };
     for (const auto& c : cases) {
         std::uint32_t needed = 0;
@@ -103,7 +113,8 @@ TEST(SimHost, MakeCommandFramesItsCodes) {
     std::uint32_t small = length - 1;
     EXPECT_EQ(document.MakeCommand(50, 0, text.data(), 9, out.data(), &small), host::kDocBufferTooSmall);
     EXPECT_EQ(document.MakeCommand(50, 0, text.data(), 9, out.data(), &length), 1);
-    EXPECT_EQ(out, (ByteString{0x1D, 0x38, 0x49, 11, 0, 0, 0, 0x32, 0x00, '{', '"', 'a', '"', ':', '"', 'b', '"', '}'}));
+    EXPECT_EQ(out, (ByteString{0x1D, 0x38, 0x49, 11, 0, 0, 0, 0x32, 0x00, '{', '"', 'a', '"', ':', '"', 'b',
+                               '"', '}'}));
 
     // Current settings: short-form frames of at most kSettingsChunk bytes of the JSON.
     const std::string big(kSettingsChunk + 10, 'x');

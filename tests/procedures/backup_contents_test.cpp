@@ -9,7 +9,9 @@
 namespace qnu {
 namespace {
 
-ByteString Bytes(std::string_view text) { return ByteString(text); }
+ByteString Bytes(std::string_view text) {
+    return ByteString(text);
+}
 
 class BackupContents : public testing::Test {
 protected:
@@ -18,7 +20,8 @@ protected:
         ConnectAll();
     }
     void ConnectAll() {
-        m_supplier.SetSource(kSourcePrinterSettings, reinterpret_cast<std::intptr_t>(&m_host.PrinterSettings()));
+        m_supplier.SetSource(kSourcePrinterSettings,
+                             reinterpret_cast<std::intptr_t>(&m_host.PrinterSettings()));
         m_supplier.SetSource(kSourceSupplementary, reinterpret_cast<std::intptr_t>(&m_host.Supplementary()));
         m_supplier.SetSource(kSourcePluginTable, static_cast<std::intptr_t>(m_host.Plugins().Address()));
         m_supplier.SetSource(kSourceHostWindow, reinterpret_cast<std::intptr_t>(m_host.Window()));
@@ -44,7 +47,8 @@ TEST_F(BackupContents, DocumentSourcesAskForTheSizeThenTheBytes) {
     EXPECT_EQ(calls[2].argument, "2");
 
     EXPECT_EQ(Get(kContentSettingsData, 2), kContentDocumentOk);
-    EXPECT_EQ(m_out, sim::SimPrinterSettingsDocument::FrameCurrentSettings(m_host.PrinterSettings().Current().Text()));
+    EXPECT_EQ(m_out, sim::SimPrinterSettingsDocument::FrameCurrentSettings(
+                         m_host.PrinterSettings().Current().Text()));
     EXPECT_EQ(Get(kContentFurtherSettings, 2), kContentDocumentOk);
     EXPECT_EQ(m_out, sim::SimPrinterSettingsDocument::FrameFurtherSettings(profile.furtherSettings));
 
@@ -61,20 +65,13 @@ TEST_F(BackupContents, MissingSourcesAndUnknownKindsHaveTheirCodes) {
     struct Case {
         int type, kind, result;
     } cases[] = {
-        {2, 1, kErrDocumentMissing},
-        {2, 2, kErrContentNotSupported},
-        {3, 1, kErrDocumentMissing},
-        {3, 2, kErrDocumentMissing},
-        {2, 3, kErrContentNotSupported},
-        {3, 0, kErrContentNotSupported},
-        {4, 1, host::kAnswerNotSupported},
-        {4, 2, host::kAnswerNotSupported},
-        {4, 3, kErrUnknownSettingsKind},
-        {5, 4, kErrUnknownHostKind},
-        {5, 0, kErrUnknownHostKind},
-        {6, 9, host::kAnswerNotSupported},
-        {1, 1, kErrContentNotSupported},
-        {7, 1, kErrContentNotSupported},
+        {2, 1, kErrDocumentMissing},       {2, 2, kErrContentNotSupported},
+        {3, 1, kErrDocumentMissing},       {3, 2, kErrDocumentMissing},
+        {2, 3, kErrContentNotSupported},   {3, 0, kErrContentNotSupported},
+        {4, 1, host::kAnswerNotSupported}, {4, 2, host::kAnswerNotSupported},
+        {4, 3, kErrUnknownSettingsKind},   {5, 4, kErrUnknownHostKind},
+        {5, 0, kErrUnknownHostKind},       {6, 9, host::kAnswerNotSupported},
+        {1, 1, kErrContentNotSupported},   {7, 1, kErrContentNotSupported},
     };
     for (const auto& c : cases) {
         m_out = Bytes("stale");
@@ -159,7 +156,8 @@ TEST_F(BackupContents, SiblingSettingsAreFramedAsAJsonSettingsCommand) {
     m_host.AddSibling(u"NotSupported.dll");
     m_host.AddNetworkSibling(R"({"Setting":{"SslTlsCfg":{"Protocol":"TLS1.3"}}})", u"Second.dll");
     EXPECT_EQ(Get(kContentPrinterSettings, 2), kContentOk);
-    const std::string text = R"({"Setting":{"NwDevInfo":{"IpAddress":"10.0.0.5"},"SslTlsCfg":{"Protocol":"TLS1.3"}}})";
+    const std::string text =
+        R"({"Setting":{"NwDevInfo":{"IpAddress":"10.0.0.5"},"SslTlsCfg":{"Protocol":"TLS1.3"}}})";
     EXPECT_EQ(work.Text(), text);
     EXPECT_EQ(m_out, sim::SimPrinterSettingsDocument::FrameJsonCommand(text));
 }
@@ -264,7 +262,8 @@ TEST_F(BackupContents, ASiblingThatNeverDeliversACertificateEndsTheCollection) {
     empty.Fallback(host::kSiblingCertificateSize, sim::SizeReply(0));
     std::vector<ByteString> list;
     EXPECT_EQ(m_supplier.CollectCertificates(1, list), kErrCertificateNeverDelivered);
-    EXPECT_EQ(empty.CallCount(host::kSiblingCertificateSize), static_cast<std::size_t>(kMaxEmptyCertificateAnswers));
+    EXPECT_EQ(empty.CallCount(host::kSiblingCertificateSize),
+              static_cast<std::size_t>(kMaxEmptyCertificateAnswers));
 
     // Empty answers between deliveries do not add up.
     sim::SimSibling patient(u"Patient.dll");

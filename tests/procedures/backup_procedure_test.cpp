@@ -19,7 +19,9 @@
 namespace qnu {
 namespace {
 
-ByteString Bytes(std::string_view text) { return ByteString(text); }
+ByteString Bytes(std::string_view text) {
+    return ByteString(text);
+}
 
 ByteString Concat(std::initializer_list<ByteString> parts) {
     ByteString out;
@@ -226,13 +228,12 @@ TEST_F(BackupProcedure, FailureAndSkipRules) {
          [](Scenario& t) { t.file.SetProperty(bak::kPropSupplementary, 0); }, 0, "1/1"},
         {"no logo file", [](Scenario& t) { t.file.SetProperty(bak::kPropLogoPath, 0); }, 0,
          "6/1 2/2 2/1 5/2 5/3 5/1 5/1 5/1 4/2 4/1 3/1"},
-        {"printer settings off",
-         [](Scenario& t) { t.file.SetProperty(bak::kPropPrinterSettingsOn, 0); }, 0,
+        {"printer settings off", [](Scenario& t) { t.file.SetProperty(bak::kPropPrinterSettingsOn, 0); }, 0,
          "1/1 2/2 2/1 5/2 5/3 5/1 5/1 5/1 3/1"},
         {"web contents off", [](Scenario& t) { t.file.SetProperty(bak::kPropWebContents, 0); }, 0,
          "1/1 6/1 2/2 2/1 5/3 5/1 5/1 5/1 4/2 4/1 3/1"},
-        {"certificate selection 0", [](Scenario& t) { t.file.SetProperty(bak::kPropCertificates, 0); },
-         0, "1/1 6/1 2/2 2/1 5/2 5/3 4/2 4/1 3/1"},
+        {"certificate selection 0", [](Scenario& t) { t.file.SetProperty(bak::kPropCertificates, 0); }, 0,
+         "1/1 6/1 2/2 2/1 5/2 5/3 4/2 4/1 3/1"},
         {"certificate selection -1: the host's certificates",
          [](Scenario& t) {
              t.file.SetProperty(bak::kPropCertificates, -1);
@@ -251,9 +252,8 @@ TEST_F(BackupProcedure, FailureAndSkipRules) {
          "1/1 6/1 2/1 5/2 5/3 5/1 5/1 5/1 4/1 3/1"},
         {"no sibling module", [](Scenario& t) { t.file.SetProperty(bak::kPropPluginTable, 0); }, 0,
          "1/1 2/2 2/1 5/2 5/3 3/1"},
-        {"further data refused",
-         [](Scenario& t) { t.further->Fallback(host::kSiblingFurtherSize, -2); }, kErrBackupSource,
-         "1/1"},
+        {"further data refused", [](Scenario& t) { t.further->Fallback(host::kSiblingFurtherSize, -2); },
+         kErrBackupSource, "1/1"},
         {"web contents: no data",
          [](Scenario& t) {
              t.host.ModuleCalls().RemoveTarget(host::kTargetWebContents);
@@ -285,17 +285,16 @@ TEST_F(BackupProcedure, FailureAndSkipRules) {
          kErrCertificateNeverDelivered, "1/1 6/1 2/2 2/1 5/2 5/3"},
         {"certificate step refused at its start is ignored",
          [](Scenario& t) { t.settings->Fallback(host::kSiblingCertificatesBegin, -4); }, 0, all},
-        {"network settings refused",
-         [](Scenario& t) { t.network->Fallback(host::kSiblingAddSettings, -2); }, kErrBackupSource,
-         "1/1 6/1 2/2 2/1 5/2 5/3 5/1 5/1 5/1"},
+        {"network settings refused", [](Scenario& t) { t.network->Fallback(host::kSiblingAddSettings, -2); },
+         kErrBackupSource, "1/1 6/1 2/2 2/1 5/2 5/3 5/1 5/1 5/1"},
         {"sibling settings refused",
          [](Scenario& t) { t.settings->Fallback(host::kSiblingSettingsSize, -4); }, kErrBackupSource,
          "1/1 6/1 2/2 2/1 5/2 5/3 5/1 5/1 5/1 4/2"},
-        {"logo file missing",
-         [](Scenario& t) { t.Set(bak::kPropLogoPath, u"/nonexistent/logo.zkf"); }, kErrLogoFile, ""},
-        {"logo file is a text file",
-         [](Scenario& t) { ASSERT_TRUE(platform::WriteWholeFile(t.logoPath, "just text")); },
+        {"logo file missing", [](Scenario& t) { t.Set(bak::kPropLogoPath, u"/nonexistent/logo.zkf"); },
          kErrLogoFile, ""},
+        {"logo file is a text file",
+         [](Scenario& t) { ASSERT_TRUE(platform::WriteWholeFile(t.logoPath, "just text")); }, kErrLogoFile,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,17 +367,21 @@ TEST(BackupLogo, TheLogoKindDecidesTheBlock) {
 }
 
 TEST(BackupNetworkSettings, OnlyAutomaticCertificateUpdateReframesTheBlock) {
-    auto framed = [](std::string_view json) { return sim::SimPrinterSettingsDocument::FrameJsonCommand(json); };
+    auto framed = [](std::string_view json) {
+        return sim::SimPrinterSettingsDocument::FrameJsonCommand(json);
+    };
     const ByteString enable = framed(kNetworkJson);
     EXPECT_EQ(ReframeNetworkSettings(enable), framed(kNetworkJsonStored));
 
     // Enabled without the member: written anew in compact form all the same.
-    const ByteString spaced = framed(R"({ "Setting" : {"CertCfg":{"AutoCertUpdate":{"Validity_Select":"Enable"}}}})");
+    const ByteString spaced =
+        framed(R"({ "Setting" : {"CertCfg":{"AutoCertUpdate":{"Validity_Select":"Enable"}}}})");
     EXPECT_EQ(ReframeNetworkSettings(spaced),
               framed(R"({"Setting":{"CertCfg":{"AutoCertUpdate":{"Validity_Select":"Enable"}}}})"));
 
     const ByteString unchanged[] = {
-        framed(R"({"Setting":{"CertCfg":{"AutoCertUpdate":{"Validity_Select":"Disable"}},"SslTlsCfg":{"ServerCertListIndex":"2"}}})"),
+        framed(
+            R"({"Setting":{"CertCfg":{"AutoCertUpdate":{"Validity_Select":"Disable"}},"SslTlsCfg":{"ServerCertListIndex":"2"}}})"),
         framed(R"({"Setting":{"CertCfg":{"AutoCertUpdate":{"Validity_Select":"enable"}}}})"),
         framed(R"({"Setting":{"CertCfg":{"AutoCertUpdate":{"Validity_Select":1}}}})"),
         framed(R"({"Setting":{"CertCfg":{"AutoCertUpdate":{"Validity_Select":"Enable"})"),  // cut short

@@ -71,7 +71,8 @@ void ModalDialogDriver::RunStep(HWND dialog) {
 
 bool ClickButton(HWND dialog, int id) {
     HWND button = GetDlgItem(dialog, id);
-    if (!button || !IsWindowEnabled(button) || !(GetWindowLongPtrW(button, GWL_STYLE) & WS_VISIBLE)) return false;
+    if (!button || !IsWindowEnabled(button) || !(GetWindowLongPtrW(button, GWL_STYLE) & WS_VISIBLE))
+        return false;
     SendMessageW(button, BM_CLICK, 0, 0);
     return true;
 }
@@ -89,7 +90,9 @@ std::wstring WindowText(HWND hwnd) {
     return text;
 }
 
-std::wstring ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+std::wstring ItemText(HWND dialog, int id) {
+    return WindowText(GetDlgItem(dialog, id));
+}
 
 void PressKeyOnDialog(HWND dialog, UINT virtualKey) {
     HWND target = GetFocus();

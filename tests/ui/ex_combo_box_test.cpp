@@ -2,6 +2,7 @@
 // that tooltip, and does nothing extra without one.
 #include <gtest/gtest.h>
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <vector>
@@ -34,8 +35,9 @@ struct ExComboBoxTest : ::testing::Test {
     CExComboBox combo;
     void SetUp() override {
         ASSERT_TRUE(parent.CreateEx(0, L"parent", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr));
-        HWND hwnd = CreateWindowExW(0, L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 150,
-                                    100, parent.Hwnd(), reinterpret_cast<HMENU>(11029), nullptr, nullptr);
+        HWND hwnd =
+            CreateWindowExW(0, L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 150, 100,
+                            parent.Hwnd(), reinterpret_cast<HMENU>(11029), nullptr, nullptr);
         ASSERT_TRUE(combo.Subclass(hwnd));
     }
 };
@@ -65,7 +67,8 @@ TEST_F(ExComboBoxTest, WithoutATooltipMouseMoveOnlyReachesTheControl) {
 }
 
 TEST(ExComboBox, DestroyingTheControlObjectDestroysItsTooltip) {
-    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND tip =
+        CreateWindowExW(0, TOOLTIPS_CLASSW, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(tip, nullptr);
     {
         CExComboBox combo;

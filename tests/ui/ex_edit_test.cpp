@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/winui/dialog.h"
 #include "platform/winui/unique_handle.h"
 #include "platform/winui/window.h"
 #include "support/modal_dialog_driver.h"
 #include "support/ui_input.h"
 #include "ui/ex_edit.h"
 #include "ui/resources/resource.h"
-#include "platform/winui/dialog.h"
 
 namespace qnu {
 namespace {
@@ -32,8 +32,8 @@ struct ExEditTest : ::testing::Test {
 
     void Make(DWORD style) {
         ASSERT_TRUE(parent.CreateEx(0, L"parent", WS_OVERLAPPEDWINDOW, RECT{0, 0, 400, 200}, nullptr));
-        HWND hwnd = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | style, 10, 10, 200, 24,
-                                    parent.Hwnd(), reinterpret_cast<HMENU>(100), nullptr, nullptr);
+        HWND hwnd = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | style, 10, 10, 200,
+                                    24, parent.Hwnd(), reinterpret_cast<HMENU>(100), nullptr, nullptr);
         other = CreateWindowExW(0, L"Button", L"other", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 50, 80, 24,
                                 parent.Hwnd(), reinterpret_cast<HMENU>(101), nullptr, nullptr);
         ASSERT_TRUE(edit.Subclass(hwnd));
@@ -70,7 +70,8 @@ struct TypingCase {
 
 TEST_F(ExEditTest, TypedCharactersPassTheFilterOfTheFlags) {
     const TypingCase cases[] = {
-        {"defaults take everything", CExEdit::kNoFilter, L"", 0, 0, L"aZ9-,\u00E9~ \u03A9", L"aZ9-,\u00E9~ \u03A9"},
+        {"defaults take everything", CExEdit::kNoFilter, L"", 0, 0, L"aZ9-,\u00E9~ \u03A9",
+         L"aZ9-,\u00E9~ \u03A9"},
         {"digits and a leading minus", 0x09, L"", 0, 0, L"-12a-3B", L"-123"},
         {"minus refused behind the start", 0x09, L"12", 2, 2, L"-", L"12"},
         {"minus taken at position 0", 0x09, L"12", 0, 0, L"-", L"-12"},
@@ -113,13 +114,15 @@ struct PasteCase {
 
 TEST_F(ExEditTest, PasteTakesAnsiTextWhenEveryByteIsAccepted) {
     const PasteCase cases[] = {
-        {"defaults paste anything", CExEdit::kNoFilter, PasteCase::kAnsi, "any Text!", L"", L"", 0, 0, L"any Text!"},
+        {"defaults paste anything", CExEdit::kNoFilter, PasteCase::kAnsi, "any Text!", L"", L"", 0, 0,
+         L"any Text!"},
         {"one rejected byte refuses all", 0x01, PasteCase::kAnsi, "12a", L"", L"", 0, 0, L""},
         {"accepted text replaces the selection", 0x01, PasteCase::kAnsi, "123", L"", L"abcd", 1, 3, L"a123d"},
-        {"no text on the clipboard", CExEdit::kNoFilter, PasteCase::kNonText, "", L"", L"keep", 4, 4, L"keep"},
+        {"no text on the clipboard", CExEdit::kNoFilter, PasteCase::kNonText, "", L"", L"keep", 4, 4,
+         L"keep"},
         {"printable filter refuses high bytes", 0x10, PasteCase::kAnsi, "a\xE9", L"", L"", 0, 0, L""},
-        {"text ends at its NUL", CExEdit::kNoFilter, PasteCase::kAnsi, std::string("ab\0cd", 5), L"", L"", 0, 0,
-         L"ab"},
+        {"text ends at its NUL", CExEdit::kNoFilter, PasteCase::kAnsi, std::string("ab\0cd", 5), L"", L"", 0,
+         0, L"ab"},
     };
     for (const PasteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +227,8 @@ TEST_F(ExEditTest, LeavingTheFieldClampsItsNumberToTheRange) {
         {"signed reading below the minimum", 0x08, -50, 50, L"-70", L"-50"},
         {"not a number reads as 0", 0x08, -50, 50, L"abc", L"0"},
         {"signed overflow reads as the 32-bit minimum", 0x08, -50, 50, L"-99999999999", L"-50"},
-        {"unsigned overflow reads as the 32-bit maximum", 0x01, 0, 0x1FFFFFFFFLL, L"99999999999", L"4294967295"},
+        {"unsigned overflow reads as the 32-bit maximum", 0x01, 0, 0x1FFFFFFFFLL, L"99999999999",
+         L"4294967295"},
         {"signed bounds cut to 0x7FFFFFFF", 0x08, -1, 0x100000000LL, L"3000000000", L"2147483647"},
     };
     for (const RangeCase& c : cases) {
@@ -247,9 +251,9 @@ TEST_F(ExEditTest, RangeSetsTheTextLimitToTheLongerBound) {
         std::int64_t storedMaximum;
     };
     const Case cases[] = {
-        {0x08, -50, 50, 3, 50},                    // signed: "-50"
+        {0x08, -50, 50, 3, 50},  // signed: "-50"
         {0x01, 1, 100, 3, 100},
-        {0x01, -50, 50, 10, 50},                   // unsigned: -50 is 4294967246
+        {0x01, -50, 50, 10, 50},  // unsigned: -50 is 4294967246
         {0x01, 0, 0x1FFFFFFFFLL, 10, 0xFFFFFFFFLL},
         {0x08, 0, 0x1FFFFFFFFLL, 10, 0x7FFFFFFFLL},
     };

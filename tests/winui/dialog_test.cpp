@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/modal_dialog_driver.h"
 #include "platform/winui/controls.h"
 #include "platform/winui/dialog.h"
+#include "support/modal_dialog_driver.h"
 #include "ui/resources/resource.h"
 
 namespace qnu::winui {
@@ -215,7 +215,8 @@ TEST(DialogTemplates, HoldTheirControlsWithTextsAndStyles) {
         {IDD_SELECT_LOGO_FILE,
          L"Select Logo File",
          {
-             {IDC_LOGO_PROMPT, L"Static", L"Specify the ZKF file you created in the Store Logo screen.", 0, 0},
+             {IDC_LOGO_PROMPT, L"Static", L"Specify the ZKF file you created in the Store Logo screen.", 0,
+              0},
              {IDC_LOGO_FILE, L"Edit", L"", kEditBits, ES_READONLY | ES_AUTOHSCROLL},
              {IDC_LOGO_BROWSE, L"Button", L"Browse", BS_TYPEMASK, BS_PUSHBUTTON},
              {IDOK, L"Button", L"OK", BS_TYPEMASK, BS_DEFPUSHBUTTON},
@@ -226,8 +227,8 @@ TEST(DialogTemplates, HoldTheirControlsWithTextsAndStyles) {
          {
              {IDC_NEW_PASSWORD_LABEL, L"Static", L"New Administrator Password :", 0, 0},
              {IDC_NEW_PASSWORD, L"Edit", L"", kEditBits, ES_PASSWORD | ES_AUTOHSCROLL},
-             {IDC_NEW_PASSWORD_NOTE, L"Static", L"Save the administrator password settings to the backup file.", 0,
-              0},
+             {IDC_NEW_PASSWORD_NOTE, L"Static",
+              L"Save the administrator password settings to the backup file.", 0, 0},
              {IDOK, L"Button", L"OK", BS_TYPEMASK, BS_DEFPUSHBUTTON},
              {IDCANCEL, L"Button", L"Cancel", BS_TYPEMASK, BS_PUSHBUTTON},
          }},

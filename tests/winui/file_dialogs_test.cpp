@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "support/modal_dialog_driver.h"
 #include "platform/file.h"
 #include "platform/winui/file_dialogs.h"
 #include "platform/winui/wide.h"
+#include "support/modal_dialog_driver.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -129,7 +129,8 @@ TEST_F(SystemDialogs, OpenReturnsTheChosenExistingFile) {
     std::wstring path;
     EXPECT_EQ(SystemFileDialogs().ChooseOpen(request, path), kFileDialogOk);
     EXPECT_TRUE(driver.Done());
-    EXPECT_EQ(CompareStringOrdinal(path.c_str(), -1, ToWide(dir.File(u"a.BAK")).c_str(), -1, TRUE), CSTR_EQUAL)
+    EXPECT_EQ(CompareStringOrdinal(path.c_str(), -1, ToWide(dir.File(u"a.BAK")).c_str(), -1, TRUE),
+              CSTR_EQUAL)
         << testing::PrintToString(path);
 }
 

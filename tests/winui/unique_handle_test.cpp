@@ -45,12 +45,14 @@ TEST(UniqueHandle, FileHandleTakesInvalidHandleValueAsEmpty) {
     UniqueFileHandle none;
     EXPECT_FALSE(none);
     EXPECT_EQ(none.Get(), INVALID_HANDLE_VALUE);
-    UniqueFileHandle failed(CreateFileW(L"Z:\\no\\such\\file.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFileHandle failed(
+        CreateFileW(L"Z:\\no\\such\\file.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_FALSE(failed);
 }
 
 TEST(UniqueHandle, WindowAndBrushOwnersDestroyTheirObjects) {
-    HWND hwnd = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     HBRUSH brush = CreateSolidBrush(RGB(9, 9, 9));
     {

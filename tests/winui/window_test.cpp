@@ -70,7 +70,9 @@ protected:
     void OnSize(UINT, int, int) override { throw 42; }
 };
 
-RECT Rect(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
+RECT Rect(int x, int y, int w, int h) {
+    return RECT{x, y, x + w, y + h};
+}
 
 TEST(Window, CreateExBindsThisBeforeWmCreateAndFindsItFromTheHandle) {
     RecordingWindow window;
@@ -161,7 +163,8 @@ TEST_F(ParentWithButton, ReflectedColourRequestFallsBackToTheParentWhenTheContro
     parent.ctlColorBrush = parents.Get();
     HDC dc = GetDC(button);
 
-    LRESULT answer = parent.Send(WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(button));
+    LRESULT answer =
+        parent.Send(WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(button));
     EXPECT_EQ(reinterpret_cast<HBRUSH>(answer), parents.Get());
     EXPECT_EQ(wrapper.colorTypes, std::vector<UINT>{CTLCOLOR_BTN});
 

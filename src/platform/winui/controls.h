@@ -44,7 +44,9 @@ public:
         return static_cast<int>(Send(CB_SETITEMDATA, static_cast<WPARAM>(index), data));
     }
     int GetCurSel() const noexcept { return static_cast<int>(Send(CB_GETCURSEL)); }
-    int SetCurSel(int index) const noexcept { return static_cast<int>(Send(CB_SETCURSEL, static_cast<WPARAM>(index))); }
+    int SetCurSel(int index) const noexcept {
+        return static_cast<int>(Send(CB_SETCURSEL, static_cast<WPARAM>(index)));
+    }
     void ResetContent() const noexcept { Send(CB_RESETCONTENT); }
     std::wstring GetItemText(int index) const;
 };

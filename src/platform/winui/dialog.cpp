@@ -130,9 +130,15 @@ LRESULT Dialog::DefaultProc(UINT, WPARAM, LPARAM) {
     return 0;
 }
 
-BOOL Dialog::OnInitDialog() { return TRUE; }
-void Dialog::OnOK() { EndDialog(IDOK); }
-void Dialog::OnCancel() { EndDialog(IDCANCEL); }
+BOOL Dialog::OnInitDialog() {
+    return TRUE;
+}
+void Dialog::OnOK() {
+    EndDialog(IDOK);
+}
+void Dialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 bool FormView::Create(HWND parent, UINT controlId, const RECT& rect, DWORD requestedStyle) noexcept {
     if (!parent || !Dialog::Create(parent)) return false;
@@ -153,6 +159,9 @@ bool FormView::Create(HWND parent, UINT controlId, const RECT& rect, DWORD reque
 }
 
 void FormView::OnInitialUpdate() {}
+BOOL FormView::OnInitDialog() {
+    return FALSE;
+}
 void FormView::OnOK() {}
 void FormView::OnCancel() {}
 

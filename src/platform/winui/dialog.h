@@ -93,6 +93,8 @@ public:
     virtual void OnInitialUpdate();
 
 protected:
+    // A view created hidden takes no focus from its host.
+    BOOL OnInitDialog() override;
     // Enter and Escape end nothing in a view.
     void OnOK() override;
     void OnCancel() override;

@@ -10,8 +10,12 @@ constexpr std::size_t kPathBufferChars = 32768;
 
 class SystemDialogs final : public IFileDialogs {
 public:
-    int ChooseOpen(const FileDialogRequest& request, std::wstring& path) override { return Run(request, true, path); }
-    int ChooseSave(const FileDialogRequest& request, std::wstring& path) override { return Run(request, false, path); }
+    int ChooseOpen(const FileDialogRequest& request, std::wstring& path) override {
+        return Run(request, true, path);
+    }
+    int ChooseSave(const FileDialogRequest& request, std::wstring& path) override {
+        return Run(request, false, path);
+    }
 
 private:
     static int Run(const FileDialogRequest& request, bool open, std::wstring& path) {
@@ -33,10 +37,16 @@ IFileDialogs& SystemFileDialogs() noexcept {
     return dialogs;
 }
 
-IFileDialogs& FileDialogs() noexcept { return g_current ? *g_current : SystemFileDialogs(); }
+IFileDialogs& FileDialogs() noexcept {
+    return g_current ? *g_current : SystemFileDialogs();
+}
 
-ScopedFileDialogs::ScopedFileDialogs(IFileDialogs& dialogs) noexcept : m_previous(g_current) { g_current = &dialogs; }
-ScopedFileDialogs::~ScopedFileDialogs() { g_current = m_previous; }
+ScopedFileDialogs::ScopedFileDialogs(IFileDialogs& dialogs) noexcept : m_previous(g_current) {
+    g_current = &dialogs;
+}
+ScopedFileDialogs::~ScopedFileDialogs() {
+    g_current = m_previous;
+}
 
 std::wstring FilterForSystemDialog(std::wstring_view filter) {
     std::wstring result(filter);
@@ -53,8 +63,10 @@ void PrepareSystemFileDialog(const FileDialogRequest& request, SystemFileDialogC
     // The system wants the extension without "." (and appends only what follows
     // it), so a default written as "*.zkf" would give names ending in ".*.z".
     std::wstring_view ext = request.defaultExtension;
-    if (ext.starts_with(L"*.")) ext.remove_prefix(2);
-    else if (ext.starts_with(L".")) ext.remove_prefix(1);
+    if (ext.starts_with(L"*."))
+        ext.remove_prefix(2);
+    else if (ext.starts_with(L"."))
+        ext.remove_prefix(1);
     call.defaultExtension.assign(ext);
     call.initialFolder = request.initialFolder;
     call.buffer.assign(kPathBufferChars, L'\0');

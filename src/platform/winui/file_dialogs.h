@@ -7,6 +7,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <commdlg.h>
 
 #include <string>
@@ -29,7 +30,7 @@ struct FileDialogRequest {
     std::wstring defaultExtension;  // appended when the user types a name without one
     std::wstring initialFolder;
     std::wstring initialName;
-    unsigned flags = 0;             // FileDialogFlags
+    unsigned flags = 0;  // FileDialogFlags
 };
 
 class IFileDialogs {

@@ -37,7 +37,9 @@ bool RegisterOwnClass(WNDPROC procedure) noexcept {
 
 }  // namespace
 
-Window::~Window() { Detach(); }
+Window::~Window() {
+    Detach();
+}
 
 Window* Window::FromHandle(HWND hwnd) noexcept {
     if (!hwnd || !IsWindow(hwnd)) return nullptr;
@@ -102,7 +104,9 @@ void Window::Detach() noexcept {
     }
 }
 
-bool Window::Destroy() noexcept { return m_hwnd && DestroyWindow(m_hwnd); }
+bool Window::Destroy() noexcept {
+    return m_hwnd && DestroyWindow(m_hwnd);
+}
 
 std::wstring Window::GetText() const {
     int length = GetWindowTextLengthW(m_hwnd);
@@ -218,18 +222,40 @@ LRESULT Window::Default() {
     return DefaultProc(m_current->message, m_current->wParam, m_current->lParam);
 }
 
-int Window::OnCreate(CREATESTRUCTW&) { return static_cast<int>(Default()); }
-bool Window::OnCommand(UINT, UINT, HWND) { return false; }
-bool Window::OnNotify(UINT, NMHDR&, LRESULT&) { return false; }
-HBRUSH Window::OnCtlColor(HDC, HWND, UINT) { return nullptr; }
-void Window::OnSize(UINT, int, int) { Default(); }
-void Window::OnTimer(UINT_PTR) { Default(); }
-void Window::OnClose() { Default(); }
-void Window::OnDestroy() { Default(); }
+int Window::OnCreate(CREATESTRUCTW&) {
+    return static_cast<int>(Default());
+}
+bool Window::OnCommand(UINT, UINT, HWND) {
+    return false;
+}
+bool Window::OnNotify(UINT, NMHDR&, LRESULT&) {
+    return false;
+}
+HBRUSH Window::OnCtlColor(HDC, HWND, UINT) {
+    return nullptr;
+}
+void Window::OnSize(UINT, int, int) {
+    Default();
+}
+void Window::OnTimer(UINT_PTR) {
+    Default();
+}
+void Window::OnClose() {
+    Default();
+}
+void Window::OnDestroy() {
+    Default();
+}
 void Window::PostNcDestroy() {}
-bool Window::OnReflectedCommand(UINT) { return false; }
-bool Window::OnReflectedNotify(NMHDR&, LRESULT&) { return false; }
-HBRUSH Window::OnReflectedCtlColor(HDC, UINT) { return nullptr; }
+bool Window::OnReflectedCommand(UINT) {
+    return false;
+}
+bool Window::OnReflectedNotify(NMHDR&, LRESULT&) {
+    return false;
+}
+HBRUSH Window::OnReflectedCtlColor(HDC, UINT) {
+    return nullptr;
+}
 
 void Window::BindDialog(HWND hwnd) noexcept {
     m_hwnd = hwnd;

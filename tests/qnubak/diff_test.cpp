@@ -1,0 +1,163 @@
+// diff: header fields, blocks paired by kind and sub-id, JSON settings blocks
+// compared by path; exit 0 exactly when the contents are the same.
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include "bak_images.h"
+#include "test_files.h"
+#include "tool_runner.h"
+
+namespace qnu::test {
+namespace {
+
+V2File WithSettings(std::string_view json) {
+    V2File f = GoldenV2();
+    f.blocks[1].bytes = SettingsCommand(json);
+    return f;
+}
+
+TEST(QnubakDiff, ReportsJsonChangesByPath) {
+    Files files;
+    const std::string a = files.Put("a.BAK", GoldenV2().Build());
+    V2File changed = WithSettings(R"({"PrinterSpec":{"Product":{"ProductName":"QN-P40VI","SerialNo":"X1"}},)"
+                                  R"("Setting":{"NwDevInfo":{"PasswordAuth":"Enable"}}})");
+    changed.date = "03/16/2024 09:00";
+    changed.blocks.push_back({5, 1, "CERT-THREE", {}});
+    const std::string b = files.Put("b.BAK", changed.Build());
+    ToolResult r = RunQnubak({"diff", a, b});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "");
+    const std::string crcLine =
+        r.out.substr(r.out.find("  crc"), r.out.find('\n', r.out.find("  crc")) - r.out.find("  crc") + 1);
+    EXPECT_EQ(r.out, "A  " + a + "\nB  " + b +
+                         "\n"
+                         "Header\n"
+                         "  dataOffset 166 -> 172\n"
+                         "  date       \"03/15/2024 10:30\" -> \"03/16/2024 09:00\"\n" +
+                         crcLine +
+                         "Blocks\n"
+                         "  same           A0    B0  kind 1 sub-id 1 Logo Data, 14 bytes\n"
+                         "  changed        A1    B1  kind 4 sub-id 2 Printer Settings, 131 -> 129 bytes\n"
+                         "      added    PrinterSpec/Product/SerialNo: \"X1\"\n"
+                         "      removed  Setting/NwDevInfo/AdminId: \"ab12\"\n"
+                         "      changed  Setting/NwDevInfo/PasswordAuth: \"Disable\" -> \"Enable\"\n"
+                         "  same           A2    B2  kind 5 sub-id 1 Certificate, 8 bytes\n"
+                         "  same           A3    B3  kind 5 sub-id 1 Certificate, 8 bytes\n"
+                         "  same           A4    B4  kind 5 sub-id 2 Web Contents, 3 bytes\n"
+                         "  same           A5    B5  kind 6 sub-id 1, 6 bytes\n"
+                         "  only in B       -    B6  kind 5 sub-id 1 Certificate, 10 bytes\n"
+                         "The contents differ: 1 changed, 0 only in A, 1 only in B.\n");
+}
+
+TEST(QnubakDiff, JsonReportLists) {
+    Files files;
+    V2File f = WithSettings(R"({"A":[1,2,3],"B":{"C":true},"D":"x"})");
+    V2File g = WithSettings(R"({"A":[1,5],"B":"flat","D":"x","E":null})");
+    g.blocks.erase(g.blocks.begin() + 2);  // the first certificate
+    g.blocks[4].bytes = std::string("\x1D\x28\x49\x01\x00\x32", 6);
+    ToolResult r =
+        RunQnubak({"diff", "--json", files.Put("a.BAK", f.Build()), files.Put("b.BAK", g.Build())});
+    EXPECT_EQ(r.exit, 1);
+    picojson::value v;
+    ASSERT_EQ(picojson::parse(v, r.out), "") << r.out;
+    EXPECT_FALSE(v.get("same").get<bool>());
+    const picojson::array& blocks = v.get("blocks").get<picojson::array>();
+    ASSERT_EQ(blocks.size(), 6u);
+    const picojson::value& settings = blocks[1];
+    EXPECT_EQ(settings.get("status").get<std::string>(), "changed");
+    EXPECT_EQ(settings.get("json").serialize(),
+              R"({"added":[{"path":"E","value":null}],)"
+              R"("changed":[{"a":2,"b":5,"path":"A[1]"},{"a":{"C":true},"b":"flat","path":"B"}],)"
+              R"("removed":[{"path":"A[2]","value":3}]})");
+    // Certificates pair by rank among their kind and sub-id: A's second with B's first...
+    EXPECT_EQ(blocks[2].get("status").get<std::string>(), "changed");
+    EXPECT_EQ(blocks[2].get("indexA").get<double>(), 2);
+    EXPECT_EQ(blocks[2].get("indexB").get<double>(), 2);
+    EXPECT_EQ(blocks[2].get("firstDifference").get<double>(), 5);  // CERT-ONE / CERT-TWO
+    // ...so A's second has no partner.
+    EXPECT_EQ(blocks[3].get("status").get<std::string>(), "onlyA");
+    EXPECT_TRUE(blocks[3].get("indexB").is<picojson::null>());
+    EXPECT_EQ(blocks[5].get("status").get<std::string>(), "changed");
+    EXPECT_EQ(blocks[5].get("firstDifference").get<double>(), 5);
+}
+
+TEST(QnubakDiff, TheSameContentsExitZero) {
+    struct Case {
+        const char* name;
+        V2File b;
+        const char* note;
+    };
+    V2File later = GoldenV2();
+    later.date = "12/31/2030 23:59";
+    later.firmware = "2.00";
+    // The same members in another order and with white space: the same settings.
+    V2File spaced = WithSettings(
+        "{ \"Setting\": {\"NwDevInfo\": {\"PasswordAuth\": \"Disable\", \"AdminId\": \"ab12\"}},\n"
+        "  \"PrinterSpec\": {\"Product\": {\"ProductName\": \"QN-P40VI\"}} }");
+    const Case cases[] = {
+        {"a copy", GoldenV2(), "Header: the same\n"},
+        {"another date and firmware", later, "  date       \"03/15/2024 10:30\" -> \"12/31/2030 23:59\"\n"},
+        {"equivalent JSON", spaced, "Printer Settings, 131 -> 144 bytes, the same JSON\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files files;
+        ToolResult r =
+            RunQnubak({"diff", files.Put("a.BAK", GoldenV2().Build()), files.Put("b.BAK", c.b.Build())});
+        EXPECT_EQ(r.exit, 0);
+        EXPECT_NE(r.out.find(c.note), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("The contents are the same.\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST(QnubakDiff, JsonReportStaysValidUtf8) {
+    Files files;
+    V2File f = WithSettings("{\"Name\":\"caf\xC3\xA9\"}");
+    V2File g = WithSettings("{\"Name\":\"caf\xFF\"}");
+    ToolResult r =
+        RunQnubak({"diff", "--json", files.Put("a.BAK", f.Build()), files.Put("b.BAK", g.Build())});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.out.find("\"a\": \"caf\xC3\xA9\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"b\": \"caf\\uFFFD\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\xFF'), std::string::npos);
+}
+
+TEST(QnubakDiff, ComparesVersion1FilesByPublicType) {
+    Files files;
+    V1File a;
+    a.logo = "LOGO";
+    a.settings = "SET-1";
+    V1File b = a;
+    b.settings = "SET-2";
+    b.logoPresent = 0;
+    ToolResult r = RunQnubak({"diff", files.Put("a.BAK", a.Build()), files.Put("b.BAK", b.Build())});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.out.find("  only in A      A0     -  type 7 Logo Data, 4 bytes\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find(
+            "  changed        A1    B1  type 8 Printer Settings, 5 bytes, first difference at byte 4\n"),
+        std::string::npos)
+        << r.out;
+}
+
+TEST(QnubakDiff, AFileThatDoesNotOpenIsAnError) {
+    Files files;
+    const std::string good = files.Put("a.BAK", GoldenV2().Build());
+    std::string damaged = GoldenV2().Build();
+    damaged.back() ^= 0xFF;
+    ToolResult r = RunQnubak({"diff", good, files.Put("b.BAK", damaged)});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("b.BAK: the file does not open: the data area is damaged"), std::string::npos)
+        << r.err;
+
+    V2File cut = GoldenV2();
+    cut.blocks[0].storedLength = 1000;  // opens, but its blocks do not read
+    ToolResult unreadable = RunQnubak({"diff", good, files.Put("c.BAK", cut.Build())});
+    EXPECT_EQ(unreadable.exit, 2);
+    EXPECT_NE(unreadable.err.find("c.BAK: block 0 cannot be read"), std::string::npos) << unreadable.err;
+}
+
+}  // namespace
+}  // namespace qnu::test

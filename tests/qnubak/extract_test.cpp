@@ -1,0 +1,171 @@
+// extract: the raw block exactly, selected as ReadContent and ReadContentAt
+// select it, and JSON settings commands as pretty-printed JSON.
+#include <gtest/gtest.h>
+
+#include "bak_images.h"
+#include "test_files.h"
+#include "tool_runner.h"
+
+namespace qnu::test {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(QnubakExtract, SelectsBlocksAsTheFileClassesDo) {
+    Files files;
+    const std::string v2 = files.Put("new.BAK", GoldenV2().Build());
+    V1File old;
+    old.logo = "LOGO\n\r\x00"s;
+    old.settings = "\x1B@SETTINGS"s;
+    const std::string v1 = files.Put("old.BAK", old.Build());
+    struct Case {
+        std::vector<std::string> args;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{v2, "--index", "0"}, std::string(kGoldenLogo)},
+        {{v2, "--index", "5"}, "\x1D\x28\x49\x01\x00\x31"s},
+        {{v2, "--kind", "5"}, "CERT-ONE"},              // the first of its kind
+        {{v2, "--kind", "5", "--sub-id", "2"}, "WEB"},  // the first with that sub-id
+        {{v2, "--kind", "5", "--sub-id", "-1"}, "CERT-ONE"},
+        {{v2, "--index", "3"}, "CERT-TWO"},
+        {{v2, "--kind", "4"}, SettingsCommand(kGoldenJson)},
+        {{v1, "--kind", "7"}, old.logo},
+        {{v1, "--kind", "8", "--sub-id", "9"}, old.settings},  // version 1 takes no sub-id
+        {{v1, "--index", "1"}, old.settings},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"extract"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args[2] + " " + args[3]);
+        ToolResult r = RunQnubak(args);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.out, c.bytes);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(QnubakExtract, MissingBlocksAreANegativeAnswer) {
+    Files files;
+    const std::string v2 = files.Put("new.BAK", GoldenV2().Build());
+    V1File old;
+    old.logoPresent = 0;
+    old.settings = "S";
+    const std::string v1 = files.Put("old.BAK", old.Build());
+    V2File longer = GoldenV2();
+    longer.blocks[5].storedLength = 100;
+    const std::string cut = files.Put("cut.BAK", longer.Build());
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{v2, "--index", "6"}, "block 6: there is no such block (the file has 6)"},
+        {{v2, "--kind", "5", "--sub-id", "3"}, "the block of kind 5 and sub-id 3: there is no such block"},
+        {{v2, "--kind", "7"}, "the block of kind 7: there is no such block"},
+        {{v1, "--kind", "7"}, "the block of kind 7: the file marks it absent"},
+        {{v1, "--kind", "4"}, "a version-1 file takes the public type 7 or 8"},
+        {{cut, "--index", "5"}, "block 5: the file ends before the block does"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"extract"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.message);
+        ToolResult r = RunQnubak(args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(QnubakExtract, RefusesAFileThatDoesNotOpen) {
+    Files files;
+    std::string image = GoldenV2().Build();
+    image.back() ^= 1;
+    ToolResult damaged = RunQnubak({"extract", files.Put("bad.BAK", image), "--index", "0"});
+    EXPECT_EQ(damaged.exit, 1);
+    EXPECT_EQ(damaged.out, "");
+    EXPECT_NE(damaged.err.find("the file does not open: the data area is damaged"), std::string::npos);
+
+    ToolResult missing = RunQnubak({"extract", files.Path("none.BAK"), "--index", "0"});
+    EXPECT_EQ(missing.exit, 2);
+    EXPECT_NE(missing.err.find("none.BAK: no such file"), std::string::npos);
+}
+
+TEST(QnubakExtract, WritesToAFileWithOutput) {
+    Files files;
+    const std::string bak = files.Put("a.BAK", GoldenV2().Build());
+    ToolResult r = RunQnubak({"extract", bak, "--index", "0", "-o", files.Path("logo.zkf")});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(files.Read("logo.zkf"), kGoldenLogo);
+
+    ToolResult nowhere = RunQnubak({"extract", bak, "--index", "0", "-o", files.Path("no/such/folder/x")});
+    EXPECT_EQ(nowhere.exit, 2);
+    EXPECT_NE(nowhere.err.find("cannot create the file"), std::string::npos) << nowhere.err;
+}
+
+TEST(QnubakExtract, JsonSettingsCommandsArePrettyPrinted) {
+    Files files;
+    const std::string bak = files.Put("a.BAK", GoldenV2().Build());
+    ToolResult r = RunQnubak({"extract", bak, "--kind", "4", "--sub-id", "2", "--json"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\n"
+              "  \"PrinterSpec\": {\n"
+              "    \"Product\": {\n"
+              "      \"ProductName\": \"QN-P40VI\"\n"
+              "    }\n"
+              "  },\n"
+              "  \"Setting\": {\n"
+              "    \"NwDevInfo\": {\n"
+              "      \"AdminId\": \"ab12\",\n"
+              "      \"PasswordAuth\": \"Disable\"\n"
+              "    }\n"
+              "  }\n"
+              "}\n");
+}
+
+TEST(QnubakExtract, JsonRefusesWhatIsNotASettingsCommand) {
+    const std::string json = R"({"a":1})";
+    std::string wrongLength = SettingsCommand(json);
+    wrongLength[3] = 0x7F;
+    struct Case {
+        const char* name;
+        std::string block;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"logo data", std::string(kGoldenLogo), "does not begin with a long-form device command"},
+        {"another function", "\x1D\x38\x49\x03\x00\x00\x00\x33\x00{"s, "not the JSON settings command"},
+        {"a lying length", wrongLength, "its length field says 127 bytes follow it, but 9 do"},
+        {"not JSON", SettingsCommand("{\"a\":"), "not valid JSON"},
+        {"garbage after the JSON", SettingsCommand("{} {}"), "something follows the value"},
+        {"nested too deeply", SettingsCommand(std::string(5000, '[') + std::string(5000, ']')),
+         "not valid JSON"},
+        {"a number out of range", SettingsCommand("{\"a\":1e999}"), "a number is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files files;
+        V2File f;
+        f.blocks = {{4, 2, c.block, {}}};
+        ToolResult r = RunQnubak({"extract", files.Put("a.BAK", f.Build()), "--index", "0", "--json"});
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("block 0 is not a JSON settings command: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(QnubakExtract, JsonAllowsTrailingZeroBytesAndWhiteSpace) {
+    Files files;
+    V2File f;
+    f.blocks = {{4, 2, SettingsCommand("{\"a\" : [1, 2.5, true, null]}\r\n\0\0"s), {}}};
+    ToolResult r = RunQnubak({"extract", files.Put("a.BAK", f.Build()), "--index", "0", "--json"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "{\n  \"a\": [\n    1,\n    2.5,\n    true,\n    null\n  ]\n}\n");
+}
+
+}  // namespace
+}  // namespace qnu::test

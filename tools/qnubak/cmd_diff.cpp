@@ -1,0 +1,368 @@
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "bak_access.h"
+#include "bak_inspect.h"
+#include "commands.h"
+#include "console.h"
+#include "json_out.h"
+#include "settings_json.h"
+#include "tool_common.h"
+
+namespace qnu::qnubak {
+
+namespace {
+
+// Longest JSON value shown on one line of the text report.
+constexpr std::size_t kShownValue = 120;
+
+struct Side {
+    std::string file;
+    ModuleFile module;
+    BakReport report;
+};
+
+struct HeaderChange {
+    std::string field;
+    std::string jsonA, jsonB;  // as JSON values
+    std::string textA, textB;  // as the text report shows them
+};
+
+enum class Status { Same, Equivalent, Changed, OnlyA, OnlyB };
+
+struct BlockPair {
+    Status status = Status::Same;
+    std::optional<std::uint32_t> indexA, indexB;
+    ModuleFile::Entry entry;  // of A, or of B when only in B
+    std::uint32_t lengthA = 0, lengthB = 0;
+    std::optional<std::uint64_t> firstDifference;  // bytes that differ, not compared as JSON
+    bool comparedAsJson = false;
+    std::vector<JsonChange> changes;
+};
+
+const char* StatusName(Status s) {
+    switch (s) {
+        case Status::Same:
+            return "same";
+        case Status::Equivalent:
+            return "equivalent";
+        case Status::Changed:
+            return "changed";
+        case Status::OnlyA:
+            return "onlyA";
+        case Status::OnlyB:
+            return "onlyB";
+    }
+    return "";
+}
+
+std::vector<HeaderChange> CompareHeaders(const BakReport& a, const BakReport& b) {
+    std::vector<HeaderChange> changes;
+    auto number = [&](const char* field, std::uint32_t va, std::uint32_t vb, bool hex = false) {
+        if (va == vb) return;
+        auto shown = [&](std::uint32_t v) { return hex ? Hex32(v) : std::to_string(v); };
+        changes.push_back({field, std::to_string(va), std::to_string(vb), shown(va), shown(vb)});
+    };
+    auto text = [&](const char* field, const std::string& va, const std::string& vb) {
+        if (va == vb) return;
+        changes.push_back(
+            {field, JsonQuote(va), JsonQuote(vb), "\"" + Printable(va) + "\"", "\"" + Printable(vb) + "\""});
+    };
+    number("version", a.version, b.version);
+    number("dataOffset", a.dataOffset, b.dataOffset);
+    text("model", a.model, b.model);
+    text("firmware", a.firmware, b.firmware);
+    text("date", a.date, b.date);
+    text("language", a.language, b.language);
+    number("crc", a.storedCrc, b.storedCrc, true);
+    return changes;
+}
+
+// Blocks are paired by what they are: kind and sub-id (version 2) or public
+// type (version 1), and their rank among the blocks of that key.
+using PairKey = std::pair<std::string, std::uint32_t>;
+
+std::string KeyOf(const ModuleFile::Entry& e) {
+    return e.kind >= 0 ? "k" + std::to_string(e.kind) + "/" + std::to_string(e.subId)
+                       : "p" + std::to_string(e.publicType);
+}
+
+std::vector<std::pair<PairKey, std::uint32_t>> Keys(ModuleFile& module) {
+    std::vector<std::pair<PairKey, std::uint32_t>> keys;
+    std::map<std::string, std::uint32_t> rank;
+    for (std::uint32_t i = 0; i < module.BlockCount(); ++i) {
+        ModuleFile::Entry e = module.EntryAt(i);
+        if (!e.present) continue;
+        std::string key = KeyOf(e);
+        keys.push_back({{key, rank[key]++}, i});
+    }
+    return keys;
+}
+
+std::optional<std::uint64_t> FirstDifference(const ByteString& a, const ByteString& b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return i;
+    }
+    if (a.size() != b.size()) return n;
+    return std::nullopt;
+}
+
+bool JsonOf(const ByteString& block, picojson::value* json) {
+    std::string_view text;
+    std::string why;
+    return SettingsCommandText(block.view(), &text, &why) && ParseJson(text, json, &why);
+}
+
+// False (with a message) when a block cannot be read.
+bool ComparePair(Side& a, Side& b, BlockPair* pair) {
+    ByteString bytesA, bytesB;
+    for (auto [side, index, bytes] :
+         {std::tuple{&a, *pair->indexA, &bytesA}, std::tuple{&b, *pair->indexB, &bytesB}}) {
+        int code = side->module.ReadAt(index, bytes);
+        if (code != bak::kOk) {
+            Message(side->file + ": block " + std::to_string(index) + " cannot be read: " +
+                    (code == bak::kErrBadArgument ? std::string("the file ends before the block does")
+                                                  : BakCodeText(code)));
+            return false;
+        }
+    }
+    if (bytesA == bytesB) {
+        pair->status = Status::Same;
+        return true;
+    }
+    picojson::value jsonA, jsonB;
+    if (JsonOf(bytesA, &jsonA) && JsonOf(bytesB, &jsonB)) {
+        pair->comparedAsJson = true;
+        pair->changes = DiffJson(jsonA, jsonB);
+        pair->status = pair->changes.empty() ? Status::Equivalent : Status::Changed;
+        return true;
+    }
+    pair->status = Status::Changed;
+    pair->firstDifference = FirstDifference(bytesA, bytesB);
+    return true;
+}
+
+std::string Shown(const picojson::value& v) {
+    std::string text = CompactJson(v);
+    if (text.size() > kShownValue) text = text.substr(0, kShownValue) + "...";
+    return Printable(text);
+}
+
+std::string Label(const BlockPair& p) {
+    const ModuleFile::Entry& e = p.entry;
+    std::string label = e.kind >= 0 ? "kind " + std::to_string(e.kind) + " sub-id " + std::to_string(e.subId)
+                                    : "type " + std::to_string(e.publicType);
+    std::string name = e.kind >= 0 ? BlockName(e.kind, e.subId) : BlockNameOfPublicType(e.publicType);
+    if (!name.empty()) label += " " + name;
+    return label;
+}
+
+std::string Lengths(const BlockPair& p) {
+    if (p.status == Status::OnlyB) return std::to_string(p.lengthB) + " bytes";
+    if (p.status == Status::OnlyA || p.lengthA == p.lengthB) return std::to_string(p.lengthA) + " bytes";
+    return std::to_string(p.lengthA) + " -> " + std::to_string(p.lengthB) + " bytes";
+}
+
+std::string TextReport(const Side& a, const Side& b, const std::vector<HeaderChange>& header,
+                       const std::vector<BlockPair>& pairs) {
+    std::string out = "A  " + Printable(a.file) + "\nB  " + Printable(b.file) + "\n";
+    if (header.empty()) {
+        out += "Header: the same\n";
+    } else {
+        out += "Header\n";
+        for (const HeaderChange& h : header) {
+            char field[24];
+            std::snprintf(field, sizeof field, "  %-11s", h.field.c_str());
+            out += field + h.textA + " -> " + h.textB + "\n";
+        }
+    }
+    out += "Blocks\n";
+    std::map<Status, int> counts;
+    for (const BlockPair& p : pairs) {
+        ++counts[p.status];
+        const char* status = p.status == Status::OnlyA   ? "only in A"
+                             : p.status == Status::OnlyB ? "only in B"
+                                                         : StatusName(p.status);
+        char line[64];
+        std::snprintf(line, sizeof line, "  %-10s  %5s %5s  ", status,
+                      p.indexA ? ("A" + std::to_string(*p.indexA)).c_str() : "-",
+                      p.indexB ? ("B" + std::to_string(*p.indexB)).c_str() : "-");
+        out += line + Label(p) + ", " + Lengths(p);
+        if (p.firstDifference) out += ", first difference at byte " + std::to_string(*p.firstDifference);
+        if (p.status == Status::Equivalent) out += ", the same JSON";
+        out += "\n";
+        for (const JsonChange& c : p.changes) {
+            std::string path = c.path.empty() ? "(the whole document)" : Printable(c.path);
+            switch (c.kind) {
+                case JsonChange::Kind::Added:
+                    out += "      added    " + path + ": " + Shown(c.b) + "\n";
+                    break;
+                case JsonChange::Kind::Removed:
+                    out += "      removed  " + path + ": " + Shown(c.a) + "\n";
+                    break;
+                case JsonChange::Kind::Changed:
+                    out += "      changed  " + path + ": " + Shown(c.a) + " -> " + Shown(c.b) + "\n";
+                    break;
+            }
+        }
+    }
+    if (pairs.empty()) out += "  (none in either file)\n";
+    int differing = counts[Status::Changed] + counts[Status::OnlyA] + counts[Status::OnlyB];
+    if (differing == 0) {
+        out += "The contents are the same.\n";
+    } else {
+        out += "The contents differ: " + std::to_string(counts[Status::Changed]) + " changed, " +
+               std::to_string(counts[Status::OnlyA]) + " only in A, " +
+               std::to_string(counts[Status::OnlyB]) + " only in B.\n";
+    }
+    return out;
+}
+
+std::string JsonReport(const Side& a, const Side& b, const std::vector<HeaderChange>& header,
+                       const std::vector<BlockPair>& pairs, bool same) {
+    JsonWriter w;
+    w.BeginObject();
+    w.Key("a");
+    w.String(a.file);
+    w.Key("b");
+    w.String(b.file);
+    w.Key("same");
+    w.Bool(same);
+    w.Key("header");
+    w.BeginArray();
+    for (const HeaderChange& h : header) {
+        w.BeginObject();
+        w.Key("field");
+        w.String(h.field);
+        w.Key("a");
+        w.Raw(h.jsonA);
+        w.Key("b");
+        w.Raw(h.jsonB);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("blocks");
+    w.BeginArray();
+    auto optionalNumber = [&](const char* key, bool known, std::int64_t value) {
+        w.Key(key);
+        if (known) {
+            w.Number(value);
+        } else {
+            w.Null();
+        }
+    };
+    for (const BlockPair& p : pairs) {
+        const ModuleFile::Entry& e = p.entry;
+        w.BeginObject();
+        w.Key("status");
+        w.String(StatusName(p.status));
+        optionalNumber("indexA", p.indexA.has_value(), p.indexA.value_or(0));
+        optionalNumber("indexB", p.indexB.has_value(), p.indexB.value_or(0));
+        optionalNumber("kind", e.kind >= 0, e.kind);
+        optionalNumber("subId", e.subId >= 0, e.subId);
+        optionalNumber("publicType", e.publicType >= 0, e.publicType);
+        std::string name = e.kind >= 0 ? BlockName(e.kind, e.subId) : BlockNameOfPublicType(e.publicType);
+        w.Key("name");
+        if (name.empty()) {
+            w.Null();
+        } else {
+            w.String(name);
+        }
+        optionalNumber("lengthA", p.indexA.has_value(), p.lengthA);
+        optionalNumber("lengthB", p.indexB.has_value(), p.lengthB);
+        if (p.firstDifference)
+            optionalNumber("firstDifference", true, static_cast<std::int64_t>(*p.firstDifference));
+        if (p.comparedAsJson) {
+            w.Key("json");
+            w.BeginObject();
+            for (auto kind :
+                 {JsonChange::Kind::Added, JsonChange::Kind::Removed, JsonChange::Kind::Changed}) {
+                w.Key(kind == JsonChange::Kind::Added     ? "added"
+                      : kind == JsonChange::Kind::Removed ? "removed"
+                                                          : "changed");
+                w.BeginArray();
+                for (const JsonChange& c : p.changes) {
+                    if (c.kind != kind) continue;
+                    w.BeginObject();
+                    w.Key("path");
+                    w.String(c.path);
+                    if (kind == JsonChange::Kind::Changed) {
+                        w.Key("a");
+                        w.Raw(CompactJson(c.a));
+                        w.Key("b");
+                        w.Raw(CompactJson(c.b));
+                    } else {
+                        w.Key("value");
+                        w.Raw(CompactJson(kind == JsonChange::Kind::Added ? c.b : c.a));
+                    }
+                    w.EndObject();
+                }
+                w.EndArray();
+            }
+            w.EndObject();
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+    return w.Finish();
+}
+
+}  // namespace
+
+int RunDiff(const DiffOptions& options) {
+    Side a, b;
+    a.file = options.a;
+    b.file = options.b;
+    for (Side* side : {&a, &b}) {
+        if (OpenForCommand(side->file, &side->module) != OpenOutcome::Open) return kExitError;
+        side->report = Describe(side->module);
+    }
+    std::vector<HeaderChange> header = CompareHeaders(a.report, b.report);
+
+    auto keysA = Keys(a.module);
+    auto keysB = Keys(b.module);
+    std::map<PairKey, std::uint32_t> indexB;
+    for (const auto& [key, index] : keysB) indexB[key] = index;
+    std::vector<BlockPair> pairs;
+    std::vector<bool> pairedB(b.module.BlockCount(), false);
+    for (const auto& [key, index] : keysA) {
+        BlockPair p;
+        p.indexA = index;
+        p.entry = a.module.EntryAt(index);
+        p.lengthA = p.entry.length;
+        if (auto found = indexB.find(key); found != indexB.end()) {
+            p.indexB = found->second;
+            p.lengthB = b.module.EntryAt(found->second).length;
+            pairedB[found->second] = true;
+            if (!ComparePair(a, b, &p)) return kExitError;
+        } else {
+            p.status = Status::OnlyA;
+        }
+        pairs.push_back(std::move(p));
+    }
+    for (const auto& [key, index] : keysB) {
+        if (pairedB[index]) continue;
+        BlockPair p;
+        p.status = Status::OnlyB;
+        p.indexB = index;
+        p.entry = b.module.EntryAt(index);
+        p.lengthB = p.entry.length;
+        pairs.push_back(std::move(p));
+    }
+    const bool same = std::none_of(pairs.begin(), pairs.end(), [](const BlockPair& p) {
+        return p.status == Status::Changed || p.status == Status::OnlyA || p.status == Status::OnlyB;
+    });
+    std::string report =
+        options.json ? JsonReport(a, b, header, pairs, same) : TextReport(a, b, header, pairs);
+    if (!WriteStandardOutput(report)) {
+        Message("cannot write to standard output");
+        return kExitError;
+    }
+    return same ? kExitOk : kExitNo;
+}
+
+}  // namespace qnu::qnubak

@@ -1,0 +1,48 @@
+// JSON settings blocks as the tool shows and compares them: recognising the
+// JSON settings command (function 0x32, parameter 0x00, long form) and its
+// JSON text, parsing hostile JSON safely, pretty-printing, and comparing two
+// documents member by member.
+#pragma once
+
+#include <picojson.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qnu::qnubak {
+
+// The 9 bytes before the JSON text: 1D 38 49, the 4-byte length, 32 00.
+inline constexpr std::size_t kSettingsCommandHeader = 9;
+
+// The JSON text of a JSON settings command. False with `why` when the block is
+// not one (prefix, function or parameter byte differ, or the length field does
+// not count exactly the bytes after it).
+bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why);
+// The command for a JSON text.
+std::string MakeSettingsCommand(std::string_view text);
+
+// Parses one JSON value; trailing white space and zero bytes are allowed.
+// Nesting is bounded (picojson's limit), so hostile input fails cleanly.
+bool ParseJson(std::string_view text, picojson::value* out, std::string* why);
+
+// Two spaces per level, members in name order, a line end at the end.
+std::string PrettyJson(const picojson::value& value);
+// On one line, as the module writes JSON.
+std::string CompactJson(const picojson::value& value);
+
+// One difference between two documents. Paths are member names joined by "/"
+// from the root ("Setting/NwDevInfo/AdminId"); array elements are "[i]"
+// after their array's name ("Setting/List[2]/Name"); "" is the root itself.
+struct JsonChange {
+    enum class Kind { Added, Removed, Changed };
+    Kind kind;
+    std::string path;
+    picojson::value a;  // removed or changed: the value in A
+    picojson::value b;  // added or changed: the value in B
+};
+// Objects are compared member by member, arrays element by element; a value
+// whose type differs is one change. Changes come in path order.
+std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b);
+
+}  // namespace qnu::qnubak
