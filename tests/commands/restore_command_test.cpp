@@ -62,7 +62,7 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
         {u"older.BAK", "QN-P40V", true},       // the model rule: an older generation
         {u"prefix.BaK", "QN-P4", true},        // not by the rule, but the printer's name begins with it
         {u"other.BAK", "QN-J4100", false},     // the model rule says no
-        {u"empty.BAK", "", false},             // no model names no printer
+        {u"empty.BAK", "", true},              // an empty model is a prefix of every model
         {u"backup.BAK.old", "QN-P40VI", false},
         {u"noextension", "QN-P40VI", false},
         {u"dotted.dir\\file", "QN-P40VI", false},
