@@ -349,6 +349,32 @@ TEST_F(BackupTest, AFileThatCannotBeSavedShowsMessage2) {
     EXPECT_EQ(View().GetRestoreFileName(), before);
 }
 
+TEST_F(BackupTest, TheChosenCertificateComesFromTheSiblings) {
+    m_sim.AddSibling(u"QNUCertificates.dll")
+        .Certificates({ByteString(std::string_view("certificate one")), ByteString(std::string_view("certificate two"))});
+    Open();
+    ASSERT_TRUE(GetWindowLongPtrW(Control(IDC_SAVE_CERTIFICATE), GWL_STYLE) & WS_VISIBLE);
+    auto certificates = [&](const std::u16string& path) {
+        int n = 0;
+        for (const auto& [kind, subId] : BlocksOf(path)) n += kind == 5 && subId == 1;
+        return n;
+    };
+
+    // Unchecked: no certificate.
+    const std::u16string without = AnswerSave(u"without.BAK");
+    Click(IDC_BACKUP);
+    EXPECT_EQ(certificates(without), 0);
+
+    // Checked, with the item whose data is 3: that certificate set of the siblings.
+    SetChecked(IDC_SAVE_CERTIFICATE, true);
+    EXPECT_TRUE(IsEnabled(IDC_CERTIFICATE));
+    SendMessageW(Control(IDC_CERTIFICATE), CB_SETCURSEL, 1, 0);
+    ASSERT_EQ(SendMessageW(Control(IDC_CERTIFICATE), CB_GETITEMDATA, 1, 0), 3);
+    const std::u16string with = AnswerSave(u"with.BAK");
+    Click(IDC_BACKUP);
+    EXPECT_EQ(certificates(with), 2);
+}
+
 // ---------------------------------------------------------------------------
 // Logo modes.
 
