@@ -527,6 +527,20 @@ TEST_F(BakFileV2Test, AddContentKeepsTheImageCompleteAndNeverWritesAnEndMarker) 
     EXPECT_EQ(back.AddContent(4, 1, ByteString(std::string_view("x"))), bak::kErrBadArgument);
 }
 
+TEST_F(BakFileV2Test, AddContentOfEmptyBlocksOnlyStoresTheEmptyAreaCrc) {
+    CBakFileV2 file;
+    ASSERT_EQ(file.AddContent(1, 1, ByteString()), bak::kOk);
+    EXPECT_EQ(file.StoredCrc(), 0xFFFFFFFFu);
+    const std::u16string path = m_dir.File(u"empty-blocks.bak");
+    ASSERT_EQ(file.Save(path), bak::kOk);
+    std::string written;
+    ASSERT_TRUE(platform::ReadWholeFile(path, &written));
+    ASSERT_EQ(written.size(), 136u);
+    EXPECT_EQ(written.substr(132, 4), std::string(4, '\xFF'));
+    ASSERT_EQ(file.AddContent(4, 1, ByteString(std::string_view("123456789"))), bak::kOk);
+    EXPECT_EQ(file.StoredCrc(), 0xFC891918u);
+}
+
 TEST_F(BakFileV2Test, AddBlockStopsWhereTheDataOffsetWouldOverflow) {
     CBakFileV2 file;
     std::size_t added = 0;
