@@ -1,8 +1,8 @@
 #include "ui/authentication_dlg.h"
 
+#include "lang/module_texts.h"
 #include "platform/winui/wide.h"
 #include "ui/lang_apply.h"
-#include "lang/module_texts.h"
 #include "ui/resources/resource.h"
 
 namespace qnu::ui {

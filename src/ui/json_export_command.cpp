@@ -56,8 +56,8 @@ int CBackupRestoreView::JsonExportWorker(frame::ProgressCallback callback) {
     Report(callback, 10);
 
     host::IDocumentAccessor* accessor = nullptr;
-    if (!m_printerSettings || m_printerSettings->GetAccessor(host::kAccessorCurrent, &accessor) != host::kDocOk ||
-        !accessor) {
+    if (!m_printerSettings ||
+        m_printerSettings->GetAccessor(host::kAccessorCurrent, &accessor) != host::kDocOk || !accessor) {
         return kErrMissingObject;
     }
     std::uint32_t length = 0;

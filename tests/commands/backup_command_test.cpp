@@ -351,7 +351,8 @@ TEST_F(BackupTest, AFileThatCannotBeSavedShowsMessage2) {
 
 TEST_F(BackupTest, TheChosenCertificateComesFromTheSiblings) {
     m_sim.AddSibling(u"QNUCertificates.dll")
-        .Certificates({ByteString(std::string_view("certificate one")), ByteString(std::string_view("certificate two"))});
+        .Certificates({ByteString(std::string_view("certificate one")),
+                       ByteString(std::string_view("certificate two"))});
     Open();
     ASSERT_TRUE(GetWindowLongPtrW(Control(IDC_SAVE_CERTIFICATE), GWL_STYLE) & WS_VISIBLE);
     auto certificates = [&](const std::u16string& path) {
@@ -394,7 +395,8 @@ protected:
 };
 
 TEST_F(LogoTest, UserFileModeTakesTheFileChosenInTheLogoDialog) {
-    const std::u16string other = WriteFile(Path(u"other.zkf"), std::string_view(kLogoBytes, sizeof kLogoBytes - 1));
+    const std::u16string other =
+        WriteFile(Path(u"other.zkf"), std::string_view(kLogoBytes, sizeof kLogoBytes - 1));
     const std::u16string bitImage = WriteFile(Path(u"bitimage.zkf"), std::string_view("\x1C\x71\x01\x02", 4));
     Open();
     ASSERT_TRUE(SendMessageW(Control(IDC_STORED_LOGO), BM_GETCHECK, 0, 0) == BST_CHECKED);
@@ -489,7 +491,8 @@ TEST_F(LogoTest, TheLogoDialogRefusesWhatIsNotAnNvGraphicsFile) {
 TEST_F(LogoTest, HostModeTakesTheFileTheHostNames) {
     Open();
     SelectLogoMode(kLogoModeHostFile);
-    const std::u16string hostLogo = WriteFile(Path(u"host.zkf"), std::string_view(kLogoBytes, sizeof kLogoBytes - 1));
+    const std::u16string hostLogo =
+        WriteFile(Path(u"host.zkf"), std::string_view(kLogoBytes, sizeof kLogoBytes - 1));
     m_sim.ModuleCalls().SetRequest(host::kRequestHostLogoFile, [&](std::intptr_t lParam) -> std::intptr_t {
         std::memcpy(reinterpret_cast<char16_t*>(lParam), hostLogo.c_str(), (hostLogo.size() + 1) * 2);
         return host::kAnswerOk;
@@ -498,7 +501,8 @@ TEST_F(LogoTest, HostModeTakesTheFileTheHostNames) {
     const std::uint32_t before = m_clock.NowMs();
     Click(IDC_BACKUP);
     EXPECT_EQ(Boxes(), kSucceeded);
-    EXPECT_EQ(Trace(), Concat({{"C81D", "C81C:0", "1225", "1124", "1125", "0216", "2027", "sources", "C81C:0"}}));
+    EXPECT_EQ(Trace(),
+              Concat({{"C81D", "C81C:0", "1225", "1124", "1125", "0216", "2027", "sources", "C81C:0"}}));
     EXPECT_EQ(View().GetLogoFilePath(), hostLogo);
     EXPECT_EQ(BlockOf(target, 1, 1), ExpectedLogoBlock());
     EXPECT_GE(m_clock.NowMs() - before, 2000u);  // the host is given time first

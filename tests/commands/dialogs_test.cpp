@@ -51,7 +51,8 @@ TEST_F(DialogsTest, AuthenticationWithoutALanguageFileKeepsTheTemplateTexts) {
         // unmapped with an empty title (BadWindow); Windows does not.
         SetWindowTextW(hwnd, L"checked");
         EXPECT_EQ(ItemText(hwnd, IDC_AUTH_PROMPT), L"Enter the administrator's password.");
-        EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(hwnd, IDC_AUTH_PASSWORD), GWL_STYLE) & ES_PASSWORD, ES_PASSWORD);
+        EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(hwnd, IDC_AUTH_PASSWORD), GWL_STYLE) & ES_PASSWORD,
+                  ES_PASSWORD);
         qnu::test::TypeChars(GetDlgItem(hwnd, IDC_AUTH_PASSWORD), L"s3cret");
         EXPECT_TRUE(ClickButton(hwnd, IDOK));
     });
@@ -160,8 +161,8 @@ TEST_F(DialogsTest, LogoDialogWithoutAPathBrowsesTheDocumentsFolder) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     ASSERT_EQ(m_files.calls.size(), 1u);
     EXPECT_FALSE(m_files.calls[0].request.initialFolder.empty());
-    EXPECT_TRUE(platform::DirectoryExists(
-        std::u16string(m_files.calls[0].request.initialFolder.begin(), m_files.calls[0].request.initialFolder.end())));
+    EXPECT_TRUE(platform::DirectoryExists(std::u16string(m_files.calls[0].request.initialFolder.begin(),
+                                                         m_files.calls[0].request.initialFolder.end())));
     EXPECT_EQ(m_files.calls[0].request.initialName, L"");
     EXPECT_TRUE(boxes.Shown().empty());
 }

@@ -59,10 +59,10 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
     const std::vector<Case> cases = {
         {u"plain.BAK", "QN-P40VI", true},
         {u"lower.bak", "QN-P40VI", true},
-        {u"older.BAK", "QN-P40V", true},       // the model rule: an older generation
-        {u"prefix.BaK", "QN-P4", true},        // not by the rule, but the printer's name begins with it
-        {u"other.BAK", "QN-J4100", false},     // the model rule says no
-        {u"empty.BAK", "", true},              // an empty model is a prefix of every model
+        {u"older.BAK", "QN-P40V", true},    // the model rule: an older generation
+        {u"prefix.BaK", "QN-P4", true},     // not by the rule, but the printer's name begins with it
+        {u"other.BAK", "QN-J4100", false},  // the model rule says no
+        {u"empty.BAK", "", true},           // an empty model is a prefix of every model
         {u"backup.BAK.old", "QN-P40VI", false},
         {u"noextension", "QN-P40VI", false},
         {u"dotted.dir\\file", "QN-P40VI", false},
@@ -227,8 +227,9 @@ TEST_F(RestoreTest, APrinterThatDoesNotComeBackIsOutcome72) {
     m_printer.RestartAfterBlock(sim::OfClass(sim::BlockClass::JsonSettings), 0, 24 * 3600 * 1000);
     Click(IDC_RESTORE);
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
-                                {host::kBoxError, u"QN Setup Utility lost the printer. Close QN Setup Utility and "
-                                                  u"start it again."}}));
+                                {host::kBoxError,
+                                 u"QN Setup Utility lost the printer. Close QN Setup Utility and "
+                                 u"start it again."}}));
     EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }

@@ -42,9 +42,8 @@ void ExpectQnubakReads(const std::u16string& bak, std::string_view model) {
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process{};
     std::wstring command = L"\"" + tool + L"\" info \"" + std::wstring(bak.begin(), bak.end()) + L"\"";
-    const BOOL started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                       &startup, &process);
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &startup, &process);
     CloseHandle(writeEnd);
     ASSERT_TRUE(started);
     std::string output;
@@ -75,7 +74,8 @@ TEST_F(RoundTripTest, ABackupOfTheScreenRestoresOntoThePrinter) {
     };
     m_sim.AddSibling(u"QNUNetwork.dll").Fallback(host::kSiblingAddSettings, addSettings);
     SetStoredLogos(true);
-    const std::u16string logo = WriteFile(Path(u"logo.zkf"), std::string_view(kLogoBytes, sizeof kLogoBytes - 1));
+    const std::u16string logo =
+        WriteFile(Path(u"logo.zkf"), std::string_view(kLogoBytes, sizeof kLogoBytes - 1));
     m_windows.SetStoredLogoPath(logo);
 
     Open();
@@ -95,7 +95,8 @@ TEST_F(RoundTripTest, ABackupOfTheScreenRestoresOntoThePrinter) {
     }
     ASSERT_EQ(m_sim.MessageBox().Shown().back().text, u"The backup is complete.");
     ASSERT_EQ(View().GetRestoreFileName(), target);
-    ExpectQnubakReads(target, m_sim.Profile().typeName);  // TypeName: the document has Setting/Product/ModelName
+    ExpectQnubakReads(target,
+                      m_sim.Profile().typeName);  // TypeName: the document has Setting/Product/ModelName
 
     // The printer is set otherwise meanwhile.
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/Print/Density", "1"));

@@ -64,7 +64,8 @@ std::string Seal(std::string_view text) {
 std::string Unseal(std::string_view base64) {
     ByteString container;
     std::string text;
-    if (!crypto::Base64Decode(base64, container) || !crypto::DecryptToText(container, text)) return "<sealed?>";
+    if (!crypto::Base64Decode(base64, container) || !crypto::DecryptToText(container, text))
+        return "<sealed?>";
     return text;
 }
 
@@ -83,8 +84,15 @@ void WriteBak(const std::u16string& path, std::string_view model, const std::vec
 
 ByteString JsonCommand(std::string_view json) {
     const auto n = static_cast<std::uint32_t>(json.size() + 2);
-    ByteString b{0x1D, 0x38, 0x49, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24), 0x32, 0x00};
+    ByteString b{0x1D,
+                 0x38,
+                 0x49,
+                 static_cast<std::uint8_t>(n),
+                 static_cast<std::uint8_t>(n >> 8),
+                 static_cast<std::uint8_t>(n >> 16),
+                 static_cast<std::uint8_t>(n >> 24),
+                 0x32,
+                 0x00};
     (void)b.append(json);
     return b;
 }
@@ -119,7 +127,8 @@ OtherThreadDialogDriver& OtherThreadDialogDriver::Then(Step step) {
 }
 
 void CALLBACK OtherThreadDialogDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_otherThreadDriver) EnumWindows(&OtherThreadDialogDriver::Visit, reinterpret_cast<LPARAM>(g_otherThreadDriver));
+    if (g_otherThreadDriver)
+        EnumWindows(&OtherThreadDialogDriver::Visit, reinterpret_cast<LPARAM>(g_otherThreadDriver));
 }
 
 BOOL CALLBACK OtherThreadDialogDriver::Visit(HWND window, LPARAM self) {
@@ -167,7 +176,8 @@ ScreenTest::~ScreenTest() {
 CBackupRestoreView& ScreenTest::Open() {
     EXPECT_TRUE(frame::CQNUBackupRestore::Start());
     frame::CFormViewCtrl* controller = frame::CQNUBackupRestore::GetApp()->GetController();
-    EXPECT_EQ(controller->Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()), 0);
+    EXPECT_EQ(controller->Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+              0);
     EXPECT_EQ(controller->ChangeMenuState(frame::kMenuShow), 1);
     m_view = dynamic_cast<CBackupRestoreView*>(controller->GetActiveView());
     EXPECT_NE(m_view, nullptr);
@@ -233,7 +243,8 @@ bool IsCommandRequest(std::uintptr_t wParam) {
 std::string RequestToken(const sim::RecordedMessage& m) {
     char text[32];
     if (m.wParam == host::kRequestPasswordOption || m.wParam == host::kRequestPasswordRestored) {
-        std::snprintf(text, sizeof text, "%04X:%d", static_cast<unsigned>(m.wParam), static_cast<int>(m.lParam));
+        std::snprintf(text, sizeof text, "%04X:%d", static_cast<unsigned>(m.wParam),
+                      static_cast<int>(m.lParam));
     } else {
         std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(m.wParam));
     }

@@ -26,9 +26,9 @@
 #include "sim_host.h"
 #include "sim_host_windows.h"
 #include "support/modal_dialog_driver.h"
-#include "support/ui_input.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/ui_input.h"
 #include "ui/backup_restore_view.h"
 
 namespace qnu::ui::test {
@@ -122,7 +122,9 @@ protected:
     int WorkerRuns() { return static_cast<int>(m_windows.WorkerRuns().size()); }
     void ForgetRecords();
 
-    std::u16string Path(std::u16string_view name) const { return m_dir.Path() + u"\\" + std::u16string(name); }
+    std::u16string Path(std::u16string_view name) const {
+        return m_dir.Path() + u"\\" + std::u16string(name);
+    }
     sim::SimAccessor& Document() { return m_sim.PrinterSettings().Current(); }
 
     platform::VirtualClock m_clock;
