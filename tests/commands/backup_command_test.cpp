@@ -123,12 +123,11 @@ TEST_F(StoredPasswordTest, StoredPasswordAuthenticatesWithoutADialog) {
     Document().Put("Setting/NwDevInfo/OldPassword", stored);
     Open();
     AnswerSave();
-    ModalDialogDriver driver;  // any dialog would fail the test
     Click(IDC_BACKUP);
 
     EXPECT_EQ(Boxes(), kSucceeded);
-    EXPECT_EQ(driver.StepsRun(), 0);
-    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(m_dialogs.StepsRun(), 0);
+    EXPECT_TRUE(m_dialogs.Done());
     const std::string now = Document().Value("Setting/NwDevInfo/OldPassword");
     EXPECT_NE(now, stored);  // a new salt
     EXPECT_EQ(Unseal(now), "J41-admin-7");
@@ -137,8 +136,7 @@ TEST_F(StoredPasswordTest, StoredPasswordAuthenticatesWithoutADialog) {
 TEST_F(StoredPasswordTest, TheDialogAuthenticatesWhatTheUserTypes) {
     Open();
     AnswerSave();
-    ModalDialogDriver driver;
-    driver.Then([&](HWND dialog) {
+    m_dialogs.Then([&](HWND dialog) {
         EXPECT_EQ(WindowText(dialog), L"Administrator password");
         EXPECT_EQ(ItemText(dialog, IDC_AUTH_PROMPT), L"Type the printer's administrator password.");
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));  // as the template has it
@@ -150,7 +148,7 @@ TEST_F(StoredPasswordTest, TheDialogAuthenticatesWhatTheUserTypes) {
     });
     Click(IDC_BACKUP);
 
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_dialogs.Done());
     EXPECT_EQ(Boxes(), kSucceeded);
     EXPECT_EQ(Trace(), Concat({{"C81D", "C81C:0"}, kWorkerRun, {"C81C:0"}}));
     EXPECT_EQ(Unseal(Document().Value("Setting/NwDevInfo/OldPassword")), "J41-admin-7");
@@ -159,14 +157,13 @@ TEST_F(StoredPasswordTest, TheDialogAuthenticatesWhatTheUserTypes) {
 TEST_F(StoredPasswordTest, AWrongPasswordShowsMessage12AndGathersNothing) {
     Open();
     AnswerSave();
-    ModalDialogDriver driver;
-    driver.Then([](HWND dialog) {
+    m_dialogs.Then([](HWND dialog) {
         qnu::test::SetItemText(dialog, IDC_AUTH_PASSWORD, L"guess");
         EXPECT_TRUE(ClickButton(dialog, IDOK));
     });
     Click(IDC_BACKUP);
 
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_dialogs.Done());
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kConfirm}, {host::kBoxError, kPasswordFailed}}));
     EXPECT_EQ(Trace(), Tokens{"C81D"});
     EXPECT_EQ(WorkerRuns(), 0);
@@ -176,10 +173,9 @@ TEST_F(StoredPasswordTest, AWrongPasswordShowsMessage12AndGathersNothing) {
 
 TEST_F(StoredPasswordTest, CancellingThePasswordDialogEndsTheCommand) {
     Open();
-    ModalDialogDriver driver;
-    driver.Then(qnu::test::PressCancel());
+    m_dialogs.Then(qnu::test::PressCancel());
     Click(IDC_BACKUP);
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_dialogs.Done());
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kConfirm}, {host::kBoxError, kPasswordFailed}}));
     EXPECT_EQ(Trace(), Tokens{"C81D"});
     EXPECT_EQ(WorkerRuns(), 0);
@@ -195,9 +191,8 @@ TEST_F(StoredPasswordTest, WithoutPasswordAuthTheEmptyPasswordIsStored) {
         if (!m_view) Open();
         ForgetRecords();
         AnswerSave();
-        ModalDialogDriver driver;
         Click(IDC_BACKUP);
-        EXPECT_EQ(driver.StepsRun(), 0);
+        EXPECT_EQ(m_dialogs.StepsRun(), 0);
         EXPECT_EQ(Boxes(), kSucceeded);
         const std::string sealed = Document().Value("Setting/NwDevInfo/OldPassword");
         EXPECT_FALSE(sealed.empty());
@@ -224,9 +219,8 @@ TEST_F(StoredPasswordTest, TheHostsAnswerToTheAuthenticationRequestDecides) {
         ForgetRecords();
         m_sim.ModuleCalls().SetRequestAnswer(host::kRequestAuthCheck, c.answer);
         AnswerSave();
-        ModalDialogDriver driver;
         Click(IDC_BACKUP);
-        EXPECT_EQ(driver.StepsRun(), 0);
+        EXPECT_EQ(m_dialogs.StepsRun(), 0);
         EXPECT_EQ(Boxes(), c.boxes);
         EXPECT_EQ(Trace(), c.trace);
     }
@@ -254,8 +248,7 @@ TEST_F(BackupTest, NewAdministratorPasswordIsSealedIntoTheDocument) {
     Open();
     SetChecked(IDC_ADMIN_PASSWORD, true);
     AnswerSave();
-    ModalDialogDriver driver;
-    driver.Then([](HWND dialog) {
+    m_dialogs.Then([](HWND dialog) {
         EXPECT_EQ(WindowText(dialog), L"Administrator password");  // the caption of 11030
         EXPECT_EQ(ItemText(dialog, IDC_NEW_PASSWORD_LABEL), L"Password to store :");
         EXPECT_EQ(ItemText(dialog, IDC_NEW_PASSWORD), L"earlier-pw");
@@ -264,7 +257,7 @@ TEST_F(BackupTest, NewAdministratorPasswordIsSealedIntoTheDocument) {
     });
     Click(IDC_BACKUP);
 
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_dialogs.Done());
     EXPECT_EQ(Boxes(), kSucceeded);
     EXPECT_EQ(Trace(), Concat({{"C81D", "C81C:1"}, kWorkerRun, {"C81C:0"}}));
     EXPECT_EQ(Unseal(Document().Value("Setting/NwDevInfo/NewPassword")), "Fresh-Pw-9");
@@ -274,8 +267,7 @@ TEST_F(BackupTest, AnEmptyNewPasswordIsTakenAsTyped) {
     Open();
     SetChecked(IDC_ADMIN_PASSWORD, true);
     AnswerSave();
-    ModalDialogDriver driver;
-    driver.Then([](HWND dialog) {
+    m_dialogs.Then([](HWND dialog) {
         EXPECT_EQ(ItemText(dialog, IDC_NEW_PASSWORD), L"");  // the document held none
         EXPECT_TRUE(ClickButton(dialog, IDOK));
     });
@@ -289,10 +281,9 @@ TEST_F(BackupTest, AnEmptyNewPasswordIsTakenAsTyped) {
 TEST_F(BackupTest, CancellingTheNewPasswordEndsWithoutTheSecondRequest) {
     Open();
     SetChecked(IDC_ADMIN_PASSWORD, true);
-    ModalDialogDriver driver;
-    driver.Then(qnu::test::PressCancel());
+    m_dialogs.Then(qnu::test::PressCancel());
     Click(IDC_BACKUP);
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_dialogs.Done());
     EXPECT_EQ(Boxes(), kAsked);
     EXPECT_EQ(Trace(), (Tokens{"C81D", "C81C:1"}));
     EXPECT_EQ(WorkerRuns(), 0);
@@ -303,14 +294,13 @@ TEST_F(BackupTest, ANewPasswordThatCannotBeSealedFailsTheBackup) {
     Open();
     SetChecked(IDC_ADMIN_PASSWORD, true);
     // The pass phrase is gone after the authentication (the serial number needs none to be read).
-    ModalDialogDriver driver;
-    driver.Then([](HWND dialog) {
+    m_dialogs.Then([](HWND dialog) {
         crypto::SetModulePassPhraseForTesting("not a pass phrase");
         qnu::test::SetItemText(dialog, IDC_NEW_PASSWORD, L"pw");
         EXPECT_TRUE(ClickButton(dialog, IDOK));
     });
     Click(IDC_BACKUP);
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_dialogs.Done());
     EXPECT_EQ(Boxes(), kFailedOnce);
     EXPECT_EQ(Trace(), (Tokens{"C81D", "C81C:1", "C81C:0"}));
     EXPECT_EQ(WorkerRuns(), 0);
@@ -407,8 +397,7 @@ TEST_F(LogoTest, UserFileModeTakesTheFileChosenInTheLogoDialog) {
     m_files.Answer(winui::kFileDialogOk, std::wstring(bitImage.begin(), bitImage.end()));
     m_files.Answer(winui::kFileDialogOk, std::wstring(other.begin(), other.end()));
     const std::u16string target = AnswerSave();
-    ModalDialogDriver driver;
-    driver.Then([&](HWND dialog) {
+    m_dialogs.Then([&](HWND dialog) {
         EXPECT_EQ(WindowText(dialog), L"Select Logo File");  // no string 0 in the file
         EXPECT_EQ(ItemText(dialog, IDC_LOGO_PROMPT), L"Choose the logo file.");
         EXPECT_EQ(ItemText(dialog, IDC_LOGO_FILE), L"stored.zkf");
@@ -422,7 +411,7 @@ TEST_F(LogoTest, UserFileModeTakesTheFileChosenInTheLogoDialog) {
     });
     Click(IDC_BACKUP);
 
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_dialogs.Done());
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kConfirm},
                                 {host::kBoxError, kNotSupported},
                                 {host::kBoxInformation, kDone}}));
@@ -445,14 +434,13 @@ TEST_F(LogoTest, TheLogoDialogStartsEmptyForAMissingFileAndAsksTheHost) {
     // The screen's logo path is empty: the dialog asks the host (0x0241), which names a file now gone.
     m_windows.SetStoredLogoPath(Path(u"gone.zkf"));
     EXPECT_TRUE(platform::RemoveFile(m_logo));
-    ModalDialogDriver driver;
-    driver.Then([](HWND dialog) {
+    m_dialogs.Then([](HWND dialog) {
         EXPECT_EQ(ItemText(dialog, IDC_LOGO_FILE), L"");
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
         EXPECT_TRUE(ClickButton(dialog, IDCANCEL));
     });
     Click(IDC_BACKUP);
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_dialogs.Done());
     EXPECT_EQ(Boxes(), kAsked);
     // A cancelled logo dialog ends the command without the closing request.
     EXPECT_EQ(Trace(), (Tokens{"C81D", "C81C:0"}));
@@ -472,15 +460,14 @@ TEST_F(LogoTest, TheLogoDialogRefusesWhatIsNotAnNvGraphicsFile) {
         ForgetRecords();
         const std::u16string path = WriteFile(Path(name), bytes);
         m_files.Answer(winui::kFileDialogOk, std::wstring(path.begin(), path.end()));
-        ModalDialogDriver driver;
-        driver.Then([](HWND dialog) {
+        m_dialogs.Then([](HWND dialog) {
             EXPECT_TRUE(ClickButton(dialog, IDC_LOGO_BROWSE));
             EXPECT_TRUE(ClickButton(dialog, IDOK));
             EXPECT_TRUE(IsWindow(dialog));
             EXPECT_TRUE(ClickButton(dialog, IDCANCEL));
         });
         Click(IDC_BACKUP);
-        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(m_dialogs.Done());
         EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kConfirm}, {host::kBoxError, kNotSupported}}));
         const auto shown = m_sim.MessageBox().Shown();
         ASSERT_EQ(shown.size(), 2u);

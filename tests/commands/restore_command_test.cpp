@@ -177,13 +177,12 @@ TEST_F(UsbRestoreTest, ThePasswordDialogOnTheWorkerThreadAuthenticates) {
     Open();
     Browse(MakeFile(u"a.BAK", "QN-J4100", SettingsJson("3")));
     ForgetRecords();
-    OtherThreadDialogDriver driver;
-    driver.Then([](HWND dialog) {
+    m_workerDialogs.Then([](HWND dialog) {
         qnu::test::SetItemText(dialog, IDC_AUTH_PASSWORD, L"J41-admin-7");
         EXPECT_TRUE(ClickButton(dialog, IDOK));
     });
     Click(IDC_RESTORE);
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_workerDialogs.Done());
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}, {host::kBoxInformation, kDone}}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "3");
 }
@@ -192,13 +191,12 @@ TEST_F(UsbRestoreTest, AWrongPasswordIsOutcome5005) {
     Open();
     Browse(MakeFile(u"a.BAK", "QN-J4100", SettingsJson("3")));
     ForgetRecords();
-    OtherThreadDialogDriver driver;
-    driver.Then([](HWND dialog) {
+    m_workerDialogs.Then([](HWND dialog) {
         qnu::test::SetItemText(dialog, IDC_AUTH_PASSWORD, L"guess");
         EXPECT_TRUE(ClickButton(dialog, IDOK));
     });
     Click(IDC_RESTORE);
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(m_workerDialogs.Done());
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}, {host::kBoxError, u"Password failed."}}));
     EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
     EXPECT_TRUE(m_printer.SentBlocks().empty());

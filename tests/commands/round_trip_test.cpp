@@ -13,7 +13,6 @@ namespace qnu::ui::test {
 namespace {
 
 using qnu::test::ClickButton;
-using qnu::test::ModalDialogDriver;
 
 constexpr char kLogoBytes[] = "\x1D\x28\x4C\x06\x00\x30\x43\x30\x20\x20round trip logo";
 
@@ -83,16 +82,13 @@ TEST_F(RoundTripTest, ABackupOfTheScreenRestoresOntoThePrinter) {
     SetChecked(IDC_ADMIN_PASSWORD, true);
     const std::u16string target = Path(u"round trip.BAK");
     m_files.Answer(winui::kFileDialogOk, std::wstring(target.begin(), target.end()));
-    {
-        ModalDialogDriver driver;
-        driver.Then([](HWND dialog) {  // the new administrator password
-            qnu::test::SetItemText(dialog, IDC_NEW_PASSWORD, L"Round-Trip-1");
-            EXPECT_TRUE(ClickButton(dialog, IDOK));
-        });
-        driver.Then([](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDOK)); });  // the logo file as offered
-        Click(IDC_BACKUP);
-        EXPECT_TRUE(driver.Done());
-    }
+    m_dialogs.Then([](HWND dialog) {  // the new administrator password
+        qnu::test::SetItemText(dialog, IDC_NEW_PASSWORD, L"Round-Trip-1");
+        EXPECT_TRUE(ClickButton(dialog, IDOK));
+    });
+    m_dialogs.Then([](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDOK)); });  // the logo file as offered
+    Click(IDC_BACKUP);
+    EXPECT_TRUE(m_dialogs.Done());
     ASSERT_EQ(m_sim.MessageBox().Shown().back().text, u"The backup is complete.");
     ASSERT_EQ(View().GetRestoreFileName(), target);
     ExpectQnubakReads(target,

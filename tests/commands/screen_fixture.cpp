@@ -168,6 +168,11 @@ ScreenTest::ScreenTest(sim::PrinterProfile profile) : m_sim(std::move(profile)) 
     m_sim.Settings().SetSetting(u"common", u"UtilityName", kUtilityName);
 }
 
+void ScreenTest::TearDown() {
+    EXPECT_TRUE(m_dialogs.Done()) << m_dialogs.Unexpected() << " unexpected dialogs";
+    EXPECT_TRUE(m_workerDialogs.Done()) << "worker-thread dialogs left or unexpected";
+}
+
 ScreenTest::~ScreenTest() {
     frame::CQNUBackupRestore::Stop();
     sim::SimHostWindows::PumpPending();

@@ -95,6 +95,7 @@ class ScreenTest : public testing::Test {
 protected:
     explicit ScreenTest(sim::PrinterProfile profile = sim::MakeProfile("QN-P40VI"));
     ~ScreenTest() override;
+    void TearDown() override;
 
     // Starts the module on the host and shows the screen; records start empty afterwards.
     CBackupRestoreView& Open();
@@ -136,6 +137,11 @@ protected:
     sim::SimHost m_sim;
     sim::SimHostWindows m_windows{m_sim};
     qnu::test::ScriptedFileDialogs m_files;
+    // The module's modal dialogs, on this thread and on the worker thread: a
+    // test gives the steps; a dialog no step expects is cancelled and fails
+    // the test, and a step left over fails it at the end.
+    qnu::test::ModalDialogDriver m_dialogs;
+    OtherThreadDialogDriver m_workerDialogs;
     CBackupRestoreView* m_view = nullptr;
 };
 
