@@ -230,11 +230,8 @@ void CBackupRestoreView::OnSaveCertificateClicked() {
     UpdateBackupButton();
 }
 
-// The commands and their dialogs come with the command code.
-void CBackupRestoreView::OnBackup() {}
-void CBackupRestoreView::OnBackupJson() {}
-void CBackupRestoreView::OnRestore() {}
-void CBackupRestoreView::OnBrowse() {}
+// The commands are in backup_command.cpp, restore_command.cpp and
+// json_export_command.cpp.
 
 bool CBackupRestoreView::OnCommand(UINT id, UINT code, HWND control) {
     if (code == BN_CLICKED) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bakfile/bak_file_manager.h"
 #include "frame/common_form_view.h"
@@ -86,6 +87,22 @@ public:
     std::int32_t GetAutoCertUpdate() const noexcept { return m_autoCertUpdate; }
     void SetAutoCertUpdate(std::int32_t value) noexcept { m_autoCertUpdate = value; }
 
+    // The commands' shared steps (admin_authentication.cpp, restore_command.cpp).
+    // 1 authenticated, 100 cancelled, -9999 wrong password; on 1 `out` is the
+    // password as a Base64 salted container.
+    [[nodiscard]] int AuthenticateAdmin(std::string& out);
+    [[nodiscard]] bool VerifyAdminPassword(std::string_view text) const;
+    // The name test and the model rule; also sets the auto-certificate-update flag.
+    [[nodiscard]] bool IsRestorableFile(const std::u16string& path);
+
+    // The workers and their thread entries (the parameter is the view).
+    static DWORD WINAPI BackupThreadEntry(void* view) noexcept;
+    static DWORD WINAPI RestoreThreadEntry(void* view) noexcept;
+    static DWORD WINAPI JsonExportThreadEntry(void* view) noexcept;
+    int BackupWorker(frame::ProgressCallback callback);
+    int RestoreWorker(frame::ProgressCallback callback);
+    int JsonExportWorker(frame::ProgressCallback callback);
+
 protected:
     BOOL OnInitDialog() override;
     bool OnCommand(UINT id, UINT code, HWND control) override;
@@ -126,6 +143,18 @@ private:
     bool HasCapability(const char* path, std::string* text = nullptr) const;
     std::int32_t SelectedLogoMode() const;
     std::u16string ProposedModelName() const;
+
+    // Steps of the commands.
+    int AcceptAdminPassword(std::string_view password, std::string& out);
+    int AskNewAdminPassword();
+    bool ChooseLogoFile();
+    bool IsNetworkConnection() const;
+    void TakeRestoredPassword(std::string_view password);
+    int SendModuleRequest(std::uintptr_t request, std::intptr_t argument);
+    // A 1524 request answered with a path in a zeroed buffer of 260 characters.
+    std::u16string HostPathRequest(std::uintptr_t request, int* result = nullptr);
+    void Report(frame::ProgressCallback callback, int percent);
+    static DWORD RunThreadEntry(void* view, int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
 
     host::IDocumentProvider* m_documentProvider = nullptr;
 };

@@ -1,0 +1,243 @@
+// The Backup command: OnBackup asks everything on the user-interface thread
+// (confirmation, administrator authentication, the new administrator
+// password, the logo file, the target file), then BackupWorker fills a
+// version-2 file object on the worker thread and lets it gather and save.
+#include "bakfile/bak_file_manager.h"
+#include "device/document_values.h"
+#include "platform/clock.h"
+#include "platform/host_message.h"
+#include "platform/text.h"
+#include "platform/winui/file_dialogs.h"
+#include "platform/winui/unique_handle.h"
+#include "platform/winui/wide.h"
+#include "procedures/backup_contents.h"
+#include "ui/backup_password_dlg.h"
+#include "ui/backup_restore_view.h"
+#include "ui/command_codes.h"
+#include "ui/command_support.h"
+#include "ui/command_texts.h"
+#include "ui/select_logo_file_dlg.h"
+
+namespace qnu::ui {
+
+using namespace lang::texts;
+namespace {
+
+constexpr std::size_t kHostPathChars = 260;
+constexpr std::uint32_t kModelNameBytes = 256;
+// The longest new administrator password the host takes, in bytes of the system code page.
+constexpr std::size_t kNewPasswordMaxBytes = 256;
+constexpr std::uint32_t kHostLogoPauseMs = 2000;
+
+}  // namespace
+
+int CBackupRestoreView::SendModuleRequest(std::uintptr_t request, std::intptr_t argument) {
+    return static_cast<int>(
+        platform::SendHostMessage(GetHostWindow(), host::kMsgCallModule, request, argument));
+}
+
+std::u16string CBackupRestoreView::HostPathRequest(std::uintptr_t request, int* result) {
+    char16_t buffer[kHostPathChars] = {};
+    const int r = SendModuleRequest(request, reinterpret_cast<std::intptr_t>(buffer));
+    if (result) *result = r;
+    buffer[kHostPathChars - 1] = u'\0';
+    return buffer;
+}
+
+int CBackupRestoreView::AskNewAdminPassword() {
+    const std::string current = OpenPassword(DocumentText(m_printerSettings, device::kPathNewPassword));
+    CBackupPassword dialog;
+    dialog.SetTitle(winui::ToU16(m_adminPassword.GetText()));
+    dialog.SetPassword(SystemCodePageToWide(current));
+    dialog.SetLangResMgr(&GetModuleTexts());
+    if (dialog.DoModal() != IDOK) return kWorkerCancelled;
+    const std::string sealed = SealPassword(WideToSystemCodePage(dialog.GetPassword(), kNewPasswordMaxBytes));
+    if (sealed.empty() || device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent,
+                                                     device::kPathNewPassword, sealed) != host::kDocOk) {
+        // The backup would not carry the password the user just set.
+        return kErrBackupFailed;
+    }
+    return kCommandOk;
+}
+
+bool CBackupRestoreView::ChooseLogoFile() {
+    lang::CLangResMgr texts;
+    lang::CLangResMgr* managers[] = {&texts, nullptr};
+    const char16_t* prefixes[] = {kPrefixLogoSelect.data(), nullptr};
+    (void)LoadExtraLanguage(managers, prefixes);
+
+    CSelectBackupLogoFileDlg dialog(texts);
+    dialog.SetMessageBoxService(GetMessageBoxService());
+    dialog.SetPath(m_logoFilePath.empty() ? HostPathRequest(host::kRequestStoredLogoPath) : m_logoFilePath);
+    INT_PTR answer = IDCANCEL;
+    {
+        LocalResourceScope resources(*this);
+        answer = dialog.DoModal();
+    }
+    if (answer != IDOK) return false;
+    m_logoFilePath = dialog.GetPath();
+    return true;
+}
+
+void CBackupRestoreView::OnBackup() {
+    const lang::CLangResMgr& texts = GetModuleTexts();
+    if (ShowMessage(Hwnd(), host::kBoxQuestion, MessageText(texts, kMsgBackupConfirm, kTextBackupConfirm)) !=
+        host::kAnswerYes) {
+        return;
+    }
+
+    if (m_passwordCheck) {
+        const int check = SendModuleRequest(host::kRequestAuthCheck, 0);
+        if (check == host::kAnswerNotSupported) {
+            std::string password;
+            if (AuthenticateAdmin(password) != kAuthOk) {
+                ShowMessage(Hwnd(), host::kBoxError,
+                            MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
+                return;
+            }
+        } else if (check != 0) {
+            return;
+        }
+        if (m_adminPassword.IsChecked()) {
+            SendModuleRequest(host::kRequestPasswordOption, 1);
+            const int asked = AskNewAdminPassword();
+            if (asked == kErrBackupFailed) {
+                ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgBackupFailed, kTextBackupFailed));
+                SendModuleRequest(host::kRequestPasswordOption, 0);
+            }
+            if (asked != kCommandOk) return;
+        } else {
+            SendModuleRequest(host::kRequestPasswordOption, 0);
+        }
+    }
+
+    if (m_logoMode == kLogoModeUserFile) {
+        if (!ChooseLogoFile()) return;
+    } else if (m_logoMode != kLogoModeHostFile) {
+        m_logoFilePath.clear();
+    }
+
+    std::u16string target;
+    if (ChooseBackupFile(false, target) != winui::kFileDialogOk) {
+        SendModuleRequest(host::kRequestPasswordOption, 0);
+        return;
+    }
+    m_backupTarget = std::move(target);
+
+    GetRunner().SetThreadEntry(&CBackupRestoreView::BackupThreadEntry);
+    (void)ClaimEngine(1);
+    const int r = GetRunner().RunWorker(this, this, host::kWorkerBackup);
+    (void)ClaimEngine(0);
+
+    if (r == kCommandOk) {
+        m_restoreFileName = m_backupTarget;
+        RefreshRestoreInfo();
+        ShowMessage(Hwnd(), host::kBoxInformation,
+                    MessageText(texts, kMsgBackupCompleted, kTextBackupCompleted));
+    } else if (r != kWorkerFailedShown) {
+        ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgBackupFailed, kTextBackupFailed));
+    }
+    SendModuleRequest(host::kRequestPasswordOption, 0);
+}
+
+QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::BackupThreadEntry(void* parameter) noexcept {
+    return RunThreadEntry(parameter, &CBackupRestoreView::BackupWorker);
+}
+
+DWORD CBackupRestoreView::RunThreadEntry(
+    void* parameter, int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept {
+    auto* view = static_cast<CBackupRestoreView*>(parameter);
+    if (!view) return static_cast<DWORD>(kErrNoView);
+    int result = kErrBackupFailed;
+    try {
+        result = (view->*worker)(view->GetRunner().GetProgressCallback());
+    } catch (...) {
+        result = kErrBackupFailed;
+    }
+    if (result != kWorkerCancelled) view->Report(view->GetRunner().GetProgressCallback(), 100);
+    return static_cast<DWORD>(result);
+}
+
+void CBackupRestoreView::Report(frame::ProgressCallback callback, int percent) {
+    if (callback) callback(percent, GetRunner().GetProgressUserValue());
+}
+
+int CBackupRestoreView::BackupWorker(frame::ProgressCallback callback) {
+    winui::WaitCursor wait;
+    platform::SleepMs(10);
+    Report(callback, 5);
+
+    IBakFile* file = m_bakFileManager.Create(0xFF);
+    if (!file) return kErrMissingObject;
+    file->SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(m_printerSettings));
+
+    if (m_logoMode == kLogoModeHostFile) {
+        platform::SleepMs(kHostLogoPauseMs);
+        int r = 0;
+        std::u16string path = HostPathRequest(host::kRequestHostLogoFile, &r);
+        if (r == host::kAnswerOk) {
+            m_logoFilePath = std::move(path);
+        } else if (r == host::kAnswerNoMoreData) {
+            ShowMessage(Hwnd(), host::kBoxError, MessageText(GetModuleTexts(), kMsgNoStoredLogo));
+            return kWorkerFailedShown;
+        } else {
+            return kErrMissingObject;
+        }
+    }
+    file->SetProperty(bak::kPropLogoPath, reinterpret_cast<std::intptr_t>(m_logoFilePath.c_str()));
+
+    std::intptr_t settings = 0;
+    std::intptr_t web = 0;
+    if (m_printerSettingsCheck.IsChecked()) {
+        file->SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(m_supplementary));
+        settings = 1;
+        web = m_webContents.IsChecked() ? 1 : 0;
+    }
+    file->SetProperty(bak::kPropPrinterSettingsOn, settings);
+    file->SetProperty(bak::kPropWebContents, web);
+
+    if (IBackupContens* contents = file->GetContents()) {
+        contents->SetSource(kSourceHostWindow, reinterpret_cast<std::intptr_t>(GetHostWindow()));
+    }
+
+    file->SetProperty(bak::kPropProgressCallback, reinterpret_cast<std::intptr_t>(callback));
+    file->SetProperty(bak::kPropUserValue, GetRunner().GetProgressUserValue());
+    file->SetProperty(bak::kPropProgressStart, 10);
+    file->SetProperty(bak::kPropProgressEnd, 80);
+
+    std::intptr_t certificate = kNoCertificateExport;
+    if (m_certificateCapability != kNoCertificateExport) {
+        certificate = 0;
+        if (m_saveCertificate.IsChecked()) {
+            file->SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(m_supplementary));
+            int selected = m_certificateCombo.GetCurSel();
+            if (selected < 0) selected = 0;
+            certificate = static_cast<std::intptr_t>(m_certificateCombo.GetItemData(selected));
+        }
+    }
+    file->SetProperty(bak::kPropCertificates, certificate);
+
+    char model[kModelNameBytes] = {};
+    if (host::ICapabilityReader* reader = GetCapabilityReader()) {
+        (void)reader->GetModelNameNarrow(1, model, kModelNameBytes, 0, 0);
+        model[kModelNameBytes - 1] = '\0';
+    }
+    file->SetProperty(bak::kPropFallbackModel, reinterpret_cast<std::intptr_t>(model));
+
+    std::uintptr_t pluginTable = 0;
+    platform::SendHostMessage(GetHostWindow(), host::kMsgGetPluginTable, host::kPluginTableRequest,
+                              reinterpret_cast<std::intptr_t>(&pluginTable));
+    file->SetProperty(bak::kPropPluginTable, static_cast<std::intptr_t>(pluginTable));
+
+    Report(callback, 10);
+
+    if (m_context) m_context->m_backupInProgress = 1;
+    int r = file->Backup();
+    if (m_context) m_context->m_backupInProgress = 0;
+    if (r == bak::kOk) r = file->Save(WideTextRef{m_backupTarget.c_str()});
+
+    Report(callback, 100);
+    return r == bak::kOk ? kCommandOk : kErrBackupFailed;
+}
+
+}  // namespace qnu::ui

@@ -1,0 +1,232 @@
+// The Restore command: OnBrowse picks a BAK file that suits the printer,
+// OnRestore confirms and runs RestoreWorker on the worker thread (the
+// administrator authentication, the restore itself, the restored
+// administrator password back into the plug-in context, the wait for the
+// printer's restart), and turns the worker's result into the one final
+// message; some outcomes close the host utility.
+#include <algorithm>
+#include <cstring>
+
+#include "bakfile/bak_file_manager.h"
+#include "device/document_values.h"
+#include "device/json_parser.h"
+#include "frame/frame_codes.h"
+#include "platform/host_message.h"
+#include "platform/text.h"
+#include "platform/winui/file_dialogs.h"
+#include "platform/winui/unique_handle.h"
+#include "ui/backup_restore_view.h"
+#include "ui/command_codes.h"
+#include "ui/command_support.h"
+#include "ui/command_texts.h"
+#include "ui/portable/restorable.h"
+
+namespace qnu::ui {
+
+using namespace lang::texts;
+namespace {
+
+constexpr std::u16string_view kBakExtension = u".BAK";
+constexpr std::u16string_view kNetworkConnection = u"NET";
+constexpr std::uint32_t kHostTextChars = 260;
+constexpr std::uint32_t kModelNameChars = 256;
+// The restored settings block starts with the 9-byte header of the JSON settings command.
+constexpr std::size_t kSettingsCommandHeader = 9;
+constexpr int kRestoredSettingsSubId = 2;
+constexpr std::string_view kEnabled = "Enable";
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char16_t c) {
+            return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+        };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CBackupRestoreView::OnBrowse() {
+    std::u16string chosen;
+    if (ChooseBackupFile(true, chosen) != winui::kFileDialogOk) return;
+    if (IsRestorableFile(chosen)) {
+        m_restoreFileName = std::move(chosen);
+        RefreshRestoreInfo();
+        m_restoreButton.Enable(true);
+    } else {
+        ShowMessage(Hwnd(), host::kBoxError,
+                    MessageText(GetModuleTexts(), kMsgFileNotSupported, kTextFileNotSupported));
+    }
+}
+
+bool CBackupRestoreView::IsRestorableFile(const std::u16string& path) {
+    const std::size_t dot = path.rfind(u'.');
+    const std::u16string_view extension =
+        dot == std::u16string::npos ? std::u16string_view(path) : std::u16string_view(path).substr(dot);
+    if (!EqualsIgnoringAsciiCase(extension, kBakExtension)) return false;
+
+    IBakFile* file = m_bakFileManager.Open(path);
+    if (!file) return false;
+
+    ByteString field;
+    std::u16string fileModel;
+    if (file->GetProperty(bak::kFieldModel, 0, field) == bak::kOk)
+        fileModel = Utf8ToWide(UntilNul(field.view()));
+    char16_t printerModel[kModelNameChars] = {};
+    if (host::ICapabilityReader* reader = GetCapabilityReader()) {
+        (void)reader->GetModelNameWide(1, printerModel, kModelNameChars, 0, 0);
+        printerModel[kModelNameChars - 1] = u'\0';
+    }
+    const bool suitable = IsModelSuitable(fileModel, printerModel);
+
+    m_autoCertUpdate = 0;
+    ByteString settings;
+    if (file->ReadContent(bak::kKindPrinterSettings, kRestoredSettingsSubId, settings) == bak::kOk &&
+        settings.size() >= kSettingsCommandHeader) {
+        device::CJSONParser json;
+        std::string value;
+        if (json.Parse(settings.view().substr(kSettingsCommandHeader)) == device::kJsonOk &&
+            json.GetString(device::kPathAutoCertUpdate, value) == device::kJsonOk && value == kEnabled) {
+            m_autoCertUpdate = 1;
+        }
+    }
+    return suitable;
+}
+
+bool CBackupRestoreView::IsNetworkConnection() const {
+    if (!m_context) return false;
+    const auto& kind = m_context->m_device.m_connectionKind;
+    return UntilNul(std::u16string_view(kind, std::size(kind))) == kNetworkConnection;
+}
+
+void CBackupRestoreView::OnRestore() {
+    winui::WaitCursor wait;
+    const lang::CLangResMgr& texts = GetModuleTexts();
+    if (!IsRestorableFile(m_restoreFileName)) {
+        ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgFileNotSupported, kTextFileNotSupported));
+        return;
+    }
+
+    char16_t utility[kHostTextChars] = {};
+    if (host::IHostSettingsReader* reader = GetSettingsReader()) {
+        (void)reader->GetSetting(u"common", u"UtilityName", utility, kHostTextChars);
+        utility[kHostTextChars - 1] = u'\0';
+    }
+    const bool network = IsNetworkConnection();
+    const std::u16string networkNote =
+        network ? u"\n\n" + FillFormat(MessageText(texts, kMsgNetworkNote), {utility}) : std::u16string();
+
+    if (ShowMessage(Hwnd(), host::kBoxQuestion,
+                    MessageText(texts, kMsgRestoreConfirm, kTextRestoreConfirm) + networkNote) !=
+        host::kAnswerYes) {
+        return;
+    }
+
+    if (host::ICommEngine* engine = m_context ? m_context->m_engine : nullptr) {
+        if (engine->m_hasEntryPoints && engine->m_preRestore) (void)engine->m_preRestore();
+    }
+
+    GetRunner().SetThreadEntry(&CBackupRestoreView::RestoreThreadEntry);
+    (void)ClaimEngine(1);
+    const int r = GetRunner().RunWorker(this, this, host::kWorkerRestore);
+
+    switch (r) {
+        case kCommandOk:
+            if (m_autoCertUpdate) {
+                char16_t name[kHostTextChars] = {};
+                if (host::IHostSettingsReader* reader = GetSettingsReader()) {
+                    (void)reader->GetUtilityName(name, kHostTextChars);
+                    name[kHostTextChars - 1] = u'\0';
+                }
+                std::u16string block;
+                texts.GetMessageBlock(kMsgAutoCertUpdateBlock, block);
+                ShowMessage(Hwnd(), host::kBoxNoticeBeforeClose, FillFormat(block, {name, name}));
+                CloseHost();
+                break;
+            }
+            if (m_rebootCheck) {
+                (void)WaitForReady();
+                platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreDone, 0, 0);
+            }
+            platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreFinished, 0, 0);
+            ShowMessage(Hwnd(), host::kBoxInformation,
+                        MessageText(texts, kMsgRestoreCompleted, kTextRestoreCompleted) + u"\n\n" +
+                            MessageText(texts, kMsgRestoreCompletedNote) + networkNote);
+            break;
+        case kErrAuthentication:
+            ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
+            break;
+        case kErrPrinterNotBack:
+            ShowMessage(Hwnd(), host::kBoxError,
+                        FillFormat(MessageText(texts, kMsgPrinterNotBack), {utility, utility}));
+            CloseHost();
+            break;
+        case kErrNotConfirmed:
+            ShowMessage(Hwnd(), host::kBoxNoticeBeforeCloseAlt, NotConfirmedText(texts));
+            CloseHost();
+            break;
+        default:
+            ShowMessage(Hwnd(), host::kBoxError,
+                        MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" +
+                            MessageText(texts, kMsgRestoreFailedNote));
+            break;
+    }
+}
+
+QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::RestoreThreadEntry(void* parameter) noexcept {
+    return RunThreadEntry(parameter, &CBackupRestoreView::RestoreWorker);
+}
+
+void CBackupRestoreView::TakeRestoredPassword(std::string_view password) {
+    if (m_context) {
+        // The field holds 259 bytes and a NUL; a longer text is cut there.
+        const std::size_t n = std::min(password.size(), host::kRestoredPasswordCapacity - 1);
+        std::memcpy(m_context->m_restoredPassword, password.data(), n);
+        m_context->m_restoredPassword[n] = '\0';
+    }
+    (void)device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent, device::kPathOldPassword,
+                                     password);
+    (void)device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent, device::kPathNewPassword,
+                                     password);
+    SendModuleRequest(host::kRequestPasswordRestored, 1);
+}
+
+int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
+    winui::WaitCursor wait;
+    std::string password;
+    if (m_passwordCheck && AuthenticateAdmin(password) != kAuthOk) return kErrAuthentication;
+
+    IBakFile* file = m_bakFileManager.Open(m_restoreFileName);
+    if (!file) return kErrMissingObject;
+    Report(callback, 10);
+
+    file->SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(GetEngine()));
+    file->SetProperty(bak::kPropProgressCallback, reinterpret_cast<std::intptr_t>(callback));
+    file->SetProperty(bak::kPropUserValue, GetRunner().GetProgressUserValue());
+    file->SetProperty(bak::kPropProgressStart, 10);
+    file->SetProperty(bak::kPropProgressEnd, 60);
+    file->SetProperty(bak::kPropPassword, reinterpret_cast<std::intptr_t>(password.c_str()));
+    file->SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(m_printerSettings));
+
+    int result = kCommandOk;
+    const int r = file->Restore();
+    if (r != bak::kOk) {
+        result = r == kRestoreNotConfirmed ? kErrNotConfirmed : kErrBackupFailed;
+    } else {
+        ByteString restored;
+        file->GetRestoredPassword(restored);
+        const std::string_view text = UntilNul(restored.view());
+        if (!text.empty()) TakeRestoredPassword(text);
+    }
+
+    if (m_rebootCheck) {
+        const int w = WaitForReboot(callback);
+        if (w != frame::kSuccess && result == kCommandOk) result = kErrPrinterNotBack;
+    }
+    Report(callback, 100);
+    return result;
+}
+
+}  // namespace qnu::ui
