@@ -36,7 +36,10 @@ TEST(ProfileFile, LinesOfASection) {
         Lines lines;
     };
     const Case cases[] = {
-        {"utf16le", test::Utf16Le(u"[S]\r\nA_1=\u65E5\u672C\r\nB_2=x\r\n"), u"S", {u"A_1=\u65E5\u672C", u"B_2=x"}},
+        {"utf16le",
+         test::Utf16Le(u"[S]\r\nA_1=\u65E5\u672C\r\nB_2=x\r\n"),
+         u"S",
+         {u"A_1=\u65E5\u672C", u"B_2=x"}},
         {"utf16be", std::string("\xFE\xFF\0[\0S\0]\0\n\0A\0=\0\xE9", 16), u"S", {u"A=\u00E9"}},
         {"utf8 bom", "\xEF\xBB\xBF[S]\nA=caf\xC3\xA9\n", u"S", {u"A=caf\u00E9"}},
         {"utf8 bom malformed",
