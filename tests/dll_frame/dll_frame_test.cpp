@@ -17,11 +17,11 @@
 #include "bakfile/bak_file_manager.h"
 #include "frame/host_interface.h"
 #include "lang/lang_res_mgr.h"
-#include "pe_directories.h"
 #include "png_writer.h"
 #include "scripted_engine.h"
 #include "sim_host.h"
 #include "sim_host_windows.h"
+#include "support/pe_directories.h"
 #include "support/temp_dir.h"
 
 namespace qnu {

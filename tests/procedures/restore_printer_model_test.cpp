@@ -10,9 +10,6 @@
 namespace qnu::test {
 namespace {
 
-using host::kEngineNoConnection;
-using host::kEngineOk;
-using host::kEngineReadTimeout;
 using sim::BlockClass;
 using sim::ReplyKind;
 
