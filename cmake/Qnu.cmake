@@ -29,6 +29,10 @@ if(WIN32)
     add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
     # Static runtime: the DLL and the test programs import only system DLLs.
     add_link_options(-static -static-libgcc -static-libstdc++)
+    # Windows guarantees only 4-byte stack alignment at a thread entry, an
+    # export or a callback, while GCC assumes 16 for i686: without this, SSE
+    # code (the CRC) faults on spilled vectors when a host or the system calls in.
+    add_compile_options(-mincoming-stack-boundary=2)
 endif()
 
 # Each test binary is one CTest test: under Wine every process start costs a

@@ -1,38 +1,17 @@
 // Version-1 BAK files from anywhere: open, read both blocks, ask every property.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
+#include "bak_fuzz_input.h"
 #include "bakfile/bak_file_v1.h"
-#include "platform/file.h"
-#include "platform/text.h"
-
-namespace {
-
-const std::u16string& Path() {
-    static const std::u16string path =
-        qnu::Utf8ToWide("/tmp/fuzz_bakfile_v1_" + std::to_string(getpid()) + ".bak");
-    return path;
-}
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-bool IsFileCode(int r) {
-    return r <= 0 && r >= -8;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qnu;
-    if (!platform::WriteWholeFile(Path(), std::string_view(reinterpret_cast<const char*>(data), size)))
-        return 0;
+    using fuzz::Check;
+    using fuzz::IsFileCode;
+    static const std::u16string path = fuzz::InputPath("bakfile_v1");
+    if (!fuzz::WriteInput(path, data, size)) return 0;
     CBakFileV1 file;
-    const int opened = file.Open(Path());
+    const int opened = file.Open(path);
     Check(IsFileCode(opened));
     if (opened == bak::kOk) Check(file.CrcComputed() && file.ComputedCrc() == file.StoredCrc());
     ByteString out;

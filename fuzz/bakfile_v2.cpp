@@ -1,40 +1,20 @@
 // Version-2 BAK files from anywhere: open, read every block by index and by
 // kind, and ask every property. Also checks what a successful open promises.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
+#include "bak_fuzz_input.h"
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
 #include "platform/file.h"
-#include "platform/text.h"
-
-namespace {
-
-const std::u16string& Path() {
-    static const std::u16string path =
-        qnu::Utf8ToWide("/tmp/fuzz_bakfile_v2_" + std::to_string(getpid()) + ".bak");
-    return path;
-}
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-bool IsFileCode(int r) {
-    return r <= 0 && r >= -8;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qnu;
-    if (!platform::WriteWholeFile(Path(), std::string_view(reinterpret_cast<const char*>(data), size)))
-        return 0;
+    using fuzz::Check;
+    using fuzz::IsFileCode;
+    static const std::u16string path = fuzz::InputPath("bakfile_v2");
+    if (!fuzz::WriteInput(path, data, size)) return 0;
     CBakFileV2 file;
-    const int opened = file.Open(Path());
+    const int opened = file.Open(path);
     Check(IsFileCode(opened));
     if (opened == bak::kOk) {
         Check(!file.Table().empty() && file.Table().back().IsEndMarker());
@@ -57,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(r != bak::kOk || out.size() >= 1);
         }
     if (opened == bak::kOk) {
-        platform::File f = platform::File::OpenRead(Path());
+        platform::File f = platform::File::OpenRead(path);
         Check(file.ReadTableFromFile(f) == bak::kOk);
     }
     CBakFileManager manager;
-    IBakFile* any = manager.Open(Path());
+    IBakFile* any = manager.Open(path);
     Check(opened != bak::kOk || any == manager.V2());
     return 0;
 }

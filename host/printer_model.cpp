@@ -148,8 +148,8 @@ std::function<bool(const ReceivedBlock&)> NotOfClass(BlockClass c) {
 }
 
 std::string DefaultSettingsJson() {
-    return R"({"PrinterSpec":{"Product":{"ProductName":"TM-Q88VI","TypeName":"TM-Q88VI","PrinterFirmVersion":"10.02 ESC/POS","SerialNo":"X7QN004512"},"Spec":{"Language":"ANK"}},)"
-           R"("Setting":{"Product":{"ModelName":"TM-Q88VI"},"NwDevInfo":{"AdminId":"","PasswordAuth":"Disable","OldPassword":"","NewPassword":""},)"
+    return R"({"PrinterSpec":{"Product":{"ProductName":"QN-T20VI","TypeName":"QN-T20VI","PrinterFirmVersion":"1.04","SerialNo":"X7QN004512"},"Spec":{"Language":"ANK"}},)"
+           R"("Setting":{"Product":{"ModelName":"QN-T20VI"},"NwDevInfo":{"AdminId":"","PasswordAuth":"Disable","OldPassword":"","NewPassword":""},)"
            R"("NwTcpip":{"IpAddress":"192.168.192.168","SubnetMask":"255.255.255.0"},"CertCfg":{"AutoCertUpdate":{"Validity_Select":"Disable"}},)"
            R"("Print":{"Density":"100","Speed":"Level13"}}})";
 }

@@ -20,7 +20,9 @@ ScriptedEngine::~ScriptedEngine() {
     g_current.compare_exchange_strong(self, nullptr);
 }
 
-void ScriptedEngine::Note(char call) { m_order.push_back(call); }
+void ScriptedEngine::Note(char call) {
+    m_order.push_back(call);
+}
 
 std::uint32_t ScriptedEngine::Read(void*, std::uint32_t, std::uint32_t* placed, std::int32_t) {
     if (placed) *placed = 0;

@@ -25,8 +25,10 @@ public:
 
     // Operations 1 to 8.
     void Reserved0() override {}
-    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed, std::int32_t waitMs) override;
-    std::uint32_t Write(const void* data, std::uint32_t length, std::uint32_t* written, std::int32_t waitMs) override;
+    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed,
+                       std::int32_t waitMs) override;
+    std::uint32_t Write(const void* data, std::uint32_t length, std::uint32_t* written,
+                        std::int32_t waitMs) override;
     void Clear() override {}
     void Reserved4() override {}
     void Reserved5() override {}

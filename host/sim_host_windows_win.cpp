@@ -10,7 +10,9 @@ constexpr wchar_t kMainClass[] = L"QnuSimHostMain";
 constexpr wchar_t kParentClass[] = L"QnuSimHostScreen";
 constexpr wchar_t kProgressClass[] = L"QnuSimHostProgress";
 
-HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+HINSTANCE Instance() {
+    return GetModuleHandleW(nullptr);
+}
 
 void RegisterClasses(WNDPROC mainProc, WNDPROC progressProc) {
     static bool registered = false;
@@ -60,8 +62,12 @@ bool IsHostMessage(UINT message) {
     }
 }
 
-constexpr std::uint32_t kHandled[] = {host::kMsgWorkerState,   host::kMsgOpenProgress,  host::kMsgRunWorker,
-                                      host::kMsgViewShown,     host::kMsgRestoreDone,   host::kMsgRestoreFinished,
+constexpr std::uint32_t kHandled[] = {host::kMsgWorkerState,
+                                      host::kMsgOpenProgress,
+                                      host::kMsgRunWorker,
+                                      host::kMsgViewShown,
+                                      host::kMsgRestoreDone,
+                                      host::kMsgRestoreFinished,
                                       WM_CLOSE};
 
 }  // namespace
@@ -73,11 +79,13 @@ SimHostWindows::SimHostWindows(SimHost& host, bool visible, int width, int heigh
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     AdjustWindowRect(&frame, style, FALSE);
     m_main = CreateWindowExW(0, kMainClass, L"QN Printer Utility (simulated host)", style, 0, 0,
-                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, Instance(), this);
-    m_parent = CreateWindowExW(WS_EX_CONTROLPARENT, kParentClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
-                               0, width, height, m_main, nullptr, Instance(), nullptr);
-    m_progress = CreateWindowExW(WS_EX_TOOLWINDOW, kProgressClass, L"Progress", WS_POPUP, 0, 0, 200, 40, m_main,
-                                 nullptr, Instance(), this);
+                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, Instance(),
+                             this);
+    m_parent =
+        CreateWindowExW(WS_EX_CONTROLPARENT, kParentClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                        width, height, m_main, nullptr, Instance(), nullptr);
+    m_progress = CreateWindowExW(WS_EX_TOOLWINDOW, kProgressClass, L"Progress", WS_POPUP, 0, 0, 200, 40,
+                                 m_main, nullptr, Instance(), this);
     m_host.SetWindow(m_main);
     InstallHandlers();
     if (visible && m_main) {
@@ -117,16 +125,17 @@ void SimHostWindows::InstallHandlers() {
         ++m_closeRequests;
         return 0;
     });
-    m_host.ModuleCalls().SetRequest(host::kRequestStoredLogoPath, [this](std::intptr_t lParam) -> std::intptr_t {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (lParam) {
-            auto* buffer = reinterpret_cast<char16_t*>(lParam);
-            const std::size_t n = std::min<std::size_t>(m_storedLogoPath.size(), 259);
-            std::memcpy(buffer, m_storedLogoPath.data(), n * sizeof(char16_t));
-            buffer[n] = u'\0';
-        }
-        return host::kAnswerOk;
-    });
+    m_host.ModuleCalls().SetRequest(
+        host::kRequestStoredLogoPath, [this](std::intptr_t lParam) -> std::intptr_t {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (lParam) {
+                auto* buffer = reinterpret_cast<char16_t*>(lParam);
+                const std::size_t n = std::min<std::size_t>(m_storedLogoPath.size(), 259);
+                std::memcpy(buffer, m_storedLogoPath.data(), n * sizeof(char16_t));
+                buffer[n] = u'\0';
+            }
+            return host::kAnswerOk;
+        });
 }
 
 CRITICAL_SECTION* SimHostWindows::EngineLock() const {
@@ -135,7 +144,8 @@ CRITICAL_SECTION* SimHostWindows::EngineLock() const {
 
 bool SimHostWindows::LockHeldByCurrentThread() const {
     const CRITICAL_SECTION* lock = EngineLock();
-    return lock && lock->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId())) &&
+    return lock &&
+           lock->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId())) &&
            lock->RecursionCount > 0;
 }
 
@@ -212,7 +222,8 @@ LRESULT CALLBACK SimHostWindows::MainProc(HWND window, UINT message, WPARAM wPar
     }
 }
 
-LRESULT CALLBACK SimHostWindows::ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+LRESULT CALLBACK SimHostWindows::ProgressProc(HWND window, UINT message, WPARAM wParam,
+                                              LPARAM lParam) noexcept {
     auto* self = Self<SimHostWindows>(window, message, lParam);
     if (!self || message != host::kMsgProgress) return DefWindowProcW(window, message, wParam, lParam);
     try {
@@ -281,15 +292,14 @@ SimHostWindows::Screenshot SimHostWindows::Capture() const {
     GdiFlush();
     RECT client{};
     GetClientRect(m_main, &client);
-    POINT origin{0, 0};
-    ClientToScreen(m_main, &origin);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     if (width <= 0 || height <= 0) return shot;
 
-    // The screen's pixels, as the user sees them (child windows included).
-    HDC screenDc = GetDC(nullptr);
-    HDC memoryDc = CreateCompatibleDC(screenDc);
+    // The window's own pixels, children included (not the screen's, where
+    // another program's window could lie on top).
+    HDC windowDc = GetDCEx(m_main, nullptr, DCX_CACHE);
+    HDC memoryDc = CreateCompatibleDC(windowDc);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -298,10 +308,10 @@ SimHostWindows::Screenshot SimHostWindows::Capture() const {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screenDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap && bits) {
         HGDIOBJ old = SelectObject(memoryDc, bitmap);
-        BitBlt(memoryDc, 0, 0, width, height, screenDc, origin.x, origin.y, SRCCOPY);
+        BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
         GdiFlush();
         SelectObject(memoryDc, old);
         shot.width = width;
@@ -316,7 +326,7 @@ SimHostWindows::Screenshot SimHostWindows::Capture() const {
     }
     if (bitmap) DeleteObject(bitmap);
     DeleteDC(memoryDc);
-    ReleaseDC(nullptr, screenDc);
+    ReleaseDC(m_main, windowDc);
     return shot;
 }
 

@@ -259,7 +259,7 @@ int CBakFileV2::AddContent(int kind, int subId, const ByteString& bytes) noexcep
         return bak::kErrBadArgument;
     }
     if (!AppendEndMarker()) return bak::kErrBadArgument;
-    m_crc = m_imageCrc;
+    m_crc = m_image.empty() ? kBakEmptyAreaCrc : m_imageCrc;
     StampLayout();
     return bak::kOk;
 }

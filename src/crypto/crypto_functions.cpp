@@ -16,6 +16,17 @@ struct PassPhrase {
     ~PassPhrase() { detail::SecureZero(text.data(), text.size()); }
 };
 
+// A caller's pass phrase, checked, into a copy that is wiped like the module's.
+bool CopyPassPhrase(std::string_view passPhrase, PassPhrase& copy) noexcept {
+    if (!IsValidPassPhrase(passPhrase)) return false;
+    try {
+        copy.text.assign(passPhrase);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 bool EncryptWith(const std::string& passPhrase, const ByteString& plain, ByteString& container) noexcept {
     if (plain.size() > UINT32_MAX - 64) return false;
     CAes256 aes;
@@ -92,27 +103,15 @@ bool DecryptToText(const ByteString& container, std::string& text) noexcept {
 
 bool EncryptBytesWith(std::string_view passPhrase, const ByteString& plain, ByteString& container) noexcept {
     container.clear();
-    if (!IsValidPassPhrase(passPhrase)) return false;
     PassPhrase copy;
-    try {
-        copy.text.assign(passPhrase);
-    } catch (...) {
-        return false;
-    }
-    return EncryptWith(copy.text, plain, container);
+    return CopyPassPhrase(passPhrase, copy) && EncryptWith(copy.text, plain, container);
 }
 
 bool DecryptBytesWith(std::string_view passPhrase, const ByteString& container, ByteString& plain) noexcept {
     if (container.empty()) return false;
     plain.clear();
-    if (!IsValidPassPhrase(passPhrase)) return false;
     PassPhrase copy;
-    try {
-        copy.text.assign(passPhrase);
-    } catch (...) {
-        return false;
-    }
-    return DecryptWith(copy.text, container, plain);
+    return CopyPassPhrase(passPhrase, copy) && DecryptWith(copy.text, container, plain);
 }
 
 bool Sha256Bytes(const ByteString& data, ByteString& digest) noexcept {

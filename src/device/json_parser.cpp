@@ -223,8 +223,11 @@ int CJSONParser::GetArrayItemString(std::string_view path, std::size_t index, st
         const auto& items = member->get<picojson::array>();
         if (index >= items.size()) return kJsonNotFound;
         if (!items[index].is<picojson::object>()) return kJsonWrongType;
+        // The element is read like a document of its own.
+        const picojson::object& element = items[index].get<picojson::object>();
+        if (element.empty()) return kJsonEmpty;
         if (subPath.empty()) return kJsonBadInput;
-        return GetStringIn(items[index].get<picojson::object>(), subPath, text);
+        return GetStringIn(element, subPath, text);
     } catch (...) {
         text.clear();
         return kJsonBadInput;

@@ -55,8 +55,9 @@ public:
     [[nodiscard]] virtual int GetString(std::string_view path, std::string& text) const noexcept;
     // count = the number of elements when the member is an array, else 0.
     [[nodiscard]] virtual int GetArrayCount(std::string_view path, std::size_t& count) const noexcept;
-    // GetString(subPath) inside element `index` of the array at `path`; -3
-    // when that element is not an object, -2 when there is no such element.
+    // GetString(subPath) inside element `index` of the array at `path`, the
+    // element taken as a document (-4 when it is an empty object); -3 when
+    // that element is not an object, -2 when there is no such element.
     [[nodiscard]] virtual int GetArrayItemString(std::string_view path, std::size_t index,
                                                  std::string_view subPath, std::string& text) const noexcept;
     // Replaces an existing string member: 1, -3 other type, -2 missing.

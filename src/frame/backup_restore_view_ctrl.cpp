@@ -8,6 +8,8 @@ void CBackupRestoreViewCtrl::OnShowView() {
     if (auto* view = dynamic_cast<ui::CBackupRestoreView*>(GetActiveView())) (void)view->OnScreenShown();
 }
 
-void CBackupRestoreViewCtrl::CreateViews() { AddView(new ui::CBackupRestoreView()); }
+void CBackupRestoreViewCtrl::CreateViews() {
+    AddView(new ui::CBackupRestoreView());
+}
 
 }  // namespace qnu::frame

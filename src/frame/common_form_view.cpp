@@ -29,13 +29,27 @@ CCommonFormView::~CCommonFormView() = default;
 // ---------------------------------------------------------------------------
 // The view protocol.
 
-bool CCommonFormView::SkipDestroyOnFinalize() { return false; }
-int CCommonFormView::ReadPrinterSettings() { return kSuccess; }
-int CCommonFormView::HasPendingChanges() { return 0; }
-bool CCommonFormView::CanLeaveScreen() { return true; }
-int CCommonFormView::CheckMenuState() { return 0; }
-int CCommonFormView::ReservedQuery() { return 1; }
-int CCommonFormView::OnLeaveWithChanges() { return 1; }
+bool CCommonFormView::SkipDestroyOnFinalize() {
+    return false;
+}
+int CCommonFormView::ReadPrinterSettings() {
+    return kSuccess;
+}
+int CCommonFormView::HasPendingChanges() {
+    return 0;
+}
+bool CCommonFormView::CanLeaveScreen() {
+    return true;
+}
+int CCommonFormView::CheckMenuState() {
+    return 0;
+}
+int CCommonFormView::ReservedQuery() {
+    return 1;
+}
+int CCommonFormView::OnLeaveWithChanges() {
+    return 1;
+}
 
 int CCommonFormView::GetCommTimeouts(CommTimeouts* record) {
     if (!record) return 0;
@@ -43,7 +57,8 @@ int CCommonFormView::GetCommTimeouts(CommTimeouts* record) {
     if (const host::PluginContext* context = GetContext(); context && context->m_interfaceType == 4) {
         const std::u16string_view name = UntilNul(std::u16string_view(
             context->m_device.m_interfaceName, std::size(context->m_device.m_interfaceName)));
-        if (name.find(u"RF-K") != std::u16string_view::npos || name.find(u"Wi-Fi") != std::u16string_view::npos)
+        if (name.find(u"RF-K") != std::u16string_view::npos ||
+            name.find(u"Wi-Fi") != std::u16string_view::npos)
             first = 15000;
     }
     *record = {first, 30, 1000};
@@ -204,7 +219,8 @@ int CCommonFormView::ConnectPrinter() {
     }
     if (!claimed) {
         std::u16string text;
-        if (m_commonTexts.GetText(lang::LangTable::Message, kCommunicationErrorMessage, text) != 0 || text.empty())
+        if (m_commonTexts.GetText(lang::LangTable::Message, kCommunicationErrorMessage, text) != 0 ||
+            text.empty())
             text = kCommunicationErrorText;
         ShowMessage(Hwnd() ? ::GetParent(Hwnd()) : nullptr, host::kBoxError, text);
         return kErrCommunication;
@@ -297,7 +313,9 @@ void CCommonFormView::RunInitialUpdate() {
     OnInitialUpdate();
 }
 
-void CCommonFormView::DestroyViewWindow() noexcept { Destroy(); }
+void CCommonFormView::DestroyViewWindow() noexcept {
+    Destroy();
+}
 
 void CCommonFormView::PostNcDestroy() {
     if (m_controller) m_controller->ForgetView(this);

@@ -18,8 +18,9 @@
 #include "frame/engine_comm_ctrl.h"
 #include "frame/host_interface.h"
 #include "lang/lang_res_mgr.h"
-#include "frame/local_resource.h"
+#include "lang/module_texts.h"
 #include "platform/winui/dialog.h"
+#include "ui/local_resource.h"
 
 namespace qnu::frame {
 
@@ -29,12 +30,13 @@ inline constexpr int kViewTemplateId = 9;
 
 // Built-in texts of the language policy (never taken from a language file).
 inline constexpr char16_t kClosingNotice[] = u"Could not find the required files.\nClosing application.";
-inline constexpr char16_t kEnglishNotice[] = u"Could not find the required files.\nDisplaying the screen in English.";
+inline constexpr char16_t kEnglishNotice[] =
+    u"Could not find the required files.\nDisplaying the screen in English.";
 inline constexpr char16_t kCommunicationErrorText[] = u"Communication error.";
-inline constexpr int kCommunicationErrorMessage = 5;  // in the common message table
+inline constexpr int kCommunicationErrorMessage = lang::texts::kMsgCommunicationError;
 
-inline constexpr char16_t kModuleSections[] = u"QNUSTGSAV_RST_DLL";
-inline constexpr char16_t kCommonSections[] = u"QN_UTILITY_APP";
+inline constexpr std::u16string_view kModuleSections = lang::texts::kPrefixModule;
+inline constexpr std::u16string_view kCommonSections = lang::texts::kPrefixUtility;
 
 struct CommTimeouts {
     std::int32_t m_firstTimeoutMs;
@@ -60,8 +62,8 @@ public:
     ~CCommonFormView() override;
 
     // ILocalResource: nothing to do for a screen of this module.
-    void ApplyLocalResource() override {}
-    void ReleaseLocalResource() override {}
+    void LoadLocalResource() override {}
+    void FreeLocalResource() override {}
 
     // The view protocol, in slot order.
     virtual bool SkipDestroyOnFinalize();

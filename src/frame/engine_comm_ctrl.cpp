@@ -72,7 +72,8 @@ int CEngineCommCtrl::RunWorker(HWND hostWindow, host::PluginContext* context, vo
 
     EngineLockGuard lock(context);
 
-    m_progressWindow = reinterpret_cast<HWND>(platform::SendHostMessage(hostWindow, host::kMsgOpenProgress, 0, 0));
+    m_progressWindow =
+        reinterpret_cast<HWND>(platform::SendHostMessage(hostWindow, host::kMsgOpenProgress, 0, 0));
     if (!m_progressWindow) return kErrNoWindow;
 
     if (!m_threadEntry) {
@@ -90,7 +91,8 @@ int CEngineCommCtrl::RunWorker(HWND hostWindow, host::PluginContext* context, vo
 
     if (ResumeThread(m_thread) != 1) TerminateThread(m_thread, static_cast<DWORD>(kErrWorkerThread));
 
-    host::WorkerRecord record{reinterpret_cast<void**>(&m_thread), reinterpret_cast<void**>(&m_event), kind, 1};
+    host::WorkerRecord record{reinterpret_cast<void**>(&m_thread), reinterpret_cast<void**>(&m_event), kind,
+                              1};
     platform::SendHostMessage(hostWindow, host::kMsgRunWorker, reinterpret_cast<std::uintptr_t>(&record),
                               reinterpret_cast<std::intptr_t>(parameter));
 

@@ -3,7 +3,6 @@
 #include "frame/common_form_view.h"
 #include "frame/form_view_ctrl.h"
 #include "frame/frame_codes.h"
-#include "frame/form_view_ctrl.h"
 #include "frame/qnu_backup_restore.h"
 
 using qnu::frame::CFormViewCtrl;
@@ -51,7 +50,8 @@ void* QNU_STDCALL FORMVIEWDLL_GetActiveView() noexcept {
 }
 
 int QNU_STDCALL FORMVIEWDLL_ChangeMenuState(int type) noexcept {
-    return WithController(qnu::frame::kErrNotReady, [&](CFormViewCtrl& c) { return c.ChangeMenuState(type); });
+    return WithController(qnu::frame::kErrNotReady,
+                          [&](CFormViewCtrl& c) { return c.ChangeMenuState(type); });
 }
 
 int QNU_STDCALL FORMVIEWDLL_GetPluginInfo(void* record) noexcept {
@@ -67,7 +67,8 @@ int QNU_STDCALL FORMVIEWDLL_ReadPrinterSettings() noexcept {
 }
 
 int QNU_STDCALL FORMVIEWDLL_SetDefaltDataToPluginDataMgr(std::intptr_t value) noexcept {
-    return WithController(qnu::frame::kErrNotReady, [&](CFormViewCtrl& c) { return c.SetDefaultData(value); });
+    return WithController(qnu::frame::kErrNotReady,
+                          [&](CFormViewCtrl& c) { return c.SetDefaultData(value); });
 }
 
 int QNU_STDCALL FORMVIEWDLL_GetDependPluginData(std::intptr_t value, std::uint32_t* out) noexcept {

@@ -4,27 +4,35 @@
 
 #include "frame/common_form_view.h"
 #include "frame/frame_codes.h"
+#include "lang/module_texts.h"
 #include "platform/host_message.h"
 #include "platform/text.h"
 
 namespace qnu::frame {
 namespace {
 constexpr int kEnglish = 0x409;
-constexpr char16_t kControllerSections[] = u"PLUGIN_COMMON";
+constexpr std::u16string_view kControllerSections = lang::texts::kPrefixController;
+static_assert(kLeaveQuestionBlock == lang::texts::kMsgLeaveScreenBlock);
 }  // namespace
 
 CFormViewCtrl::CFormViewCtrl() = default;
 
-CFormViewCtrl::~CFormViewCtrl() { Finalize(); }
+CFormViewCtrl::~CFormViewCtrl() {
+    Finalize();
+}
 
-int CFormViewCtrl::SetDefaultData(std::intptr_t) { return kSuccess; }
+int CFormViewCtrl::SetDefaultData(std::intptr_t) {
+    return kSuccess;
+}
 
 int CFormViewCtrl::GetDependPluginData(std::intptr_t, std::uint32_t* out) {
     if (out) *out = 0;
     return kSuccess;
 }
 
-int CFormViewCtrl::CallFunction(int code, std::intptr_t) { return code == 6 ? kSuccess : kErrNotSupported; }
+int CFormViewCtrl::CallFunction(int code, std::intptr_t) {
+    return code == 6 ? kSuccess : kErrNotSupported;
+}
 
 int CFormViewCtrl::CheckMenuState() {
     for (auto it = m_views.rbegin(); it != m_views.rend(); ++it) {
@@ -33,7 +41,9 @@ int CFormViewCtrl::CheckMenuState() {
     return 0;
 }
 
-int CFormViewCtrl::PrepareInitialize() { return 0; }
+int CFormViewCtrl::PrepareInitialize() {
+    return 0;
+}
 void CFormViewCtrl::OnShowView() {}
 void CFormViewCtrl::OnBeforeCreateViews() {}
 void CFormViewCtrl::CreateViews() {}
@@ -136,8 +146,8 @@ int CFormViewCtrl::ChangeMenuState(int type) {
             if (!parent) return 0;
             RECT client{};
             GetClientRect(parent, &client);
-            MoveWindow(window, client.left, client.top, client.right - client.left, client.bottom - client.top,
-                       TRUE);
+            MoveWindow(window, client.left, client.top, client.right - client.left,
+                       client.bottom - client.top, TRUE);
             EnableWindow(window, TRUE);
             ShowWindow(window, SW_SHOW);
             SetActiveWindow(window);

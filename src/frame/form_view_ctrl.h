@@ -21,7 +21,7 @@ class CCommonFormView;
 
 inline constexpr std::uint32_t kPluginId = 0x10009;
 inline constexpr std::uint32_t kPluginVersion = 0x10000;
-inline constexpr int kLeaveQuestionBlock = 100;  // message block of the leave question
+inline constexpr int kLeaveQuestionBlock = 100;  // message block of the leave question (PLUGIN_COMMON_MSG)
 
 // Menu states of FORMVIEWDLL_ChangeMenuState.
 inline constexpr int kMenuLeave = 1;
@@ -47,19 +47,19 @@ static_assert(sizeof(InfoRecord) == 32);
 class CFormViewCtrl {
 public:
     CFormViewCtrl();
-    virtual ~CFormViewCtrl();                                                   // 1
+    virtual ~CFormViewCtrl();  // 1
     CFormViewCtrl(const CFormViewCtrl&) = delete;
     CFormViewCtrl& operator=(const CFormViewCtrl&) = delete;
 
-    virtual int SetDefaultData(std::intptr_t value);                           // 2
-    virtual int GetDependPluginData(std::intptr_t value, std::uint32_t* out);  // 3
-    virtual int CallFunction(int code, std::intptr_t argument);                // 4
-    virtual int CheckMenuState();                                              // 5
-    virtual int PrepareInitialize();                                           // 6
-    virtual void OnShowView();                                                 // 7
-    virtual void OnBeforeCreateViews();                                        // 8
-    virtual void CreateViews();                                                // 9
-    virtual void GetInfoRecord(InfoRecord* record);                            // 10
+    virtual int SetDefaultData(std::intptr_t value);                                                     // 2
+    virtual int GetDependPluginData(std::intptr_t value, std::uint32_t* out);                            // 3
+    virtual int CallFunction(int code, std::intptr_t argument);                                          // 4
+    virtual int CheckMenuState();                                                                        // 5
+    virtual int PrepareInitialize();                                                                     // 6
+    virtual void OnShowView();                                                                           // 7
+    virtual void OnBeforeCreateViews();                                                                  // 8
+    virtual void CreateViews();                                                                          // 9
+    virtual void GetInfoRecord(InfoRecord* record);                                                      // 10
     virtual void InitInfoRecord(InfoRecord* record, std::uint32_t a, std::uint32_t b, std::uint32_t c);  // 11
 
     // The export protocol.

@@ -13,13 +13,21 @@ CQNUBackupRestore* g_app = nullptr;
 CQNUBackupRestore::CQNUBackupRestore(std::unique_ptr<CFormViewCtrl> controller)
     : m_controller(std::move(controller)) {}
 
-CQNUBackupRestore::~CQNUBackupRestore() { ReleaseController(); }
+CQNUBackupRestore::~CQNUBackupRestore() {
+    ReleaseController();
+}
 
-void CQNUBackupRestore::ReleaseController() noexcept { m_controller.reset(); }
+void CQNUBackupRestore::ReleaseController() noexcept {
+    m_controller.reset();
+}
 
-CQNUBackupRestore* CQNUBackupRestore::GetApp() noexcept { return g_app; }
+CQNUBackupRestore* CQNUBackupRestore::GetApp() noexcept {
+    return g_app;
+}
 
-bool CQNUBackupRestore::Start() noexcept { return Start(nullptr); }
+bool CQNUBackupRestore::Start() noexcept {
+    return Start(nullptr);
+}
 
 bool CQNUBackupRestore::Start(std::unique_ptr<CFormViewCtrl> controller) noexcept {
     if (g_app) return true;
@@ -37,6 +45,8 @@ void CQNUBackupRestore::Stop() noexcept {
     g_app = nullptr;
 }
 
-void CQNUBackupRestore::Abandon() noexcept { g_app = nullptr; }
+void CQNUBackupRestore::Abandon() noexcept {
+    g_app = nullptr;
+}
 
 }  // namespace qnu::frame

@@ -34,7 +34,8 @@ bool CBackupRestoreView::VerifyAdminPassword(std::string_view text) const {
     ByteString digest;
     if (!crypto::Sha256Bytes(ByteString(text), digest)) return false;
     std::string adminId;
-    if (device::ReadDocumentValue(m_printerSettings, device::kPathAdminId, adminId) != host::kDocOk) return false;
+    if (device::ReadDocumentValue(m_printerSettings, device::kPathAdminId, adminId) != host::kDocOk)
+        return false;
     return LowerHex(digest) == adminId;
 }
 
@@ -42,7 +43,8 @@ int CBackupRestoreView::AcceptAdminPassword(std::string_view password, std::stri
     // A fresh salt each time: the container differs from the one read.
     out = SealPassword(password);
     if (out.empty()) return kAuthWrongPassword;
-    (void)device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent, device::kPathOldPassword, out);
+    (void)device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent, device::kPathOldPassword,
+                                     out);
     return kAuthOk;
 }
 

@@ -1,8 +1,8 @@
 #include "ui/authentication_dlg.h"
 
-#include "platform/winui/wide.h"
-#include "frame/hwnd_lang_window.h"
 #include "lang/module_texts.h"
+#include "platform/winui/wide.h"
+#include "ui/lang_apply.h"
 #include "ui/resources/resource.h"
 
 namespace qnu::ui {
@@ -19,9 +19,8 @@ BOOL CAuthenticationDlg::OnInitDialog() {
     const BOOL result = Dialog::OnInitDialog();
     AttachItem(IDC_AUTH_PASSWORD, m_edit);
     AttachItem(IDOK, m_ok);
-    frame::HwndLangWindow window(Hwnd());
-    m_texts.ApplyCaptions(&window);
-    m_texts.ApplyListColumns(&window);
+    ApplyCaptions(m_texts, Hwnd());
+    ApplyListColumns(m_texts, Hwnd());
     std::u16string title;
     (void)m_texts.GetText(lang::LangTable::String, lang::texts::kStrAuthenticationTitle, title);
     SetText(winui::ToWide(title));

@@ -32,7 +32,8 @@ constexpr std::uint32_t kHostLogoPauseMs = 2000;
 }  // namespace
 
 int CBackupRestoreView::SendModuleRequest(std::uintptr_t request, std::intptr_t argument) {
-    return static_cast<int>(platform::SendHostMessage(GetHostWindow(), host::kMsgCallModule, request, argument));
+    return static_cast<int>(
+        platform::SendHostMessage(GetHostWindow(), host::kMsgCallModule, request, argument));
 }
 
 std::u16string CBackupRestoreView::HostPathRequest(std::uintptr_t request, int* result) {
@@ -51,9 +52,8 @@ int CBackupRestoreView::AskNewAdminPassword() {
     dialog.SetLangResMgr(&GetModuleTexts());
     if (dialog.DoModal() != IDOK) return kWorkerCancelled;
     const std::string sealed = SealPassword(WideToSystemCodePage(dialog.GetPassword(), kNewPasswordMaxBytes));
-    if (sealed.empty() ||
-        device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent, device::kPathNewPassword, sealed) !=
-            host::kDocOk) {
+    if (sealed.empty() || device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent,
+                                                     device::kPathNewPassword, sealed) != host::kDocOk) {
         // The backup would not carry the password the user just set.
         return kErrBackupFailed;
     }
@@ -91,7 +91,8 @@ void CBackupRestoreView::OnBackup() {
         if (check == host::kAnswerNotSupported) {
             std::string password;
             if (AuthenticateAdmin(password) != kAuthOk) {
-                ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
+                ShowMessage(Hwnd(), host::kBoxError,
+                            MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
                 return;
             }
         } else if (check != 0) {
@@ -131,18 +132,20 @@ void CBackupRestoreView::OnBackup() {
     if (r == kCommandOk) {
         m_restoreFileName = m_backupTarget;
         RefreshRestoreInfo();
-        ShowMessage(Hwnd(), host::kBoxInformation, MessageText(texts, kMsgBackupCompleted, kTextBackupCompleted));
+        ShowMessage(Hwnd(), host::kBoxInformation,
+                    MessageText(texts, kMsgBackupCompleted, kTextBackupCompleted));
     } else if (r != kWorkerFailedShown) {
         ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgBackupFailed, kTextBackupFailed));
     }
     SendModuleRequest(host::kRequestPasswordOption, 0);
 }
 
-DWORD WINAPI CBackupRestoreView::BackupThreadEntry(void* parameter) noexcept {
+QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::BackupThreadEntry(void* parameter) noexcept {
     return RunThreadEntry(parameter, &CBackupRestoreView::BackupWorker);
 }
 
-DWORD CBackupRestoreView::RunThreadEntry(void* parameter, int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept {
+DWORD CBackupRestoreView::RunThreadEntry(
+    void* parameter, int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept {
     auto* view = static_cast<CBackupRestoreView*>(parameter);
     if (!view) return static_cast<DWORD>(kErrNoView);
     int result = kErrBackupFailed;

@@ -1,7 +1,7 @@
 #include "ui/backup_password_dlg.h"
 
 #include "platform/winui/wide.h"
-#include "frame/hwnd_lang_window.h"
+#include "ui/lang_apply.h"
 #include "ui/resources/resource.h"
 
 namespace qnu::ui {
@@ -12,10 +12,7 @@ BOOL CBackupPassword::OnInitDialog() {
     const BOOL result = Dialog::OnInitDialog();
     SetText(winui::ToWide(m_title));
     SetItemText(IDC_NEW_PASSWORD, winui::ToWide(m_password));
-    if (m_texts) {
-        frame::HwndLangWindow window(Hwnd());
-        m_texts->ApplyCaptions(&window);
-    }
+    if (m_texts) ApplyCaptions(*m_texts, Hwnd());
     return result;
 }
 

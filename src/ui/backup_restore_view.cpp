@@ -9,22 +9,30 @@
 #include "device/document_values.h"
 #include "frame/form_view_ctrl.h"
 #include "frame/frame_codes.h"
-#include "frame/hwnd_lang_window.h"
+#include "lang/module_texts.h"
 #include "platform/host_message.h"
 #include "platform/text.h"
 #include "platform/winui/file_dialogs.h"
 #include "platform/winui/unique_handle.h"
 #include "platform/winui/wide.h"
+#include "ui/lang_apply.h"
 #include "ui/resources/resource.h"
 #include "ui/restore_description.h"
 
 namespace qnu::ui {
 namespace {
 
+// The language files give the logo-mode items these meanings.
+static_assert(kLogoModeUserFile == lang::texts::kLogoModeUserFile);
+static_assert(kLogoModeHostFile == lang::texts::kLogoModeFromHost);
+static_assert(kLogoModeNone == lang::texts::kLogoModeNone);
+
 constexpr std::uint32_t kCapabilityBuffer = 256;
 constexpr std::size_t kPathChars = 260;
 
-std::wstring W(std::u16string_view text) { return winui::ToWide(text); }
+std::wstring W(std::u16string_view text) {
+    return winui::ToWide(text);
+}
 
 }  // namespace
 
@@ -61,13 +69,12 @@ void CBackupRestoreView::OnInitialUpdate() {
     (void)AcquireDocuments();
 
     frame::CCommonFormView::OnInitialUpdate();
-    frame::HwndLangWindow window(Hwnd());
-    GetModuleTexts().ApplyCaptions(&window);
-    GetModuleTexts().ApplyComboItems(&window);
+    ApplyCaptions(GetModuleTexts(), Hwnd());
+    ApplyComboItems(GetModuleTexts(), Hwnd());
 
     std::string bitimageMode;
-    const bool fromHost = HasCapability(kCapBitimageMode, &bitimageMode) && !bitimageMode.empty() &&
-                          bitimageMode[0] == '1';
+    const bool fromHost =
+        HasCapability(kCapBitimageMode, &bitimageMode) && !bitimageMode.empty() && bitimageMode[0] == '1';
     m_logoModeCombo.SetCurSel(fromHost ? 0 : 1);
     OnLogoModeChanged();
 
@@ -78,7 +85,8 @@ void CBackupRestoreView::OnInitialUpdate() {
 
     std::string exportCertificate;
     if (HasCapability(kCapExportCertificate, &exportCertificate)) {
-        m_certificateCapability = static_cast<std::int32_t>(std::strtol(exportCertificate.c_str(), nullptr, 10));
+        m_certificateCapability =
+            static_cast<std::int32_t>(std::strtol(exportCertificate.c_str(), nullptr, 10));
         m_saveCertificate.Show(true);
         m_certificateCombo.Show(true);
         m_certificateCombo.SetCurSel(0);
@@ -122,12 +130,14 @@ int CBackupRestoreView::AcquireDocuments() {
     if (!m_documentProvider) return kErrNoDocument;
     if (!m_printerSettings) {
         host::IHostDocument* document = nullptr;
-        if (m_documentProvider->GetDocument(host::kDocumentPrinterSettings, &document) != 0) return kErrNoDocument;
+        if (m_documentProvider->GetDocument(host::kDocumentPrinterSettings, &document) != 0)
+            return kErrNoDocument;
         m_printerSettings = document;
     }
     if (!m_supplementary) {
         host::IHostDocument* document = nullptr;
-        if (m_documentProvider->GetDocument(host::kDocumentSupplementary, &document) != 0) return kErrNoDocument;
+        if (m_documentProvider->GetDocument(host::kDocumentSupplementary, &document) != 0)
+            return kErrNoDocument;
         m_supplementary = document;
     }
     return frame::kSuccess;
@@ -154,8 +164,8 @@ void CBackupRestoreView::SetUpSettingsFile() {
     // Without the host's folder there is no place for the file (it would land
     // in the root of the current drive).
     if (!folder[0]) return;
-    const std::u16string_view port =
-        UntilNul(std::u16string_view(m_context->m_device.m_portName, std::size(m_context->m_device.m_portName)));
+    const std::u16string_view port = UntilNul(
+        std::u16string_view(m_context->m_device.m_portName, std::size(m_context->m_device.m_portName)));
     SettingsFileState state = ui::SetUpSettingsFile(folder, port);
     m_settingsFile = std::move(state.path);
     m_settingsSection = std::move(state.section);
@@ -211,7 +221,9 @@ void CBackupRestoreView::UpdateBackupButton() {
                           m_printerSettingsCheck.IsChecked());
 }
 
-void CBackupRestoreView::OnLogoModeChanged() { m_logoMode = SelectedLogoMode(); }
+void CBackupRestoreView::OnLogoModeChanged() {
+    m_logoMode = SelectedLogoMode();
+}
 
 void CBackupRestoreView::OnSaveCertificateClicked() {
     m_certificateCombo.Enable(m_saveCertificate.IsChecked());
@@ -224,14 +236,29 @@ void CBackupRestoreView::OnSaveCertificateClicked() {
 bool CBackupRestoreView::OnCommand(UINT id, UINT code, HWND control) {
     if (code == BN_CLICKED) {
         switch (id) {
-            case IDC_BACKUP: OnBackup(); return true;
-            case IDC_BACKUP_JSON: OnBackupJson(); return true;
-            case IDC_RESTORE: OnRestore(); return true;
-            case IDC_BROWSE: OnBrowse(); return true;
-            case IDC_STORED_LOGO: OnStoredLogoClicked(); return true;
-            case IDC_PRINTER_SETTINGS: UpdateBackupButton(); return true;
-            case IDC_SAVE_CERTIFICATE: OnSaveCertificateClicked(); return true;
-            default: break;
+            case IDC_BACKUP:
+                OnBackup();
+                return true;
+            case IDC_BACKUP_JSON:
+                OnBackupJson();
+                return true;
+            case IDC_RESTORE:
+                OnRestore();
+                return true;
+            case IDC_BROWSE:
+                OnBrowse();
+                return true;
+            case IDC_STORED_LOGO:
+                OnStoredLogoClicked();
+                return true;
+            case IDC_PRINTER_SETTINGS:
+                UpdateBackupButton();
+                return true;
+            case IDC_SAVE_CERTIFICATE:
+                OnSaveCertificateClicked();
+                return true;
+            default:
+                break;
         }
     }
     if (code == CBN_SELCHANGE && id == IDC_LOGO_MODE) {

@@ -109,18 +109,18 @@ protected:
     void OnDestroy() override;
 
     // The controls, in binding order.
-    winui::Button m_storedLogo;        // 11002
-    winui::ComboBox m_logoModeCombo;   // 11024
+    winui::Button m_storedLogo;            // 11002
+    winui::ComboBox m_logoModeCombo;       // 11024
     winui::Button m_printerSettingsCheck;  // 11004
-    winui::Button m_webContents;       // 11027
-    winui::Button m_backupButton;      // 5004
-    winui::Edit m_restoreFile;         // 11005
-    winui::Button m_browseButton;      // 11006
-    winui::Static m_description;       // 11018
-    winui::Button m_restoreButton;     // 11009
-    winui::Button m_saveCertificate;   // 11028
-    CExComboBox m_certificateCombo;    // 11029
-    winui::Button m_adminPassword;     // 11030
+    winui::Button m_webContents;           // 11027
+    winui::Button m_backupButton;          // 5004
+    winui::Edit m_restoreFile;             // 11005
+    winui::Button m_browseButton;          // 11006
+    winui::Static m_description;           // 11018
+    winui::Button m_restoreButton;         // 11009
+    winui::Button m_saveCertificate;       // 11028
+    CExComboBox m_certificateCombo;        // 11029
+    winui::Button m_adminPassword;         // 11030
 
     std::int32_t m_logoMode = kLogoModeNone;
     std::u16string m_restoreFileName;

@@ -7,7 +7,15 @@
 #include <string_view>
 
 #include "frame/host_interface.h"
-#include "frame/local_resource.h"
+#include "ui/local_resource.h"
+
+// A thread entry is called by the system with the stack aligned to 4 bytes
+// only; the code below it (SSE in the CRC among it) expects 16 on i686.
+#if defined(_WIN32) && defined(__i386__)
+#define QNU_THREAD_ENTRY_ALIGN __attribute__((force_align_arg_pointer))
+#else
+#define QNU_THREAD_ENTRY_ALIGN
+#endif
 
 namespace qnu::ui {
 
@@ -28,13 +36,13 @@ std::string DocumentText(host::IHostDocument* document, std::string_view path);
 // Runs the owner's ILocalResource operations around a dialog it shows.
 class LocalResourceScope {
 public:
-    explicit LocalResourceScope(frame::ILocalResource& owner) : m_owner(owner) { m_owner.ApplyLocalResource(); }
-    ~LocalResourceScope() { m_owner.ReleaseLocalResource(); }
+    explicit LocalResourceScope(ILocalResource& owner) : m_owner(owner) { m_owner.LoadLocalResource(); }
+    ~LocalResourceScope() { m_owner.FreeLocalResource(); }
     LocalResourceScope(const LocalResourceScope&) = delete;
     LocalResourceScope& operator=(const LocalResourceScope&) = delete;
 
 private:
-    frame::ILocalResource& m_owner;
+    ILocalResource& m_owner;
 };
 
 }  // namespace qnu::ui

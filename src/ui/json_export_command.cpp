@@ -11,6 +11,7 @@
 #include "platform/winui/wide.h"
 #include "ui/backup_restore_view.h"
 #include "ui/command_codes.h"
+#include "ui/command_support.h"
 #include "ui/command_texts.h"
 
 namespace qnu::ui {
@@ -46,7 +47,7 @@ void CBackupRestoreView::OnBackupJson() {
     }
 }
 
-DWORD WINAPI CBackupRestoreView::JsonExportThreadEntry(void* parameter) noexcept {
+QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::JsonExportThreadEntry(void* parameter) noexcept {
     return RunThreadEntry(parameter, &CBackupRestoreView::JsonExportWorker);
 }
 
@@ -55,8 +56,8 @@ int CBackupRestoreView::JsonExportWorker(frame::ProgressCallback callback) {
     Report(callback, 10);
 
     host::IDocumentAccessor* accessor = nullptr;
-    if (!m_printerSettings || m_printerSettings->GetAccessor(host::kAccessorCurrent, &accessor) != host::kDocOk ||
-        !accessor) {
+    if (!m_printerSettings ||
+        m_printerSettings->GetAccessor(host::kAccessorCurrent, &accessor) != host::kDocOk || !accessor) {
         return kErrMissingObject;
     }
     std::uint32_t length = 0;

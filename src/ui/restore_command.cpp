@@ -38,7 +38,9 @@ constexpr std::string_view kEnabled = "Enable";
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+        auto lower = [](char16_t c) {
+            return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+        };
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
@@ -70,7 +72,8 @@ bool CBackupRestoreView::IsRestorableFile(const std::u16string& path) {
 
     ByteString field;
     std::u16string fileModel;
-    if (file->GetProperty(bak::kFieldModel, 0, field) == bak::kOk) fileModel = Utf8ToWide(UntilNul(field.view()));
+    if (file->GetProperty(bak::kFieldModel, 0, field) == bak::kOk)
+        fileModel = Utf8ToWide(UntilNul(field.view()));
     char16_t printerModel[kModelNameChars] = {};
     if (host::ICapabilityReader* reader = GetCapabilityReader()) {
         (void)reader->GetModelNameWide(1, printerModel, kModelNameChars, 0, 0);
@@ -115,8 +118,9 @@ void CBackupRestoreView::OnRestore() {
     const std::u16string networkNote =
         network ? u"\n\n" + FillFormat(MessageText(texts, kMsgNetworkNote), {utility}) : std::u16string();
 
-    if (ShowMessage(Hwnd(), host::kBoxQuestion, MessageText(texts, kMsgRestoreConfirm, kTextRestoreConfirm) +
-                                                    networkNote) != host::kAnswerYes) {
+    if (ShowMessage(Hwnd(), host::kBoxQuestion,
+                    MessageText(texts, kMsgRestoreConfirm, kTextRestoreConfirm) + networkNote) !=
+        host::kAnswerYes) {
         return;
     }
 
@@ -155,7 +159,8 @@ void CBackupRestoreView::OnRestore() {
             ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
             break;
         case kErrPrinterNotBack:
-            ShowMessage(Hwnd(), host::kBoxError, FillFormat(MessageText(texts, kMsgPrinterNotBack), {utility, utility}));
+            ShowMessage(Hwnd(), host::kBoxError,
+                        FillFormat(MessageText(texts, kMsgPrinterNotBack), {utility, utility}));
             CloseHost();
             break;
         case kErrNotConfirmed:
@@ -170,7 +175,7 @@ void CBackupRestoreView::OnRestore() {
     }
 }
 
-DWORD WINAPI CBackupRestoreView::RestoreThreadEntry(void* parameter) noexcept {
+QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::RestoreThreadEntry(void* parameter) noexcept {
     return RunThreadEntry(parameter, &CBackupRestoreView::RestoreWorker);
 }
 
@@ -181,8 +186,10 @@ void CBackupRestoreView::TakeRestoredPassword(std::string_view password) {
         std::memcpy(m_context->m_restoredPassword, password.data(), n);
         m_context->m_restoredPassword[n] = '\0';
     }
-    (void)device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent, device::kPathOldPassword, password);
-    (void)device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent, device::kPathNewPassword, password);
+    (void)device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent, device::kPathOldPassword,
+                                     password);
+    (void)device::WriteDocumentValue(m_printerSettings, host::kAccessorCurrent, device::kPathNewPassword,
+                                     password);
     SendModuleRequest(host::kRequestPasswordRestored, 1);
 }
 

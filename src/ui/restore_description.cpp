@@ -16,7 +16,8 @@ std::u16string HeaderText(IBakFile& file, int field) {
     text = UntilNul(text);
     if (auto cr = text.find('\r'); cr != std::string_view::npos) text = text.substr(0, cr);
     if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (n <= 0) return {};
     std::u16string wide(static_cast<std::size_t>(n), u'\0');
     MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()),

@@ -7,7 +7,7 @@
 #include "platform/winui/file_dialogs.h"
 #include "platform/winui/wide.h"
 #include "ui/command_texts.h"
-#include "frame/hwnd_lang_window.h"
+#include "ui/lang_apply.h"
 #include "ui/resources/resource.h"
 
 namespace qnu::ui {
@@ -30,8 +30,7 @@ CSelectBackupLogoFileDlg::CSelectBackupLogoFileDlg(const lang::CLangResMgr& text
 BOOL CSelectBackupLogoFileDlg::OnInitDialog() {
     const BOOL result = Dialog::OnInitDialog();
     AttachItem(IDC_LOGO_FILE, m_file);
-    frame::HwndLangWindow window(Hwnd());
-    m_texts.ApplyCaptions(&window);
+    ApplyCaptions(m_texts, Hwnd());
     std::u16string title;
     if (m_texts.GetText(lang::LangTable::String, kStrLogoSelectTitle, title) != lang::kLangOk) {
         title = kTextSelectLogoFile;

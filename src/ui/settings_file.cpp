@@ -7,14 +7,17 @@
 namespace qnu::ui {
 namespace {
 
-const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+const wchar_t* W(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
 
 std::u16string ReadProfile(const std::u16string& file, const std::u16string& section, std::u16string_view key,
                            std::u16string_view fallback) {
     wchar_t buffer[kProfileReadChars] = {};
     const std::u16string k(key), d(fallback);
     const DWORD n = GetPrivateProfileStringW(W(section), W(k), W(d), buffer, kProfileReadChars, W(file));
-    return std::u16string(reinterpret_cast<const char16_t*>(buffer), std::min<DWORD>(n, kProfileReadChars - 1));
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer),
+                          std::min<DWORD>(n, kProfileReadChars - 1));
 }
 
 void WriteProfile(const std::u16string& file, const std::u16string& section, std::u16string_view key,
@@ -30,7 +33,8 @@ constexpr std::size_t kMaxListChars = kProfileReadChars - 1;
 
 std::u16string MakePortKey(std::u16string_view portName) {
     std::u16string key;
-    if (portName.find(u"tcp:") != std::u16string_view::npos || portName.find(u"pipe:") != std::u16string_view::npos) {
+    if (portName.find(u"tcp:") != std::u16string_view::npos ||
+        portName.find(u"pipe:") != std::u16string_view::npos) {
         key = portName;
     } else {
         key = u"pipe://QN/";

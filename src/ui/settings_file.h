@@ -33,9 +33,9 @@ std::u16string MakePortKey(std::u16string_view portName);
 std::u16string AddToPortList(std::u16string_view list, std::u16string_view key);
 
 struct SettingsFileState {
-    std::u16string path;            // full path of the settings file
-    std::u16string section;         // "BackupRestore" + port key
-    std::u16string restoreFileName; // empty when the file holds none for this port
+    std::u16string path;             // full path of the settings file
+    std::u16string section;          // "BackupRestore" + port key
+    std::u16string restoreFileName;  // empty when the file holds none for this port
 };
 
 // Registers the port in the settings file (a new port forgets any restore file

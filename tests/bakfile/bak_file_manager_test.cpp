@@ -86,7 +86,7 @@ TEST_F(BakFileManagerTest, SaveThenOpenThroughTheManager) {
     auto* v2 = m_manager.V2();
     ASSERT_TRUE(v2->AddBlock(1, 1, ByteString(std::string_view("\x1D\x28\x4Clogo"))));
     ASSERT_TRUE(v2->AddBlock(4, 2, ByteString(std::string_view("json"))));
-    ASSERT_TRUE(v2->CompleteImage("TM-T88VII", "1.0", "ANK"));
+    ASSERT_TRUE(v2->CompleteImage("QN-T20VII", "1.0", "ANK"));
     const std::u16string path = m_dir.File(u"round.bak");
     const std::u16string_view view(path);
     ASSERT_EQ(file->Save(WideTextRef{path.c_str()}), bak::kOk);

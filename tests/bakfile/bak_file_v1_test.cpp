@@ -33,7 +33,7 @@ TEST_F(BakFileV1Test, OpensAndReadsBothBlocks) {
     ASSERT_EQ(file.Open(Write(test::MakeV1({}))), bak::kOk);
     EXPECT_EQ(file.LogoLength(), 9u);
     EXPECT_EQ(file.SettingsLength(), 8u);
-    EXPECT_EQ(file.HeaderText(bak::kFieldModel), "TM-T88VII");
+    EXPECT_EQ(file.HeaderText(bak::kFieldModel), "QN-T20VII");
     ByteString out;
     ASSERT_EQ(file.ReadContent(bak::kTypeLogo, 0, out), bak::kOk);
     EXPECT_EQ(Str(out), "LOGO-DATA");
@@ -174,7 +174,7 @@ TEST_F(BakFileV1Test, OpenZeroesTheBlockAndFailuresGiveTheirCodes) {
 
 TEST_F(BakFileV1Test, RestoreGoesToTheProcedure) {
     CBakFileV1 file;
-    EXPECT_EQ(file.Restore(), bak::kErrNotSupported);
+    EXPECT_EQ(file.Restore(), bak::kErrBadArgument);  // no engine
 }
 
 }  // namespace

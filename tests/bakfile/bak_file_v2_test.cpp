@@ -39,8 +39,8 @@ TEST_F(BakFileV2Test, GoldenImageOpensAndEveryBlockReadsBack) {
     EXPECT_TRUE(file.Table().back().IsEndMarker());
     EXPECT_EQ(file.StoredCrc(), test::ReferenceCrc(golden, 172));
     EXPECT_EQ(file.ComputedCrc(), file.StoredCrc());
-    EXPECT_EQ(file.HeaderText(bak::kFieldModel), "TM-T88VII");
-    EXPECT_EQ(file.HeaderText(bak::kFieldFirmware), "30.01 ESC/POS");
+    EXPECT_EQ(file.HeaderText(bak::kFieldModel), "QN-T20VII");
+    EXPECT_EQ(file.HeaderText(bak::kFieldFirmware), "30.01 QN/CMDS");
     EXPECT_EQ(file.HeaderText(bak::kFieldDate), "12/22/2026 09:30");
     EXPECT_EQ(file.HeaderText(bak::kFieldLanguage), "ANK");
 
@@ -426,7 +426,7 @@ TEST_F(CompletedImageTest, SaveThenOpenGivesTheSameBlocks) {
     file.ClearImage();
     for (const auto& block : blocks)
         ASSERT_TRUE(file.AddBlock(block.kind, block.subId, ByteString(block.bytes)));
-    ASSERT_TRUE(file.CompleteImage("TM-T88VII", "30.01 ESC/POS", "ANK"));
+    ASSERT_TRUE(file.CompleteImage("QN-T20VII", "30.01 QN/CMDS", "ANK"));
     const std::u16string path = m_dir.File(u"saved.bak");
     ASSERT_EQ(file.Save(path), bak::kOk);
 
@@ -527,6 +527,20 @@ TEST_F(BakFileV2Test, AddContentKeepsTheImageCompleteAndNeverWritesAnEndMarker) 
     EXPECT_EQ(back.AddContent(4, 1, ByteString(std::string_view("x"))), bak::kErrBadArgument);
 }
 
+TEST_F(BakFileV2Test, AddContentOfEmptyBlocksOnlyStoresTheEmptyAreaCrc) {
+    CBakFileV2 file;
+    ASSERT_EQ(file.AddContent(1, 1, ByteString()), bak::kOk);
+    EXPECT_EQ(file.StoredCrc(), 0xFFFFFFFFu);
+    const std::u16string path = m_dir.File(u"empty-blocks.bak");
+    ASSERT_EQ(file.Save(path), bak::kOk);
+    std::string written;
+    ASSERT_TRUE(platform::ReadWholeFile(path, &written));
+    ASSERT_EQ(written.size(), 136u);
+    EXPECT_EQ(written.substr(132, 4), std::string(4, '\xFF'));
+    ASSERT_EQ(file.AddContent(4, 1, ByteString(std::string_view("123456789"))), bak::kOk);
+    EXPECT_EQ(file.StoredCrc(), 0xFC891918u);
+}
+
 TEST_F(BakFileV2Test, AddBlockStopsWhereTheDataOffsetWouldOverflow) {
     CBakFileV2 file;
     std::size_t added = 0;
@@ -585,11 +599,10 @@ TEST_F(BakFileV2Test, SettingsKeepTheirValues) {
 
 TEST_F(BakFileV2Test, BackupAndRestoreGoToTheProcedures) {
     CBakFileV2 file;
-    // Without sources a backup gathers nothing and completes an empty image;
-    // until the restore procedure exists it answers "not supported".
+    // Nothing set: an empty backup (only the end marker); no engine: the restore refuses.
     EXPECT_EQ(file.Backup(), bak::kOk);
-    EXPECT_EQ(file.Table().size(), 1u);  // the end marker
-    EXPECT_EQ(file.Restore(), bak::kErrNotSupported);
+    EXPECT_EQ(file.Table().size(), 1u);
+    EXPECT_EQ(file.Restore(), bak::kErrBadArgument);
 }
 
 TEST_F(BakFileV2Test, ReadTableFromFileRereadsTheTable) {

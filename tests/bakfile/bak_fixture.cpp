@@ -43,9 +43,9 @@ Bytes CommonHeader(std::uint16_t dataOffset, std::uint8_t version) {
     Put16(b, dataOffset);                 // 0   data offset
     Put8(b, version);                     // 2   format version
     Put8(b, 0);                           // 3   zero
-    PutField(b, "TM-T88VII", 30);         // 4   model name, zero-filled
+    PutField(b, "QN-T20VII", 30);         // 4   model name, zero-filled
     PutField(b, "", 2);                   // 34  zero
-    PutField(b, "30.01 ESC/POS", 30);     // 36  firmware version with its terminator
+    PutField(b, "30.01 QN/CMDS", 30);     // 36  firmware version with its terminator
     PutField(b, "", 2);                   // 66  zero
     PutField(b, "12/22/2026 09:30", 20);  // 68  date and time, then zeros
     PutField(b, "ANK", 30);               // 88  printer language with its terminator

@@ -83,6 +83,14 @@ TEST(JsonPath, ArraysAreCountedAndTheirObjectElementsRead) {
     EXPECT_EQ(json.GetArrayItemString("List", 2, "Name", text), kJsonWrongType);  // member not a string
     EXPECT_EQ(json.GetArrayItemString("List", 3, "Name", text), kJsonNotFound);   // beyond the last element
     EXPECT_EQ(json.GetArrayItemString("Top", 0, "Name", text), kJsonWrongType);
+
+    // The element is read as a document of its own: empty first, then the path.
+    const CJSONParser items = Loaded(R"({"List":[{},{"Name":"n"}]})");
+    EXPECT_EQ(items.GetArrayItemString("List", 0, "Name", text), kJsonEmpty);
+    EXPECT_EQ(items.GetArrayItemString("List", 0, "", text), kJsonEmpty);
+    EXPECT_EQ(items.GetArrayItemString("List", 1, "", text), kJsonBadInput);
+    EXPECT_EQ(items.GetArrayItemString("List", 1, "Name", text), kJsonOk);
+    EXPECT_EQ(text, "n");
 }
 
 TEST(JsonPath, SetStringReplacesOnlyExistingStrings) {

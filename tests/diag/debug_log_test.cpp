@@ -1,6 +1,7 @@
 // The diagnostic dumps: content, folder, names and silent failures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "diag/debug_log.h"
@@ -125,6 +126,24 @@ TEST_F(DumpFolderTest, FileThatCannotBeCreatedIsLeftOutSilently) {
     CDebugLog::WriteDataDump(Command(kNetwork));
     platform::SetFileFaultHook(nullptr);
     EXPECT_FALSE(platform::FileExists(Dump(u"JSONDATA_202603040705.json")));
+}
+
+TEST(SharedDataFolder, IsThePlatformsFolderForAllUsers) {
+#if defined(_WIN32)
+    const std::u16string folder = SharedDataFolder();  // the common application data folder
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(platform::DirectoryExists(folder));
+#else
+    const char* saved = std::getenv("QNU_DUMP_ROOT");
+    const std::string keep = saved ? saved : "";
+    ::setenv("QNU_DUMP_ROOT", "/srv/dumps", 1);
+    EXPECT_EQ(SharedDataFolder(), u"/srv/dumps");
+    ::setenv("QNU_DUMP_ROOT", "", 1);
+    EXPECT_EQ(SharedDataFolder(), u"/var/tmp");
+    ::unsetenv("QNU_DUMP_ROOT");
+    EXPECT_EQ(SharedDataFolder(), u"/var/tmp");
+    if (saved) ::setenv("QNU_DUMP_ROOT", keep.c_str(), 1);
+#endif
 }
 
 }  // namespace

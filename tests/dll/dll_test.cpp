@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "bakfile/bak_fixture.h"
 #include "qnu/bak_file.h"
+#include "support/pe_directories.h"
 
 namespace qnu {
 namespace {
@@ -213,47 +210,10 @@ TEST_F(DllTest, OperationsSitInTheirDocumentedSlots) {
     EXPECT_EQ(kind, 1);
 }
 
-// The export directory of the DLL file, read here rather than trusting the loader.
-std::set<std::string> ExportedNames(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    const std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto read = [&](std::size_t at, std::size_t n) {
-        if (at > image.size() || n > image.size() - at) throw std::out_of_range("outside the file");
-        std::uint32_t v = 0;
-        std::memcpy(&v, image.data() + at, n);
-        return v;
-    };
-    auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(read(at, 2)); };
-    auto u32 = [&](std::size_t at) { return read(at, 4); };
-    const std::size_t pe = u32(0x3C);
-    if (u32(pe) != 0x00004550u) return {};  // "PE\0\0"
-    const std::size_t coff = pe + 4;
-    const std::uint16_t sections = u16(coff + 2);
-    const std::uint16_t optionalSize = u16(coff + 16);
-    const std::size_t optional = coff + 20;
-    if (u16(optional) != 0x10B) return {};  // PE32
-    const std::uint32_t exportRva = u32(optional + 96);
-    const std::size_t sectionTable = optional + optionalSize;
-    auto fileOffset = [&](std::uint32_t rva) -> std::size_t {
-        for (std::uint16_t i = 0; i < sections; ++i) {
-            const std::size_t s = sectionTable + 40u * i;
-            const std::uint32_t virtualSize = u32(s + 8), virtualAddress = u32(s + 12), raw = u32(s + 20);
-            if (rva >= virtualAddress && rva < virtualAddress + virtualSize)
-                return raw + (rva - virtualAddress);
-        }
-        throw std::out_of_range("rva");
-    };
-    const std::size_t directory = fileOffset(exportRva);
-    const std::uint32_t count = u32(directory + 24);
-    const std::size_t names = fileOffset(u32(directory + 32));
-    std::set<std::string> result;
-    for (std::uint32_t i = 0; i < count; ++i)
-        result.insert(std::string(&image.at(fileOffset(u32(names + 4 * i)))));
-    return result;
-}
-
 TEST(DllExportTable, HoldsTheManagerExportsUnderTheirPlainNames) {
-    const std::set<std::string> names = ExportedNames(DllPath());
+    const test::PeDirectories pe = test::ReadPeDirectories(DllPath());
+    ASSERT_TRUE(pe.valid) << "export table";
+    const std::set<std::string>& names = pe.exports;
     EXPECT_TRUE(names.count("CreateBakFileManager")) << "export table";
     EXPECT_TRUE(names.count("ReleaseBakFileManager"));
     for (const std::string& name : names) EXPECT_EQ(name.find("BakFileManager@"), std::string::npos) << name;

@@ -17,11 +17,11 @@
 #include "bakfile/bak_file_manager.h"
 #include "frame/host_interface.h"
 #include "lang/lang_res_mgr.h"
-#include "pe_directories.h"
 #include "png_writer.h"
 #include "scripted_engine.h"
 #include "sim_host.h"
 #include "sim_host_windows.h"
+#include "support/pe_directories.h"
 #include "support/temp_dir.h"
 
 namespace qnu {
@@ -33,7 +33,9 @@ std::wstring ZPath(const char* unixPath) {
     return path;
 }
 
-std::wstring DllPath() { return ZPath(QNU_DLL_PATH); }
+std::wstring DllPath() {
+    return ZPath(QNU_DLL_PATH);
+}
 
 // The exports, with the host's calling convention.
 using InitializeFn = int(__stdcall*)(HWND, HWND, void*);
@@ -108,7 +110,11 @@ protected:
 };
 
 void SaveScreenshot(const sim::SimHostWindows& windows, const char* name) {
+    // Another program's window on top must not show in the picture.
+    HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"Static", L"cover", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
     const sim::SimHostWindows::Screenshot shot = windows.Capture();
+    if (cover) DestroyWindow(cover);
     ASSERT_GT(shot.width, 0);
     const std::vector<std::uint8_t> png = sim::EncodePng(shot.width, shot.height, shot.rgb);
     ASSERT_FALSE(png.empty());
@@ -129,7 +135,10 @@ void PrepareShownState(sim::SimHost& host, const std::u16string& settingsFolder)
     ASSERT_EQ(file->SetHeaderField(bak::kFieldModel, 0, ByteString(std::string_view("QN-P40VI"))), 0);
     ASSERT_EQ(file->SetHeaderField(bak::kFieldFirmware, 0, ByteString(std::string_view("20.06 QNP40VI"))), 0);
     ASSERT_EQ(file->SetHeaderField(bak::kFieldDate, 0, ByteString(std::string_view("12/22/2026 09:30"))), 0);
-    ASSERT_EQ(file->AddContent(bak::kKindLogo, 1, ByteString(std::string_view("\x1D\x28\x4C" "logo"))), 0);
+    ASSERT_EQ(file->AddContent(bak::kKindLogo, 1,
+                               ByteString(std::string_view("\x1D\x28\x4C"
+                                                           "logo"))),
+              0);
     ASSERT_EQ(file->AddContent(bak::kKindPrinterSettings, 2, ByteString(std::string_view("{}"))), 0);
     ASSERT_EQ(file->Save(WideTextRef{bak.c_str()}), 0);
     const std::u16string ini = settingsFolder + u"\\QNUSTGSAV_RST.INI";
@@ -166,8 +175,10 @@ TEST_F(DllFrame, TheHostsOrderOfCalls) {
     EXPECT_EQ(m_exports.finalize(), -2);
 
     // The screen: created hidden, shown, focused and left.
-    ASSERT_EQ(m_exports.initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()), 0);
-    EXPECT_EQ(m_exports.initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()), -3);
+    ASSERT_EQ(m_exports.initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+              0);
+    EXPECT_EQ(m_exports.initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+              -3);
     EXPECT_NE(m_exports.getActiveView(), nullptr);
     const HWND view = ViewWindow();
     ASSERT_NE(view, nullptr);
@@ -213,7 +224,8 @@ TEST_F(DllFrame, TheHostsOrderOfCalls) {
 
 TEST_F(DllFrame, UnloadingWithoutFinalizeDestroysTheScreen) {
     ASSERT_NE(m_module, nullptr);
-    ASSERT_EQ(m_exports.initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()), 0);
+    ASSERT_EQ(m_exports.initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+              0);
     const HWND view = ViewWindow();
     ASSERT_TRUE(IsWindow(view));
     FreeLibrary(m_module);
@@ -224,7 +236,8 @@ TEST_F(DllFrame, UnloadingWithoutFinalizeDestroysTheScreen) {
 TEST_F(DllFrame, AClosedHostLeavesNothingBehind) {
     // The host destroys the screen's parent before it finalizes the module.
     ASSERT_NE(m_module, nullptr);
-    ASSERT_EQ(m_exports.initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()), 0);
+    ASSERT_EQ(m_exports.initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+              0);
     const HWND view = ViewWindow();
     DestroyWindow(view);
     EXPECT_EQ(m_exports.getActiveView(), nullptr);
@@ -253,9 +266,9 @@ TEST(DllFrameFile, ExportsExactlyTheModulesNamesAndImportsOnlySystemLibraries) {
     EXPECT_EQ(pe.exports, expected);
 
     const std::set<std::string> system = {
-        "kernel32.dll", "user32.dll",   "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
-        "comdlg32.dll", "comctl32.dll", "ole32.dll", "winmm.dll",    "crypt32.dll", "bcrypt.dll",
-        "msvcrt.dll",   "ws2_32.dll",   "uxtheme.dll",
+        "kernel32.dll", "user32.dll",   "gdi32.dll",    "advapi32.dll", "shell32.dll",
+        "shlwapi.dll",  "comdlg32.dll", "comctl32.dll", "ole32.dll",    "winmm.dll",
+        "crypt32.dll",  "bcrypt.dll",   "msvcrt.dll",   "ws2_32.dll",   "uxtheme.dll",
     };
     EXPECT_FALSE(pe.imports.empty());
     for (std::string name : pe.imports) {

@@ -43,7 +43,8 @@ std::u16string LanguageCode(const host::PluginContext& context) {
 // Language policy.
 
 TEST_F(CommonFormView, PreferredLanguageLoadsWithoutNotice) {
-    WriteLanguageFile(m_languages.Path(), 0x411, u"[QNUSTGSAV_RST_DLL_MSG]\r\nMSG_TEST_1=Japanese module text\r\n");
+    WriteLanguageFile(m_languages.Path(), 0x411,
+                      u"[QNUSTGSAV_RST_DLL_MSG]\r\nMSG_TEST_1=Japanese module text\r\n");
     ProbeView* view = Start(0x411);
     EXPECT_TRUE(view->IsFirstUpdateDone());
     EXPECT_TRUE(m_sim.MessageBox().Shown().empty());

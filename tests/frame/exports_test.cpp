@@ -59,7 +59,8 @@ TEST_F(Exports, AnswerAtOnceBeforeInitialize) {
 
 TEST_F(Exports, InitializeCreatesTheViewHiddenInTheParent) {
     ProbeController* controller = StartProbe();
-    EXPECT_EQ(FORMVIEWDLL_Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()), kOk);
+    EXPECT_EQ(FORMVIEWDLL_Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+              kOk);
     EXPECT_EQ(FORMVIEWDLL_Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
               kErrAlreadyInitialized);
 
@@ -96,7 +97,8 @@ TEST_F(Exports, PrepareInitializeCanRefuse) {
     auto controller = std::make_unique<ProbeController>();
     controller->prepareResult = -77;
     ProbeController* raw = StartProbe(std::move(controller));
-    EXPECT_EQ(FORMVIEWDLL_Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()), -77);
+    EXPECT_EQ(FORMVIEWDLL_Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+              -77);
     EXPECT_TRUE(raw->GetViews().empty());
     EXPECT_FALSE(raw->IsInitialized());
     EXPECT_EQ(FORMVIEWDLL_Finalize(), kErrNotInitialized);
@@ -104,7 +106,8 @@ TEST_F(Exports, PrepareInitializeCanRefuse) {
 
 TEST_F(Exports, MenuStatesShowFocusAndHide) {
     ProbeController* controller = StartProbe();
-    ASSERT_EQ(FORMVIEWDLL_Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()), kOk);
+    ASSERT_EQ(FORMVIEWDLL_Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+              kOk);
     const HWND window = controller->View(0)->Hwnd();
 
     for (int type : {0, 4, -1}) EXPECT_EQ(FORMVIEWDLL_ChangeMenuState(type), kErrNotReady) << type;

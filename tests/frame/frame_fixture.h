@@ -106,6 +106,8 @@ inline std::wstring WindowText(HWND window) {
     return text;
 }
 
-inline bool IsShown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+inline bool IsShown(HWND window) {
+    return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
 
 }  // namespace qnu::frame::test

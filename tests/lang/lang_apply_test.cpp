@@ -9,6 +9,7 @@
 #include "lang/profile_file.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
+#include "support/utf16_text.h"
 
 namespace qnu::lang {
 namespace {
@@ -80,19 +81,10 @@ private:
     std::map<std::int32_t, Control> m_controls;
 };
 
-std::string Utf16Le(std::u16string_view text) {
-    std::string out = "\xFF\xFE";
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
-}
-
 class LangApplyTest : public ::testing::Test {
 protected:
     void Load(std::u16string_view text) {
-        ASSERT_TRUE(platform::WriteWholeFile(m_dir.File(u"0409.DAT"), Utf16Le(text)));
+        ASSERT_TRUE(platform::WriteWholeFile(m_dir.File(u"0409.DAT"), test::Utf16Le(text)));
         ASSERT_EQ(m_mgr.SelectLanguageFile(m_dir.Path(), kLangEnglish, kLangEnglish), kLangPreferredFound);
         ASSERT_EQ(m_mgr.LoadSections(u"P"), kLangOk);
     }

@@ -8,18 +8,10 @@
 #include "lang/profile_file.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
+#include "support/utf16_text.h"
 
 namespace qnu::lang {
 namespace {
-
-std::string Utf16Le(std::u16string_view text) {
-    std::string out = "\xFF\xFE";
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
-}
 
 // A language file in memory, read with the platform reader's rules; every read
 // is recorded.
@@ -32,7 +24,7 @@ struct FakeFile {
 class RecordingReader final : public ISectionReader {
 public:
     explicit RecordingReader(FakeFile& file)
-        : m_file(file), m_parsed(ProfileFile::Parse(Utf16Le(file.text))) {}
+        : m_file(file), m_parsed(ProfileFile::Parse(test::Utf16Le(file.text))) {}
     std::uint32_t ReadSection(std::u16string_view section, char16_t* buffer,
                               std::uint32_t size) noexcept override {
         m_file.reads.emplace_back(std::u16string(section), size);
@@ -55,7 +47,7 @@ SectionReaderFactory FactoryFor(FakeFile& file) {
 class LangResMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::WriteWholeFile(m_dir.File(u"0409.DAT"), Utf16Le(u"[X]\r\n")));
+        ASSERT_TRUE(platform::WriteWholeFile(m_dir.File(u"0409.DAT"), test::Utf16Le(u"[X]\r\n")));
     }
     // Loads `text` as the file of prefix P.
     std::int32_t Load(std::u16string text, std::u16string_view prefix = u"P") {

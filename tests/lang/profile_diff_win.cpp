@@ -13,18 +13,10 @@
 #include "lang/profile_file.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
+#include "support/utf16_text.h"
 
 namespace qnu::lang {
 namespace {
-
-std::string Utf16Le(std::u16string_view text, bool bom = true) {
-    std::string out = bom ? "\xFF\xFE" : "";
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
-}
 
 std::string Utf16Be(std::u16string_view text) {
     std::string out = "\xFE\xFF";
@@ -108,9 +100,9 @@ TEST_F(ProfileDiff, NamedCorpus) {
     };
     const std::vector<Case> cases = {
         {"utf16 crlf",
-         Utf16Le(u"[S]\r\nA_1=One\r\nB_2=Two||0x10\r\n[T]\r\nC_3=Three\r\n"),
+         test::Utf16Le(u"[S]\r\nA_1=One\r\nB_2=Two||0x10\r\n[T]\r\nC_3=Three\r\n"),
          {u"S", u"T", u"U"}},
-        {"utf16 lf", Utf16Le(u"[S]\nA_1=\u65E5\u672C\u8A9E\nB_2=\u00E9\n"), {u"S"}},
+        {"utf16 lf", test::Utf16Le(u"[S]\nA_1=\u65E5\u672C\u8A9E\nB_2=\u00E9\n"), {u"S"}},
         {"ansi crlf", "[S]\r\nA_1=One\r\nB_2=Two\r\n", {u"S"}},
         {"ansi lf", "[S]\nA_1=One\nB_2=Two\n", {u"S"}},
         {"ansi cr only", "[S]\rA_1=One\rB_2=Two\r", {u"S"}},
@@ -137,7 +129,7 @@ TEST_F(ProfileDiff, NamedCorpus) {
          {u"S", u"T"}},
         {"empty duplicate first", "[S]\r\n[S]\r\nA_1=x\r\n", {u"S"}},
         {"no final newline", "[S]\r\nA_1=One\r\nB_2=Two", {u"S"}},
-        {"no final newline utf16", Utf16Le(u"[S]\r\nA_1=One\r\nB_2=Tw"), {u"S"}},
+        {"no final newline utf16", test::Utf16Le(u"[S]\r\nA_1=One\r\nB_2=Tw"), {u"S"}},
         {"truncated ansi", std::string("[S]\r\nA_1=One\r\nB_2=T"), {u"S"}},
         {"truncated header", std::string("[S]\r\nA_1=One\r\n[T"), {u"S", u"T"}},
         {"truncated utf8 sequence", "\xEF\xBB\xBF[S]\r\nA_1=\xE6\x97", {u"S"}},
@@ -148,18 +140,18 @@ TEST_F(ProfileDiff, NamedCorpus) {
         {"empty name header", "[]\r\nA_1=a\r\n[ ]\r\nB_2=b\r\n", {u""}},
         {"embedded nul ansi", std::string("[S]\r\nA\0B_1=One\r\nC_2=T\0wo\r\n\0D_3=x\r\n\0\r\n", 38), {u"S"}},
         {"embedded nul utf16",
-         Utf16Le(std::u16string(u"[S\0X]\r\nA_1=x\0y\r\n[S]\r\nB_2=b\r\n", 26)),
+         test::Utf16Le(std::u16string(u"[S\0X]\r\nA_1=x\0y\r\n[S]\r\nB_2=b\r\n", 26)),
          {u"S"}},
         {"empty file", "", {u"S"}},
         {"bom only", "\xFF\xFE", {u"S"}},
         {"one byte", "[", {u"S"}},
-        {"big section", Utf16Le(big), {u"BIG", u"AFTER"}},
+        {"big section", test::Utf16Le(big), {u"BIG", u"AFTER"}},
         {"utf8 malformed",
          "\xEF\xBB\xBF[S]\nA_1=\xE6\xFF|\xED\xA0\x80|\xF4\x90\x80\x80|\xE0\x80\x80|\xC0\xAF|"
          "\xF0\x9F\x98\x80|\xE6\x80\xFF\nB_2=\xF0\x9F\x98",
          {u"S"}},
         {"unicode letter case",
-         Utf16Le(u"[\u212A]\r\nA_1=kelvin\r\n[\u0130]\r\nB_2=dotted\r\n[\u00C9]\r\nC_3=e\r\n"),
+         test::Utf16Le(u"[\u212A]\r\nA_1=kelvin\r\n[\u0130]\r\nB_2=dotted\r\n[\u00C9]\r\nC_3=e\r\n"),
          {u"K", u"k", u"I", u"i", u"\u00E9", u"\u00C9"}},
 
     };
@@ -197,7 +189,7 @@ TEST_F(ProfileDiff, RandomFiles) {
         std::string bytes;
         switch (n % 3) {
             case 0:
-                bytes = Utf16Le(text);
+                bytes = test::Utf16Le(text);
                 break;
             case 1: {
                 // ANSI: the characters as Latin-1 bytes (only those that have one).

@@ -6,20 +6,12 @@
 #include "lang/profile_file.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
+#include "support/utf16_text.h"
 
 namespace qnu::lang {
 namespace {
 
 using Lines = std::vector<std::u16string>;
-
-std::string Utf16Le(std::u16string_view text) {
-    std::string out = "\xFF\xFE";
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
-}
 
 // The lines of a section as a big enough buffer receives them.
 Lines Read(ProfileFile& file, std::u16string_view section) {
@@ -44,7 +36,10 @@ TEST(ProfileFile, LinesOfASection) {
         Lines lines;
     };
     const Case cases[] = {
-        {"utf16le", Utf16Le(u"[S]\r\nA_1=\u65E5\u672C\r\nB_2=x\r\n"), u"S", {u"A_1=\u65E5\u672C", u"B_2=x"}},
+        {"utf16le",
+         test::Utf16Le(u"[S]\r\nA_1=\u65E5\u672C\r\nB_2=x\r\n"),
+         u"S",
+         {u"A_1=\u65E5\u672C", u"B_2=x"}},
         {"utf16be", std::string("\xFE\xFF\0[\0S\0]\0\n\0A\0=\0\xE9", 16), u"S", {u"A=\u00E9"}},
         {"utf8 bom", "\xEF\xBB\xBF[S]\nA=caf\xC3\xA9\n", u"S", {u"A=caf\u00E9"}},
         {"utf8 bom malformed",
@@ -53,7 +48,7 @@ TEST(ProfileFile, LinesOfASection) {
          {u"A=\uFFFD\uFFFD.\uFFFD\uFFFD.\uFFFD"}},
         {"ansi is windows-1252", "[S]\nA=\x80\x81\x9F\xE9\n", u"S", {u"A=\u20AC\u0081\u0178\u00E9"}},
         {"utf8 without bom is ansi", "[S]\nA=caf\xC3\xA9\n", u"S", {u"A=caf\u00C3\u00A9"}},
-        {"odd utf16 drops its last byte", Utf16Le(u"[S]\r\nA=One\r\n") + "x", u"S", {u"A=One"}},
+        {"odd utf16 drops its last byte", test::Utf16Le(u"[S]\r\nA=One\r\n") + "x", u"S", {u"A=One"}},
         {"line breaks", "[S]\rA=1\nB=2\r\n\r\n\n\rC=3", u"S", {u"A=1", u"B=2", u"C=3"}},
         {"blank and comment lines", "[S]\n\n ;c=1\n;d\nA=1\n\t \n# e=5\n", u"S", {u"A=1", u"# e=5"}},
         {"blanks around =", "[S]\n  A_1 \t=  One two \x1A\n B = \n", u"S", {u"A_1=One two", u"B="}},

@@ -10,12 +10,6 @@ namespace qnu::test {
 namespace {
 
 using namespace qnu::procedures;
-using host::kEngineNoConnection;
-using host::kEngineOk;
-using host::kEngineReadPending;
-using host::kEngineReadTimeout;
-using host::kEngineWriteAborted;
-using host::kEngineWriteBusy;
 
 class SendBlockTest : public RestoreFixture {
 protected:

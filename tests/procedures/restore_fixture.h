@@ -19,6 +19,14 @@
 
 namespace qnu::test {
 
+// The engine's answers, which every restore test scripts or expects.
+using host::kEngineNoConnection;
+using host::kEngineOk;
+using host::kEngineReadPending;
+using host::kEngineReadTimeout;
+using host::kEngineWriteAborted;
+using host::kEngineWriteBusy;
+
 // Progress reports, recorded through the user value.
 struct ProgressLog {
     std::vector<int> values;

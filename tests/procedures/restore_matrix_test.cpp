@@ -23,12 +23,6 @@ namespace qnu::test {
 namespace {
 
 using namespace qnu::procedures;
-using host::kEngineNoConnection;
-using host::kEngineOk;
-using host::kEngineReadPending;
-using host::kEngineReadTimeout;
-using host::kEngineWriteAborted;
-using host::kEngineWriteBusy;
 using sim::ReplyKind;
 
 using Script = std::function<void(sim::PrinterModel&, sim::SimEngine&)>;

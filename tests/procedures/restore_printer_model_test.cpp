@@ -10,9 +10,6 @@
 namespace qnu::test {
 namespace {
 
-using host::kEngineNoConnection;
-using host::kEngineOk;
-using host::kEngineReadTimeout;
 using sim::BlockClass;
 using sim::ReplyKind;
 
@@ -107,7 +104,7 @@ TEST_F(PrinterModelTest, SettingsImageReplacesSettingsButNotTheIdentity) {
     EXPECT_EQ(m_printer.Received()[0].cls, BlockClass::SettingsImage);
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "70");
     EXPECT_EQ(m_printer.SettingValue("Setting/NwTcpip/IpAddress"), std::nullopt);
-    EXPECT_EQ(m_printer.SettingValue("PrinterSpec/Product/ProductName"), "TM-Q88VI");
+    EXPECT_EQ(m_printer.SettingValue("PrinterSpec/Product/ProductName"), "QN-T20VI");
     // Its own image brings the settings back.
     sim::PrinterModel other;
     ASSERT_TRUE(other.SetSettingsJson(before));

@@ -25,7 +25,7 @@ TEST(QnubakSuits, AppliesTheRestoreRule) {
         {"QN-P40VI-k", "QN-P40VI", 1},
         {"KS-100", "WR-200", 0},
         {"KS-100", "QN-P40VI", 1},
-        {"", "QN-P40VI", 1},  // a file that names no model suits no printer
+        {"", "QN-P40VI", 0},  // a file that names no model passes the prefix test
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileModel + " onto " + c.printerModel);

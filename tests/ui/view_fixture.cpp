@@ -43,7 +43,9 @@ ViewTest::ViewTest() {
     MakeHost(sim::MakeProfile("QN-P40VI"));
 }
 
-ViewTest::~ViewTest() { Stop(); }
+ViewTest::~ViewTest() {
+    Stop();
+}
 
 void ViewTest::MakeHost(sim::PrinterProfile profile) {
     Stop();
@@ -60,12 +62,17 @@ CBackupRestoreView* ViewTest::Initialize(std::unique_ptr<frame::CFormViewCtrl> c
     const bool started = controller ? frame::CQNUBackupRestore::Start(std::move(controller))
                                     : frame::CQNUBackupRestore::Start();
     EXPECT_TRUE(started);
-    EXPECT_EQ(FORMVIEWDLL_Initialize(m_windows->MainWindow(), m_windows->ScreenParent(), m_sim->ContextRecord()), 0);
-    m_view = static_cast<CBackupRestoreView*>(static_cast<frame::CCommonFormView*>(FORMVIEWDLL_GetActiveView()));
+    EXPECT_EQ(
+        FORMVIEWDLL_Initialize(m_windows->MainWindow(), m_windows->ScreenParent(), m_sim->ContextRecord()),
+        0);
+    m_view =
+        static_cast<CBackupRestoreView*>(static_cast<frame::CCommonFormView*>(FORMVIEWDLL_GetActiveView()));
     return m_view;
 }
 
-void ViewTest::Show() { EXPECT_EQ(FORMVIEWDLL_ChangeMenuState(frame::kMenuShow), 1); }
+void ViewTest::Show() {
+    EXPECT_EQ(FORMVIEWDLL_ChangeMenuState(frame::kMenuShow), 1);
+}
 
 void ViewTest::Stop() {
     frame::CQNUBackupRestore::Stop();
@@ -80,7 +87,8 @@ std::wstring ViewTest::Text(int id) const {
 
 void ViewTest::Select(int id, int index) const {
     SendMessageW(Item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendMessageW(m_view->Hwnd(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Item(id)));
+    SendMessageW(m_view->Hwnd(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(Item(id)));
 }
 
 LRESULT ViewTest::SelectedData(int id) const {

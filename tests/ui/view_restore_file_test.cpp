@@ -39,7 +39,9 @@ void WriteV1(const std::u16string& path, std::uint8_t logoPresent, std::uint8_t 
     b[0] = 0x00;
     b[1] = 0x01;  // data offset 256
     b[2] = 1;     // version
-    auto put = [&](std::size_t at, std::string_view text) { std::memcpy(b.data() + at, text.data(), text.size()); };
+    auto put = [&](std::size_t at, std::string_view text) {
+        std::memcpy(b.data() + at, text.data(), text.size());
+    };
     put(4, "QN-T20");
     put(36, "10.01 ESC/POS");
     put(68, "03/04/2011 10:20");
@@ -81,7 +83,8 @@ TEST_F(ViewRestoreFile, DescriptionOfVersionTwoFiles) {
         view->SetRestoreFileName(path);
         view->RefreshRestoreInfo();
         EXPECT_EQ(Text(IDC_RESTORE_FILE), std::wstring(path.begin(), path.end()));
-        EXPECT_EQ(Text(IDC_DESCRIPTION), std::wstring(L"QN-P40VI 20.06 QNP40VI\r12/22/2026 09:30\r") + c.list);
+        EXPECT_EQ(Text(IDC_DESCRIPTION),
+                  std::wstring(L"QN-P40VI 20.06 QNP40VI\r12/22/2026 09:30\r") + c.list);
     }
 }
 
@@ -187,7 +190,8 @@ TEST_F(ViewRestoreFile, ChoosingABackupFile) {
     EXPECT_EQ(save.request.defaultExtension, L"BAK");
     EXPECT_EQ(save.request.initialFolder, std::wstring(documents));
     EXPECT_EQ(save.request.initialName, L"QN-P40VI Series_202612220930.BAK");
-    EXPECT_EQ(save.request.flags, unsigned{winui::kFileDialogHideReadOnly | winui::kFileDialogPromptOverwrite});
+    EXPECT_EQ(save.request.flags,
+              unsigned{winui::kFileDialogHideReadOnly | winui::kFileDialogPromptOverwrite});
 
     // With a restore file: saving proposes its folder; opening starts from it.
     view->SetRestoreFileName(u"D:\\Kept\\old.BAK");

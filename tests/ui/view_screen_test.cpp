@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ViewProfiles,
                                          ProfileCase{"QN-r55III", 1, true, 1, false, false}),
                          [](const auto& info) {
                              std::string name = info.param.model;
-                             for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (char& ch : name)
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
 
@@ -170,7 +171,7 @@ TEST_F(ViewScreen, OptionsFollowTheUsersClicks) {
     Click(IDC_PRINTER_SETTINGS);  // off
     EXPECT_FALSE(Enabled(IDC_WEB_CONTENTS));
     EXPECT_TRUE(Enabled(IDC_BACKUP));  // stored logos still checked
-    Click(IDC_STORED_LOGO);           // off
+    Click(IDC_STORED_LOGO);            // off
     EXPECT_EQ(view->GetLogoMode(), kLogoModeNone);
     EXPECT_FALSE(Enabled(IDC_LOGO_MODE));
     EXPECT_FALSE(Enabled(IDC_BACKUP));  // nothing left to back up

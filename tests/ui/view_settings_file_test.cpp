@@ -17,7 +17,8 @@ std::u16string Read(const std::u16string& file, const char16_t* section, const c
     return reinterpret_cast<const char16_t*>(buffer);
 }
 
-void Write(const std::u16string& file, const std::u16string& section, const char16_t* key, const char16_t* value) {
+void Write(const std::u16string& file, const std::u16string& section, const char16_t* key,
+           const char16_t* value) {
     WritePrivateProfileStringW(reinterpret_cast<const wchar_t*>(section.c_str()),
                                reinterpret_cast<const wchar_t*>(key), reinterpret_cast<const wchar_t*>(value),
                                reinterpret_cast<const wchar_t*>(file.c_str()));
@@ -41,8 +42,9 @@ TEST(ViewSettingsFile, PortListGrowsWithinItsBuffer) {
     EXPECT_EQ(AddToPortList(u"tcp:a,tcp:b", u"tcp:a"), u"tcp:a,tcp:b");
     // Full: the oldest entries give way, the newest key is kept whole.
     std::u16string list;
-    for (int i = 0; i < 30; ++i) list = AddToPortList(list.empty() ? u"tcp:10.0.0.100" : list,
-                                                     u"tcp:10.0.0." + std::u16string(1, u'A' + i % 26) + u"x");
+    for (int i = 0; i < 30; ++i)
+        list = AddToPortList(list.empty() ? u"tcp:10.0.0.100" : list,
+                             u"tcp:10.0.0." + std::u16string(1, u'A' + i % 26) + u"x");
     EXPECT_LE(list.size(), 255u);
     EXPECT_NE(list.find(u"tcp:10.0.0.Dx"), std::u16string::npos);
     EXPECT_EQ(list.find(u"tcp:10.0.0.100"), std::u16string::npos);

@@ -44,8 +44,8 @@ TEST(ModelRule, Cases) {
         {u"XY-100 Plus", u"XY-100", false, false},
         {u"QN-P40", u"", false, false},
         {u"QN-", u"QN-", true, true},
-        {u"", u"QN-P40", false, false},  // an empty file model suits nothing
-        {u"", u"", false, false},
+        {u"", u"QN-P40", false, true},  // an empty file model passes the prefix test
+        {u"", u"", false, true},
     };
     for (const Row& row : rows) {
         const std::string names = WideToUtf8(row.file) + " onto " + WideToUtf8(row.printer);

@@ -246,35 +246,22 @@ std::string JsonReport(const Side& a, const Side& b, const std::vector<HeaderCha
     w.EndArray();
     w.Key("blocks");
     w.BeginArray();
-    auto optionalNumber = [&](const char* key, bool known, std::int64_t value) {
-        w.Key(key);
-        if (known) {
-            w.Number(value);
-        } else {
-            w.Null();
-        }
-    };
     for (const BlockPair& p : pairs) {
         const ModuleFile::Entry& e = p.entry;
         w.BeginObject();
         w.Key("status");
         w.String(StatusName(p.status));
-        optionalNumber("indexA", p.indexA.has_value(), p.indexA.value_or(0));
-        optionalNumber("indexB", p.indexB.has_value(), p.indexB.value_or(0));
-        optionalNumber("kind", e.kind >= 0, e.kind);
-        optionalNumber("subId", e.subId >= 0, e.subId);
-        optionalNumber("publicType", e.publicType >= 0, e.publicType);
+        w.NumberOrNull("indexA", p.indexA.has_value(), p.indexA.value_or(0));
+        w.NumberOrNull("indexB", p.indexB.has_value(), p.indexB.value_or(0));
+        w.NumberOrNull("kind", e.kind >= 0, e.kind);
+        w.NumberOrNull("subId", e.subId >= 0, e.subId);
+        w.NumberOrNull("publicType", e.publicType >= 0, e.publicType);
         std::string name = e.kind >= 0 ? BlockName(e.kind, e.subId) : BlockNameOfPublicType(e.publicType);
-        w.Key("name");
-        if (name.empty()) {
-            w.Null();
-        } else {
-            w.String(name);
-        }
-        optionalNumber("lengthA", p.indexA.has_value(), p.lengthA);
-        optionalNumber("lengthB", p.indexB.has_value(), p.lengthB);
+        w.StringOrNull("name", !name.empty(), name);
+        w.NumberOrNull("lengthA", p.indexA.has_value(), p.lengthA);
+        w.NumberOrNull("lengthB", p.indexB.has_value(), p.lengthB);
         if (p.firstDifference)
-            optionalNumber("firstDifference", true, static_cast<std::int64_t>(*p.firstDifference));
+            w.NumberOrNull("firstDifference", true, static_cast<std::int64_t>(*p.firstDifference));
         if (p.comparedAsJson) {
             w.Key("json");
             w.BeginObject();

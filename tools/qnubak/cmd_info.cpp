@@ -77,32 +77,16 @@ std::string JsonReport(const BakReport& r, bool opens) {
     w.BeginObject();
     w.Key("fileSize");
     w.Number(static_cast<std::int64_t>(r.fileSize));
-    auto numberOrNull = [&](const char* key, bool known, std::int64_t value) {
-        w.Key(key);
-        if (known) {
-            w.Number(value);
-        } else {
-            w.Null();
-        }
-    };
-    auto textOrNull = [&](const char* key, const std::string& value) {
-        w.Key(key);
-        if (r.hasHeader) {
-            w.String(value);
-        } else {
-            w.Null();
-        }
-    };
-    numberOrNull("version", r.hasHeader, r.version);
-    numberOrNull("dataOffset", r.hasHeader, r.dataOffset);
-    textOrNull("model", r.model);
-    textOrNull("firmware", r.firmware);
-    textOrNull("date", r.date);
-    textOrNull("language", r.language);
+    w.NumberOrNull("version", r.hasHeader, r.version);
+    w.NumberOrNull("dataOffset", r.hasHeader, r.dataOffset);
+    w.StringOrNull("model", r.hasHeader, r.model);
+    w.StringOrNull("firmware", r.hasHeader, r.firmware);
+    w.StringOrNull("date", r.hasHeader, r.date);
+    w.StringOrNull("language", r.hasHeader, r.language);
     w.Key("crc");
     w.BeginObject();
-    numberOrNull("stored", r.hasStoredCrc, r.storedCrc);
-    numberOrNull("computed", r.hasComputedCrc, r.computedCrc);
+    w.NumberOrNull("stored", r.hasStoredCrc, r.storedCrc);
+    w.NumberOrNull("computed", r.hasComputedCrc, r.computedCrc);
     w.Key("ok");
     w.Bool(r.CrcAgrees());
     w.EndObject();
@@ -122,17 +106,12 @@ std::string JsonReport(const BakReport& r, bool opens) {
         w.BeginObject();
         w.Key("index");
         w.Number(b.index);
-        numberOrNull("kind", b.kind >= 0, b.kind);
-        numberOrNull("subId", b.subId >= 0, b.subId);
+        w.NumberOrNull("kind", b.kind >= 0, b.kind);
+        w.NumberOrNull("subId", b.subId >= 0, b.subId);
         w.Key("length");
         w.Number(b.length);
-        numberOrNull("publicType", b.publicType >= 0, b.publicType);
-        w.Key("name");
-        if (b.name.empty()) {
-            w.Null();
-        } else {
-            w.String(b.name);
-        }
+        w.NumberOrNull("publicType", b.publicType >= 0, b.publicType);
+        w.StringOrNull("name", !b.name.empty(), b.name);
         w.EndObject();
     }
     w.EndArray();

@@ -11,10 +11,11 @@ namespace {
 // Enough of the file for any first line that can be a pass phrase.
 constexpr std::size_t kPassPhraseRead = 256;
 
-void Wipe(std::string& secret) {
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+void Wipe(void* data, std::size_t size) {
+    volatile auto* p = static_cast<unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) p[i] = 0;
 }
+void Wipe(std::string& secret) { Wipe(secret.data(), secret.size()); }
 
 // Wiped when the command ends.
 struct Secret {
@@ -23,10 +24,9 @@ struct Secret {
 };
 
 // The first line of the file without its line end (LF, or CR LF). False with
-// the exit status in `status` and a reason in `why`.
-bool ReadPassPhrase(const std::string& file, std::string* passPhrase, int* status, std::string* why) {
+// a reason in `why`.
+bool ReadPassPhrase(const std::string& file, std::string* passPhrase, std::string* why) {
     const std::u16string path = PathArgument(file);
-    *status = kExitError;
     platform::File f = platform::File::OpenRead(path);
     if (!f) {
         *why = ReadProblem(path, "cannot open the file");
@@ -52,7 +52,6 @@ bool ReadPassPhrase(const std::string& file, std::string* passPhrase, int* statu
         return false;
     }
     passPhrase->assign(line);
-    *status = kExitOk;
     return true;
 }
 
@@ -65,10 +64,9 @@ bool IsSpace(char c) {
 int RunPassword(const PasswordOptions& options) {
     Secret passPhrase;
     std::string why;
-    int status = kExitOk;
-    if (!ReadPassPhrase(options.passPhraseFile, &passPhrase.text, &status, &why)) {
+    if (!ReadPassPhrase(options.passPhraseFile, &passPhrase.text, &why)) {
         Message(options.passPhraseFile + ": " + why);
-        return status;
+        return kExitError;
     }
     Secret input;
     if (!ReadStandardInput(&input.text)) {
@@ -81,7 +79,7 @@ int RunPassword(const PasswordOptions& options) {
         ByteString container;
         std::string text;
         const bool ok = EncryptWith(passPhrase.text, plaintext, &container) && ToBase64(container, &text);
-        plaintext.resize(0);
+        Wipe(plaintext.data(), plaintext.size());
         if (!ok) {
             Message("the encryption failed");
             return kExitError;
@@ -106,8 +104,7 @@ int RunPassword(const PasswordOptions& options) {
         return kExitNo;
     }
     const bool written = WriteResult("", plaintext.view());
-    for (std::size_t i = 0; i < plaintext.size(); ++i)
-        static_cast<volatile std::uint8_t*>(plaintext.data())[i] = 0;
+    Wipe(plaintext.data(), plaintext.size());
     return written ? kExitOk : kExitError;
 }
 

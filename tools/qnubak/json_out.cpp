@@ -159,6 +159,24 @@ void JsonWriter::Null() {
     m_out += "null";
 }
 
+void JsonWriter::NumberOrNull(std::string_view key, bool known, std::int64_t value) {
+    Key(key);
+    if (known) {
+        Number(value);
+    } else {
+        Null();
+    }
+}
+
+void JsonWriter::StringOrNull(std::string_view key, bool known, std::string_view bytes) {
+    Key(key);
+    if (known) {
+        String(bytes);
+    } else {
+        Null();
+    }
+}
+
 void JsonWriter::Raw(std::string_view json) {
     BeforeValue();
     for (std::size_t i = 0; i < json.size();) {

@@ -23,6 +23,9 @@ public:
     void Number(std::int64_t value);
     void Bool(bool value);
     void Null();
+    // A member whose value may be unknown: the key, then the value or null.
+    void NumberOrNull(std::string_view key, bool known, std::int64_t value);
+    void StringOrNull(std::string_view key, bool known, std::string_view bytes);
     // An already serialised JSON value, on one line; bytes that are not
     // valid UTF-8 (only possible inside its strings) become U+FFFD.
     void Raw(std::string_view json);

@@ -5,8 +5,8 @@
 namespace qnu::ui {
 
 bool IsModelSuitable(std::u16string_view fileModel, std::u16string_view printerModel) noexcept {
-    // Without this check an empty model would be a prefix of every printer model.
-    if (fileModel.empty()) return false;
+    // A backup whose model field is empty (a model name too long for the
+    // header, or none known) still restores: it is a prefix of every model.
     return ModelsCompatible(fileModel, printerModel) || printerModel.starts_with(fileModel);
 }
 

@@ -8,7 +8,7 @@
 
 namespace qnu::ui {
 
-// An empty file model names no printer and suits none.
+// An empty file model suits every printer (the prefix test).
 [[nodiscard]] bool IsModelSuitable(std::u16string_view fileModel, std::u16string_view printerModel) noexcept;
 
 }  // namespace qnu::ui

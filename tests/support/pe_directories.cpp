@@ -1,4 +1,4 @@
-#include "pe_directories.h"
+#include "support/pe_directories.h"
 
 #include <cstdint>
 #include <cstring>

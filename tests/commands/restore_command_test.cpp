@@ -1,0 +1,263 @@
+// The Browse and Restore buttons: the name test, the model rule and the
+// prefix test, the question, the worker (authentication, the restore onto the
+// printer model, the restored administrator password, the restart wait) and
+// each outcome with its message, its kind and the host closing, with the
+// host's recordings compared whole.
+#include <gtest/gtest.h>
+
+#include "frame/frame_codes.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "screen_fixture.h"
+#include "ui/resources/resource.h"
+
+namespace qnu::ui::test {
+namespace {
+
+using BoxList = std::vector<std::pair<std::uint32_t, std::u16string>>;
+using Tokens = std::vector<std::string>;
+using qnu::test::ClickButton;
+
+constexpr char16_t kNotSupported[] = u"This file is not supported.";
+constexpr char16_t kQuestion[] = u"Restore the printer now?";
+constexpr char16_t kNetworkNote[] = u"\n\nQN Setup Utility must find the printer on the network again.";
+constexpr char16_t kDone[] = u"The restore is complete.\n\nCheck the printer's settings.";
+constexpr char16_t kFailed[] = u"Restore failed.\n\nCheck the connection and try again.";
+
+// The network settings a backup of the printer carries (kind 4, sub-id 2).
+std::string SettingsJson(std::string_view density, std::string_view extra = {}) {
+    return std::string(R"({"Setting":{"Print":{"Density":")") + std::string(density) + R"("})" +
+           std::string(extra) + "}}";
+}
+
+class RestoreTest : public ScreenTest {
+protected:
+    using ScreenTest::ScreenTest;
+
+    std::u16string MakeFile(std::u16string_view name, std::string_view model, std::string json) {
+        const std::u16string path = Path(name);
+        WriteBak(path, model, {{4, 2, JsonCommand(json)}});
+        return path;
+    }
+    // Browses to `path` (OK in the open dialog).
+    void Browse(const std::u16string& path) {
+        m_files.Answer(winui::kFileDialogOk, std::wstring(path.begin(), path.end()));
+        Click(IDC_BROWSE);
+    }
+    std::u16string Question() const { return std::u16string(kQuestion) + kNetworkNote; }
+};
+
+// ---------------------------------------------------------------------------
+// Which files are taken.
+
+TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
+    struct Case {
+        const char16_t* name;
+        std::string_view model;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {u"plain.BAK", "QN-P40VI", true},
+        {u"lower.bak", "QN-P40VI", true},
+        {u"older.BAK", "QN-P40V", true},    // the model rule: an older generation
+        {u"prefix.BaK", "QN-P4", true},     // not by the rule, but the printer's name begins with it
+        {u"other.BAK", "QN-J4100", false},  // the model rule says no
+        {u"empty.BAK", "", true},           // an empty model is a prefix of every model
+        {u"backup.BAK.old", "QN-P40VI", false},
+        {u"noextension", "QN-P40VI", false},
+        {u"dotted.dir\\file", "QN-P40VI", false},
+    };
+    EXPECT_TRUE(platform::CreateDirectoryOne(Path(u"dotted.dir")));
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.name));
+        const std::u16string before = View().GetRestoreFileName();
+        const std::u16string path = MakeFile(c.name, c.model, SettingsJson("4"));
+        ForgetRecords();
+        Browse(path);
+        if (c.taken) {
+            EXPECT_EQ(Boxes(), BoxList{});
+            EXPECT_EQ(View().GetRestoreFileName(), path);
+            EXPECT_TRUE(IsEnabled(IDC_RESTORE));
+        } else {
+            EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported}}));
+            EXPECT_EQ(View().GetRestoreFileName(), before);
+        }
+        EXPECT_EQ(Trace(), Tokens{});
+    }
+}
+
+TEST_F(RestoreTest, AFileThatDoesNotOpenIsNotTaken) {
+    Open();
+    const std::u16string path = WriteFile(Path(u"broken.BAK"), "not a backup file");
+    Browse(path);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported}}));
+    EXPECT_EQ(View().GetRestoreFileName(), u"");
+}
+
+TEST_F(RestoreTest, RestoreChecksTheFileAgainFirst) {
+    Open();
+    const std::u16string path = MakeFile(u"gone.BAK", "QN-P40VI", SettingsJson("4"));
+    Browse(path);
+    ASSERT_TRUE(platform::RemoveFile(path));
+    ForgetRecords();
+    Click(IDC_RESTORE);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported}}));
+    EXPECT_EQ(Trace(), Tokens{});
+    EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 0u);
+}
+
+TEST_F(RestoreTest, NoToTheQuestionRestoresNothing) {
+    Open();
+    Browse(MakeFile(u"a.BAK", "QN-P40VI", SettingsJson("4")));
+    ForgetRecords();
+    m_sim.MessageBox().QueueAnswer(host::kAnswerNo);
+    Click(IDC_RESTORE);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()}}));
+    EXPECT_EQ(Trace(), Tokens{});
+    EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 0u);
+    EXPECT_TRUE(m_printer.SentBlocks().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Outcomes.
+
+TEST_F(RestoreTest, SuccessWithRebootCheckWaitsForThePrinterAndRestoresThePassword) {
+    Open();
+    ASSERT_TRUE(View().GetRebootCheck());
+    const std::string newPassword = Seal("after-restore");
+    Browse(MakeFile(u"a.BAK", "QN-P40VI",
+                    SettingsJson("6", R"(,"NwDevInfo":{"NewPassword":")" + newPassword + R"("})")));
+    ForgetRecords();
+    Click(IDC_RESTORE);
+
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
+                                {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "C830:1", "1233", "1233", "1226", "3026"}));
+    EXPECT_EQ(m_windows.WorkerRuns().at(0).kind, host::kWorkerRestore);
+    EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 1u);
+    EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "6");
+    // The restored password is the host's right after the worker.
+    EXPECT_EQ(m_sim.Context().RestoredPassword(), newPassword);
+    EXPECT_EQ(Document().Value("Setting/NwDevInfo/OldPassword"), newPassword);
+    EXPECT_EQ(Document().Value("Setting/NwDevInfo/NewPassword"), newPassword);
+    EXPECT_EQ(m_windows.CloseRequests(), 0);
+    // The restart wait reported on from where the restore ended.
+    const std::vector<int> reports = m_windows.ProgressReports();
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front(), 10);
+    EXPECT_EQ(reports[reports.size() - 2], 100);
+    EXPECT_EQ(reports.back(), 100);
+}
+
+class UsbRestoreTest : public RestoreTest {
+protected:
+    UsbRestoreTest() : RestoreTest(sim::MakeProfile("QN-J4100")) {
+        sim::ConnectionSpec usb;
+        usb.kind = u"USB";
+        usb.port = u"QN-J4100 USB";
+        m_sim.Context().SetConnection(usb);
+    }
+};
+
+TEST_F(UsbRestoreTest, SuccessWithoutRebootCheckOnUsb) {
+    Document().Put("Setting/NwDevInfo/OldPassword", Seal("J41-admin-7"));
+    Open();
+    ASSERT_FALSE(View().GetRebootCheck());
+    Browse(MakeFile(u"a.BAK", "QN-J4100", SettingsJson("2")));
+    ForgetRecords();
+    Click(IDC_RESTORE);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}, {host::kBoxInformation, kDone}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "3026"}));
+    EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "2");
+    EXPECT_EQ(m_sim.Context().RestoredPassword(), "");  // the file held no new password
+}
+
+TEST_F(UsbRestoreTest, ThePasswordDialogOnTheWorkerThreadAuthenticates) {
+    Open();
+    Browse(MakeFile(u"a.BAK", "QN-J4100", SettingsJson("3")));
+    ForgetRecords();
+    m_workerDialogs.Then([](HWND dialog) {
+        qnu::test::SetItemText(dialog, IDC_AUTH_PASSWORD, L"J41-admin-7");
+        EXPECT_TRUE(ClickButton(dialog, IDOK));
+    });
+    Click(IDC_RESTORE);
+    EXPECT_TRUE(m_workerDialogs.Done());
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}, {host::kBoxInformation, kDone}}));
+    EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "3");
+}
+
+TEST_F(UsbRestoreTest, AWrongPasswordIsOutcome5005) {
+    Open();
+    Browse(MakeFile(u"a.BAK", "QN-J4100", SettingsJson("3")));
+    ForgetRecords();
+    m_workerDialogs.Then([](HWND dialog) {
+        qnu::test::SetItemText(dialog, IDC_AUTH_PASSWORD, L"guess");
+        EXPECT_TRUE(ClickButton(dialog, IDOK));
+    });
+    Click(IDC_RESTORE);
+    EXPECT_TRUE(m_workerDialogs.Done());
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}, {host::kBoxError, u"Password failed."}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
+    EXPECT_TRUE(m_printer.SentBlocks().empty());
+    EXPECT_EQ(m_windows.CloseRequests(), 0);
+}
+
+TEST_F(RestoreTest, AutomaticCertificateUpdateClosesTheHostAfterItsNotice) {
+    Open();
+    Browse(MakeFile(u"a.BAK", "QN-P40VI",
+                    SettingsJson("5", R"(,"CertCfg":{"AutoCertUpdate":{"Validity_Select":"Enable"}})")));
+    EXPECT_EQ(View().GetAutoCertUpdate(), 1);
+    ForgetRecords();
+    Click(IDC_RESTORE);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
+                                {host::kBoxNoticeBeforeClose,
+                                 u"QN Printer Utility updates certificates by itself.\r\n"
+                                 u"QN Printer Utility will now close.\r\n"}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233", "close"}));
+    EXPECT_EQ(m_windows.CloseRequests(), 1);
+}
+
+TEST_F(RestoreTest, APrinterThatDoesNotComeBackIsOutcome72) {
+    Open();
+    Browse(MakeFile(u"a.BAK", "QN-P40VI", SettingsJson("5")));
+    ForgetRecords();
+    m_printer.RestartAfterBlock(sim::OfClass(sim::BlockClass::JsonSettings), 0, 24 * 3600 * 1000);
+    Click(IDC_RESTORE);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
+                                {host::kBoxError,
+                                 u"QN Setup Utility lost the printer. Close QN Setup Utility and "
+                                 u"start it again."}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "close"}));
+    EXPECT_EQ(m_windows.CloseRequests(), 1);
+}
+
+TEST_F(RestoreTest, UnconfirmedSettingsAreOutcome73) {
+    Open();
+    Browse(MakeFile(u"a.BAK", "QN-P40VI",
+                    SettingsJson("5", R"(,"CertCfg":{"SelfSignedCertUpdate":{"CommonName":"printer"}})")));
+    ForgetRecords();
+    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Silent, -1);
+    Click(IDC_RESTORE);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
+                                {host::kBoxNoticeBeforeCloseAlt,
+                                 u"The printer did not confirm the settings.\nCheck them on the printer.\n"
+                                 u"The utility will close."}}));
+    // The restart is still waited for.
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233", "close"}));
+    EXPECT_EQ(m_windows.CloseRequests(), 1);
+}
+
+TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
+    Open();
+    Browse(MakeFile(u"a.BAK", "QN-P40VI", SettingsJson("5")));
+    ForgetRecords();
+    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, -1);
+    Click(IDC_RESTORE);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()}, {host::kBoxError, kFailed}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233"}));
+    EXPECT_EQ(m_windows.CloseRequests(), 0);
+}
+
+}  // namespace
+}  // namespace qnu::ui::test

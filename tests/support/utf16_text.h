@@ -1,0 +1,19 @@
+// Text as the bytes of a UTF-16LE file with its byte-order mark, the form of
+// the language resource files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qnu::test {
+
+inline std::string Utf16Le(std::u16string_view text) {
+    std::string out = "\xFF\xFE";
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+}  // namespace qnu::test
