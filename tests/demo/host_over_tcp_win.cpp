@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "crypto/pass_phrase.h"
@@ -138,9 +139,10 @@ protected:
         frame::CQNUBackupRestore::Stop();
     }
 
-    QnuHost& MakeHost(std::uint16_t port) {
+    QnuHost& MakeHost(std::uint16_t port, std::optional<std::wstring> password = std::nullopt) {
         qnuhost::HostOptions options;
         options.printerPort = port;
+        options.password = std::move(password);
         options.languageFolder = qnu::test::SourcePath("resources/lang");
         options.workFolder = m_work.Path();
         options.out = [this](const std::string& line) {
@@ -246,6 +248,51 @@ TEST_F(HostOverTcp, APrinterThatDropsTheConnectionInTheMiddleOfARestoreFailsItAn
     EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok Low");
     EXPECT_NE(printer.Control("status").find("blocks=1 "), std::string::npos) << printer.Control("status");
     EXPECT_GE(host.Engine().GetCounts().lostConnections, 1u);
+}
+
+TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {
+    // A printer whose administrator password is neither stored nor its serial
+    // number: the module asks for it in its dialog. No stored logos, so no
+    // logo dialog comes first.
+    const std::string profile =
+        std::string(QNU_BINARY_DIR) + "/demo-tests/j4100-" + std::to_string(GetCurrentProcessId()) + ".json";
+    std::filesystem::create_directories(ZPath(std::string(QNU_BINARY_DIR) + "/demo-tests"));
+    ASSERT_TRUE(platform::WriteWholeFile(U16(ZPath(profile)), R"({"model":"QN-J4100","logos":[]})"));
+    PrinterProcess printer("password", "--profile " + profile);
+    ASSERT_NE(printer.Port(), 0);
+
+    struct Case {
+        std::optional<std::wstring> password;
+        bool success;
+        const char* text;  // the last message
+    };
+    const Case cases[] = {
+        {L"J41-admin-7", true, "Backup completed successfully."},
+        {L"not-the-password", false, "Password failed."},
+        {std::nullopt, false, "Password failed."},  // the dialog is cancelled
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        {
+            std::lock_guard lock(m_mutex);
+            m_lines.clear();
+        }
+        m_host.reset();
+        frame::CQNUBackupRestore::Stop();
+        ASSERT_TRUE(frame::CQNUBackupRestore::Start());
+        QnuHost& host = MakeHost(printer.Port(), c.password);
+        std::string error;
+        ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
+        Start(host);
+        const std::wstring bak = File((L"j4100-" + std::to_wstring(n++) + L".BAK").c_str());
+        const CommandOutcome backup = host.Backup(bak);
+        EXPECT_EQ(backup.success, c.success) << backup.why;
+        EXPECT_EQ(Text(backup), c.text);
+        EXPECT_EQ(platform::FileExists(U16(bak)), c.success);
+        EXPECT_NE(Lines().find("password dialog"), std::string::npos) << Lines();
+    }
+    (void)platform::RemoveFile(U16(ZPath(profile)));
 }
 
 TEST_F(HostOverTcp, APrinterThatDoesNotComeBackAfterItsRestartEndsTheRestoreAndTheHost) {
