@@ -49,11 +49,14 @@ TcpEngine::~TcpEngine() {
     CloseLocked();
 }
 
-TcpEngine* TcpEngine::Current() noexcept { return s_current.load(); }
+TcpEngine* TcpEngine::Current() noexcept {
+    return s_current.load();
+}
 
 // --- ICommEngine -----------------------------------------------------------
 
-std::uint32_t TcpEngine::Read(void* buffer, std::uint32_t length, std::uint32_t* placed, std::int32_t waitMs) {
+std::uint32_t TcpEngine::Read(void* buffer, std::uint32_t length, std::uint32_t* placed,
+                              std::int32_t waitMs) {
     if (placed) *placed = 0;
     std::string note;
     std::uint32_t status = host::kEngineOk;
@@ -69,7 +72,8 @@ std::uint32_t TcpEngine::Read(void* buffer, std::uint32_t length, std::uint32_t*
             } else {
                 m_asked = true;
                 const PumpResult r = PumpLocked(WaitOf(waitMs, m_config.defaultWaitMs), &note);
-                if (m_answer.empty()) status = r == PumpResult::Closed ? host::kEngineNoConnection : host::kEngineReadTimeout;
+                if (m_answer.empty())
+                    status = r == PumpResult::Closed ? host::kEngineNoConnection : host::kEngineReadTimeout;
             }
         }
         if (status == host::kEngineOk) {
@@ -84,7 +88,8 @@ std::uint32_t TcpEngine::Read(void* buffer, std::uint32_t length, std::uint32_t*
     return status;
 }
 
-std::uint32_t TcpEngine::Write(const void* data, std::uint32_t length, std::uint32_t* written, std::int32_t waitMs) {
+std::uint32_t TcpEngine::Write(const void* data, std::uint32_t length, std::uint32_t* written,
+                               std::int32_t waitMs) {
     if (written) *written = 0;
     std::string note;
     std::uint32_t status = host::kEngineOk;
@@ -121,7 +126,8 @@ void TcpEngine::Clear() {
         m_asked = false;
         if (m_socket != net::kNoSocket) {
             (void)PumpLocked(0, &note);
-            if (m_socket != net::kNoSocket && SendPacketLocked(wire::kPacketClear, nullptr, 0, &note)) ++m_epoch;
+            if (m_socket != net::kNoSocket && SendPacketLocked(wire::kPacketClear, nullptr, 0, &note))
+                ++m_epoch;
             m_answer.clear();
         }
     }
@@ -272,7 +278,9 @@ int QNU_STDCALL TcpEngine::EntryReconnectStep3() {
     return engine && engine->Connected() ? 0 : 1;
 }
 
-int QNU_STDCALL TcpEngine::EntryPreRestore() { return Current() ? 0 : 1; }
+int QNU_STDCALL TcpEngine::EntryPreRestore() {
+    return Current() ? 0 : 1;
+}
 
 int QNU_STDCALL TcpEngine::EntryProbe(host::DeviceInfoBlock*) {
     TcpEngine* engine = Current();
@@ -286,7 +294,8 @@ bool TcpEngine::OpenLocked(std::string* note) {
     const net::NetResult r = net::Connect(m_config.host, m_config.port, m_config.connectTimeoutMs, &m_socket);
     if (r != net::NetResult::Ok) {
         ++m_counts.refusedConnects;
-        *note = "connect to " + m_config.host + ":" + std::to_string(m_config.port) + ": " + net::NetResultName(r);
+        *note = "connect to " + m_config.host + ":" + std::to_string(m_config.port) + ": " +
+                net::NetResultName(r);
         return false;
     }
     ++m_counts.connects;
@@ -312,7 +321,8 @@ void TcpEngine::LoseLocked(std::string* note) {
     *note = "the printer closed the connection";
 }
 
-bool TcpEngine::SendPacketLocked(std::uint8_t type, const void* payload, std::size_t size, std::string* note) {
+bool TcpEngine::SendPacketLocked(std::uint8_t type, const void* payload, std::size_t size,
+                                 std::string* note) {
     // Header and payload go out separately: a 4 MiB write is not copied again.
     const std::uint8_t header[wire::kPacketHeaderSize] = {
         type, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
@@ -343,7 +353,8 @@ TcpEngine::PumpResult TcpEngine::PumpLocked(std::uint32_t waitMs, std::string* n
             while (auto p = m_reader.Next()) {
                 if (p->type != wire::kPacketAnswer || p->payload.size() < wire::kEpochSize) continue;
                 if (GetU32(p->payload.data()) != m_epoch) continue;  // an answer nobody waits for now
-                (void)m_answer.append(p->payload.data() + wire::kEpochSize, p->payload.size() - wire::kEpochSize);
+                (void)m_answer.append(p->payload.data() + wire::kEpochSize,
+                                      p->payload.size() - wire::kEpochSize);
             }
             if (m_reader.Broken()) {
                 LoseLocked(note);
@@ -353,7 +364,8 @@ TcpEngine::PumpResult TcpEngine::PumpLocked(std::uint32_t waitMs, std::string* n
         if (!m_answer.empty()) return PumpResult::Answer;
         const std::uint64_t now = net::SteadyMs();
         if (now >= deadline) return PumpResult::Nothing;
-        if (net::WaitReadable(m_socket, static_cast<std::uint32_t>(deadline - now)) == net::NetResult::Timeout)
+        if (net::WaitReadable(m_socket, static_cast<std::uint32_t>(deadline - now)) ==
+            net::NetResult::Timeout)
             return PumpResult::Nothing;
     }
 }

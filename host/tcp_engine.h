@@ -64,7 +64,8 @@ public:
 
     // --- ICommEngine ---
     void Reserved0() override {}
-    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed, std::int32_t waitMs) override;
+    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed,
+                       std::int32_t waitMs) override;
     std::uint32_t Write(const void* data, std::uint32_t length, std::uint32_t* written,
                         std::int32_t waitMs) override;
     void Clear() override;
@@ -98,7 +99,7 @@ public:
         std::size_t writes = 0;
         std::size_t reads = 0;
         std::size_t clears = 0;
-        std::size_t connects = 0;        // connections opened
+        std::size_t connects = 0;  // connections opened
         std::size_t refusedConnects = 0;
         std::size_t probes = 0;
         std::size_t lostConnections = 0;  // closed by the printer

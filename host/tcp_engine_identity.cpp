@@ -13,7 +13,8 @@ picojson::value HexList(const std::vector<ByteString>& items) {
     return picojson::value(list);
 }
 
-bool ReadHexList(const picojson::object& root, const char* name, std::vector<ByteString>& out, std::string* error) {
+bool ReadHexList(const picojson::object& root, const char* name, std::vector<ByteString>& out,
+                 std::string* error) {
     auto it = root.find(name);
     if (it == root.end()) return true;
     if (!it->second.is<picojson::array>()) {
@@ -21,7 +22,8 @@ bool ReadHexList(const picojson::object& root, const char* name, std::vector<Byt
         return false;
     }
     for (const picojson::value& item : it->second.get<picojson::array>()) {
-        std::optional<ByteString> bytes = item.is<std::string>() ? wire::FromHex(item.get<std::string>()) : std::nullopt;
+        std::optional<ByteString> bytes =
+            item.is<std::string>() ? wire::FromHex(item.get<std::string>()) : std::nullopt;
         if (!bytes) {
             if (error) *error = std::string(name) + " holds an item that is not hex";
             return false;
@@ -41,12 +43,9 @@ std::string IdentityToJson(const PrinterIdentity& identity) {
     picojson::object capabilities;
     for (const auto& [path, text] : identity.capabilities) capabilities[path] = picojson::value(text);
     picojson::object root{
-        {"model", picojson::value(identity.model)},
-        {"settings", settings},
-        {"capabilities", picojson::value(capabilities)},
-        {"logos", HexList(identity.logos)},
-        {"certificates", HexList(identity.certificates)},
-        {"webContents", HexList(identity.webContents)},
+        {"model", picojson::value(identity.model)},       {"settings", settings},
+        {"capabilities", picojson::value(capabilities)},  {"logos", HexList(identity.logos)},
+        {"certificates", HexList(identity.certificates)}, {"webContents", HexList(identity.webContents)},
         {"hostData", HexList(identity.hostData)},
     };
     return picojson::value(root).serialize();
@@ -84,7 +83,8 @@ std::optional<PrinterIdentity> IdentityFromJson(std::string_view text, std::stri
             return std::nullopt;
         }
         for (const auto& [path, value] : caps->second.get<picojson::object>())
-            identity.capabilities[path] = value.is<std::string>() ? value.get<std::string>() : value.serialize();
+            identity.capabilities[path] =
+                value.is<std::string>() ? value.get<std::string>() : value.serialize();
     }
     if (!ReadHexList(root, "logos", identity.logos, error) ||
         !ReadHexList(root, "certificates", identity.certificates, error) ||

@@ -110,7 +110,8 @@ std::optional<ByteString> FromHex(std::string_view hex) {
     return out;
 }
 
-std::optional<ControlAnswer> SendControl(std::uint16_t port, std::string_view request, std::uint32_t timeoutMs) {
+std::optional<ControlAnswer> SendControl(std::uint16_t port, std::string_view request,
+                                         std::uint32_t timeoutMs) {
     if (request.find('\n') != std::string_view::npos || request.find('\r') != std::string_view::npos)
         return std::nullopt;
     net::Socket s = net::kNoSocket;

@@ -15,7 +15,9 @@
 namespace qnu::sim::net {
 namespace {
 
-int Fd(Socket s) { return static_cast<int>(s); }
+int Fd(Socket s) {
+    return static_cast<int>(s);
+}
 
 bool Address(std::string_view host, std::uint16_t port, sockaddr_in* out) {
     if (!IsLoopbackHost(host)) return false;
@@ -38,7 +40,9 @@ NetResult Wait(Socket s, short events, std::uint32_t timeoutMs) {
 
 }  // namespace
 
-bool Startup() noexcept { return true; }
+bool Startup() noexcept {
+    return true;
+}
 
 NetResult Connect(std::string_view host, std::uint16_t port, std::uint32_t timeoutMs, Socket* out) noexcept {
     *out = kNoSocket;
@@ -74,8 +78,12 @@ NetResult Connect(std::string_view host, std::uint16_t port, std::uint32_t timeo
     return NetResult::Ok;
 }
 
-NetResult WaitReadable(Socket s, std::uint32_t timeoutMs) noexcept { return Wait(s, POLLIN, timeoutMs); }
-NetResult WaitWritable(Socket s, std::uint32_t timeoutMs) noexcept { return Wait(s, POLLOUT, timeoutMs); }
+NetResult WaitReadable(Socket s, std::uint32_t timeoutMs) noexcept {
+    return Wait(s, POLLIN, timeoutMs);
+}
+NetResult WaitWritable(Socket s, std::uint32_t timeoutMs) noexcept {
+    return Wait(s, POLLOUT, timeoutMs);
+}
 
 NetResult Receive(Socket s, void* buffer, std::size_t capacity, std::size_t* received) noexcept {
     *received = 0;
@@ -120,9 +128,9 @@ void Close(Socket s) noexcept {
 }
 
 std::uint64_t SteadyMs() noexcept {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
 }
 
 }  // namespace qnu::sim::net

@@ -8,7 +8,9 @@
 namespace qnu::sim::net {
 namespace {
 
-SOCKET Sock(Socket s) { return static_cast<SOCKET>(s); }
+SOCKET Sock(Socket s) {
+    return static_cast<SOCKET>(s);
+}
 
 bool Address(std::string_view host, std::uint16_t port, sockaddr_in* out) {
     if (!IsLoopbackHost(host)) return false;
@@ -89,12 +91,17 @@ NetResult Connect(std::string_view host, std::uint16_t port, std::uint32_t timeo
     return NetResult::Ok;
 }
 
-NetResult WaitReadable(Socket s, std::uint32_t timeoutMs) noexcept { return Wait(s, false, timeoutMs); }
-NetResult WaitWritable(Socket s, std::uint32_t timeoutMs) noexcept { return Wait(s, true, timeoutMs); }
+NetResult WaitReadable(Socket s, std::uint32_t timeoutMs) noexcept {
+    return Wait(s, false, timeoutMs);
+}
+NetResult WaitWritable(Socket s, std::uint32_t timeoutMs) noexcept {
+    return Wait(s, true, timeoutMs);
+}
 
 NetResult Receive(Socket s, void* buffer, std::size_t capacity, std::size_t* received) noexcept {
     *received = 0;
-    const int n = recv(Sock(s), static_cast<char*>(buffer), static_cast<int>(capacity > 0x7FFFFFFF ? 0x7FFFFFFF : capacity), 0);
+    const int n = recv(Sock(s), static_cast<char*>(buffer),
+                       static_cast<int>(capacity > 0x7FFFFFFF ? 0x7FFFFFFF : capacity), 0);
     if (n > 0) {
         *received = static_cast<std::size_t>(n);
         return NetResult::Ok;
@@ -119,7 +126,8 @@ NetResult SendAll(Socket s, const void* data, std::size_t size, std::uint32_t ti
         if (n < 0 && error == WSAEWOULDBLOCK) {
             const std::uint64_t now = SteadyMs();
             if (now >= deadline) return NetResult::Timeout;
-            if (Wait(s, true, static_cast<std::uint32_t>(deadline - now)) == NetResult::Failed) return NetResult::Failed;
+            if (Wait(s, true, static_cast<std::uint32_t>(deadline - now)) == NetResult::Failed)
+                return NetResult::Failed;
             continue;
         }
         return NetResult::Closed;
@@ -131,6 +139,8 @@ void Close(Socket s) noexcept {
     if (s != kNoSocket) closesocket(Sock(s));
 }
 
-std::uint64_t SteadyMs() noexcept { return GetTickCount64(); }
+std::uint64_t SteadyMs() noexcept {
+    return GetTickCount64();
+}
 
 }  // namespace qnu::sim::net

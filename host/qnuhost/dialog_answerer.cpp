@@ -52,7 +52,8 @@ HWND Descendant(HWND dialog, int id) {
 std::string TextOf(HWND window) {
     wchar_t buffer[512] = {};
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_BLOCK, kSendLimitMs, &copied);
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_BLOCK, kSendLimitMs,
+                        &copied);
     buffer[511] = L'\0';
     const std::wstring text(buffer);
     return WideToUtf8(std::u16string(text.begin(), text.end()));
@@ -65,16 +66,21 @@ bool SetText(HWND window, const std::wstring& text) {
 }
 
 void Press(HWND dialog, int id) {
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-std::string Narrow(const std::wstring& text) { return WideToUtf8(std::u16string(text.begin(), text.end())); }
+std::string Narrow(const std::wstring& text) {
+    return WideToUtf8(std::u16string(text.begin(), text.end()));
+}
 
 }  // namespace
 
 DialogAnswerer::DialogAnswerer(std::function<void(const std::string&)> out) : m_out(std::move(out)) {}
 
-DialogAnswerer::~DialogAnswerer() { Stop(); }
+DialogAnswerer::~DialogAnswerer() {
+    Stop();
+}
 
 void DialogAnswerer::Start(DialogAnswers answers) {
     Stop();

@@ -26,8 +26,12 @@ constexpr int kDescription = 11018;
 constexpr std::uint32_t kStatusQueryMs = 1000;
 constexpr char16_t kUtilityName[] = u"qnuhost";
 
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
-std::string Narrow(const std::wstring& s) { return WideToUtf8(U16(s)); }
+std::u16string U16(const std::wstring& s) {
+    return std::u16string(s.begin(), s.end());
+}
+std::string Narrow(const std::wstring& s) {
+    return WideToUtf8(U16(s));
+}
 
 std::string OneLine(std::wstring text) {
     for (wchar_t& c : text)
@@ -50,11 +54,13 @@ std::string NetworkSettingsOf(const std::string& settingsJson) {
     if (dev == s.end() || !dev->second.is<picojson::object>()) return {};
     picojson::object network;
     for (const auto& [name, value] : dev->second.get<picojson::object>()) {
-        if (name == "AdminId" || name == "PasswordAuth" || name == "OldPassword" || name == "NewPassword") continue;
+        if (name == "AdminId" || name == "PasswordAuth" || name == "OldPassword" || name == "NewPassword")
+            continue;
         network[name] = value;
     }
     if (network.empty()) return {};
-    picojson::object out{{"Setting", picojson::value(picojson::object{{"NwDevInfo", picojson::value(network)}})}};
+    picojson::object out{
+        {"Setting", picojson::value(picojson::object{{"NwDevInfo", picojson::value(network)}})}};
     return picojson::value(out).serialize();
 }
 
@@ -146,7 +152,8 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     std::memcpy(block.data() + kLogoCountOffset, &count, sizeof count);
     m_sim->DataManager().SetBlock(kLogoPluginId, block);
 
-    m_windows = std::make_unique<sim::SimHostWindows>(*m_sim, m_options.visible, m_options.width, m_options.height);
+    m_windows =
+        std::make_unique<sim::SimHostWindows>(*m_sim, m_options.visible, m_options.width, m_options.height);
     const std::string title = "qnuhost - " + identity.model + " at " + m_options.printerHost + ":" +
                               std::to_string(m_options.printerPort);
     SetWindowTextW(m_windows->MainWindow(), reinterpret_cast<const wchar_t*>(Utf8ToWide(title).c_str()));
@@ -214,17 +221,18 @@ void QnuHost::InstallHandlers() {
         if (m_options.interactive) PostQuitMessage(0);
         return 0;
     });
-    m_sim->ModuleCalls().SetRequest(host::kRequestHostLogoFile, [this](std::intptr_t lParam) -> std::intptr_t {
-        if (m_identity.logos.empty()) return host::kAnswerNoMoreData;
-        if (lParam) {
-            auto* buffer = reinterpret_cast<char16_t*>(lParam);
-            const std::size_t n = std::min(m_logoFile.size(), kHostPathChars - 1);
-            std::copy_n(m_logoFile.data(), n, buffer);
-            buffer[n] = u'\0';
-        }
-        Say("host: hands the module the stored logos (" + WideToUtf8(m_logoFile) + ")");
-        return host::kAnswerOk;
-    });
+    m_sim->ModuleCalls().SetRequest(
+        host::kRequestHostLogoFile, [this](std::intptr_t lParam) -> std::intptr_t {
+            if (m_identity.logos.empty()) return host::kAnswerNoMoreData;
+            if (lParam) {
+                auto* buffer = reinterpret_cast<char16_t*>(lParam);
+                const std::size_t n = std::min(m_logoFile.size(), kHostPathChars - 1);
+                std::copy_n(m_logoFile.data(), n, buffer);
+                buffer[n] = u'\0';
+            }
+            Say("host: hands the module the stored logos (" + WideToUtf8(m_logoFile) + ")");
+            return host::kAnswerOk;
+        });
     m_sim->ModuleCalls().SetRequest(host::kRequestPasswordRestored, [this](std::intptr_t) -> std::intptr_t {
         Say("host: the module restored the administrator password into the context");
         return host::kAnswerOk;
@@ -277,7 +285,8 @@ bool QnuHost::StartModule(const ModuleExports& exports, std::string* error) {
     (void)m_exports.setDefaultData(0);
     std::uint32_t depend = 0;
     (void)m_exports.getDependPluginData(0, &depend);
-    const int r = m_exports.initialize(m_windows->MainWindow(), m_windows->ScreenParent(), m_sim->ContextRecord());
+    const int r =
+        m_exports.initialize(m_windows->MainWindow(), m_windows->ScreenParent(), m_sim->ContextRecord());
     if (r != 0) {
         *error = "the module's Initialize answered " + std::to_string(r);
         return false;
@@ -301,7 +310,9 @@ void QnuHost::StopModule() {
     sim::SimHostWindows::PumpPending();
 }
 
-HWND QnuHost::ViewWindow() const { return m_windows ? GetDlgItem(m_windows->ScreenParent(), kViewId) : nullptr; }
+HWND QnuHost::ViewWindow() const {
+    return m_windows ? GetDlgItem(m_windows->ScreenParent(), kViewId) : nullptr;
+}
 
 std::wstring QnuHost::ItemText(int id) const {
     wchar_t text[1024] = {};
@@ -363,7 +374,8 @@ CommandOutcome QnuHost::Restore(const std::wstring& file) {
     return Finish("restore", before, false, file);
 }
 
-CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, bool backup, const std::wstring& file) {
+CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, bool backup,
+                               const std::wstring& file) {
     CommandOutcome outcome;
     outcome.closeRequested = m_closeRequested;
     const std::vector<ShownBox> shown = m_boxes->Shown();
@@ -446,7 +458,9 @@ bool QnuHost::SaveScreenshot(const std::wstring& path) {
     if (png.empty()) return false;
     const bool ok = platform::WriteWholeFile(
         U16(path), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-    if (ok) Say("screenshot " + Narrow(path) + " (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+    if (ok)
+        Say("screenshot " + Narrow(path) + " (" + std::to_string(width) + " x " + std::to_string(height) +
+            ")");
     return ok;
 }
 

@@ -100,7 +100,8 @@ private:
     void PrepareHostSources();
     std::intptr_t RunWorker(const host::WorkerRecord* record);
     bool Click(int id, std::string* why);
-    CommandOutcome Finish(const char* command, std::size_t boxesBefore, bool backup, const std::wstring& file);
+    CommandOutcome Finish(const char* command, std::size_t boxesBefore, bool backup,
+                          const std::wstring& file);
     void Say(const std::string& line) const;
 
     HostOptions m_options;

@@ -44,7 +44,8 @@ const char* BoxKindName(std::uint32_t kind) noexcept {
 HostMessageBoxes::HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out)
     : m_interactive(interactive), m_questionAnswer(questionAnswer), m_out(std::move(out)) {}
 
-int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text, std::intptr_t) {
+int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
+                           std::intptr_t) {
     const std::u16string body = text ? std::u16string(text) : std::u16string();
     int answer = IDOK;
     if (m_interactive) {
@@ -53,8 +54,8 @@ int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const c
         if (kind == host::kBoxError) flags = MB_OK | MB_ICONERROR;
         if (kind == host::kBoxNoticeBeforeClose || kind == host::kBoxNoticeBeforeCloseAlt)
             flags = MB_OK | MB_ICONWARNING;
-        answer = MessageBoxW(static_cast<HWND>(owner), reinterpret_cast<const wchar_t*>(body.c_str()), L"qnuhost",
-                             flags);
+        answer = MessageBoxW(static_cast<HWND>(owner), reinterpret_cast<const wchar_t*>(body.c_str()),
+                             L"qnuhost", flags);
     } else {
         answer = kind == host::kBoxQuestion ? m_questionAnswer : IDOK;
         std::string line = std::string("message box (") + BoxKindName(kind) + "): " + Indented(body);
@@ -92,13 +93,14 @@ ProgressWindow::ProgressWindow(HWND owner, OutputSink out) : m_owner(owner), m_o
         return RegisterClassExW(&wc) != 0;
     }();
     (void)registered;
-    m_window = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, L"Please wait", WS_POPUP | WS_CAPTION, 0, 0,
-                               kProgressWidth, kProgressHeight, owner, nullptr, GetModuleHandleW(nullptr), this);
+    m_window =
+        CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, L"Please wait", WS_POPUP | WS_CAPTION, 0, 0,
+                        kProgressWidth, kProgressHeight, owner, nullptr, GetModuleHandleW(nullptr), this);
     if (!m_window) return;
     RECT client{};
     GetClientRect(m_window, &client);
-    m_label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 12, 10, client.right - 24, 18, m_window,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 12, 10, client.right - 24, 18,
+                              m_window, nullptr, GetModuleHandleW(nullptr), nullptr);
     m_bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 12, 36, client.right - 24, 20,
                             m_window, nullptr, GetModuleHandleW(nullptr), nullptr);
     SendMessageW(m_bar, PBM_SETRANGE32, 0, 100);

@@ -35,7 +35,8 @@ public:
     HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out);
 
     void Reserved0() override {}
-    int Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text, std::intptr_t reserved) override;
+    int Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
+             std::intptr_t reserved) override;
 
     std::vector<ShownBox> Shown() const;
     std::size_t Count() const;

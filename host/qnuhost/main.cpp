@@ -9,10 +9,10 @@
 // output and exits 0 only when every command reported success (1 when the
 // module reported a failure, 2 for a usage or host error, 3 at the time limit,
 // 4 when the host crashed).
-#include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -40,8 +40,7 @@ std::mutex g_outMutex;
 const auto g_start = std::chrono::steady_clock::now();
 
 void Out(const std::string& line) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
     std::lock_guard lock(g_outMutex);
     std::fprintf(stdout, "qnuhost [%7.2f s] %s\n", seconds, line.c_str());
     std::fflush(stdout);
@@ -81,29 +80,35 @@ bool SplitPrinter(const std::string& text, std::string* host, std::uint16_t* por
 }
 
 int Run(const std::vector<std::string>& args) {
-    CLI::App app{"Our host utility for the Backup/Restore module: the module's screen against a printer on\n"
-                 "this machine (loopback TCP). Without --backup/--restore it shows the screen for a person.",
-                 "qnuhost"};
+    CLI::App app{
+        "Our host utility for the Backup/Restore module: the module's screen against a printer on\n"
+        "this machine (loopback TCP). Without --backup/--restore it shows the screen for a person.",
+        "qnuhost"};
     app.allow_windows_style_options(false);
     std::string printer = "127.0.0.1:9100";
     std::string module, languageFolder, workFolder, backupFile, restoreFile, answer = "yes", password;
     std::string screenshot, progressShot;
     int progressShotAt = 60;
-    double timeLimit = 600;
+    double timeLimit = 600;  // scripted; a person gets an hour
     bool hidden = false;
-    app.add_option("--printer", printer, "HOST:PORT of the printer (a loopback address)")->capture_default_str();
+    app.add_option("--printer", printer, "HOST:PORT of the printer (a loopback address)")
+        ->capture_default_str();
     app.add_option("--module", module, "The module DLL (default: QNUBackupRestore.dll beside qnuhost.exe)");
     app.add_option("--lang-folder", languageFolder, "The language folder (default: lang beside qnuhost.exe)");
-    app.add_option("--work", workFolder, "The host's settings folder (default: qnuhost-data beside qnuhost.exe)");
+    app.add_option("--work", workFolder,
+                   "The host's settings folder (default: qnuhost-data beside qnuhost.exe)");
     app.add_option("--backup", backupFile, "Back the printer up into FILE through the screen");
-    app.add_option("--restore", restoreFile, "Restore FILE to the printer through the screen (after any backup)");
-    app.add_option("--answer", answer, "The answer to the module's questions: yes or no")->capture_default_str();
+    app.add_option("--restore", restoreFile,
+                   "Restore FILE to the printer through the screen (after any backup)");
+    app.add_option("--answer", answer, "The answer to the module's questions: yes or no")
+        ->capture_default_str();
     app.add_option("--password", password, "The administrator password, should the module ask for it");
     app.add_option("--screenshot", screenshot, "Save the screen as PNG after the commands");
     app.add_option("--progress-screenshot", progressShot, "Save the screen as PNG once during the progress");
     app.add_option("--progress-screenshot-at", progressShotAt, "… when a progress report first reaches N")
         ->capture_default_str();
-    app.add_option("--time-limit", timeLimit, "Stop after this many seconds (0: never)")->capture_default_str();
+    auto* timeLimitOption = app.add_option(
+        "--time-limit", timeLimit, "Stop after this many seconds (0: never; default 600, 3600 interactive)");
     app.add_flag("--hidden", hidden, "Do not show the main window (screenshots then show nothing)");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -131,9 +136,12 @@ int Run(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     const bool scripted = !backupFile.empty() || !restoreFile.empty();
+    if (!scripted && timeLimitOption->count() == 0) timeLimit = 3600;
     const std::wstring exeFolder = ExeFolder();
-    const std::wstring modulePath = module.empty() ? exeFolder + L"\\QNUBackupRestore.dll" : Full(Wide(module));
-    const std::wstring languages = languageFolder.empty() ? exeFolder + L"\\lang" : Full(Wide(languageFolder));
+    const std::wstring modulePath =
+        module.empty() ? exeFolder + L"\\QNUBackupRestore.dll" : Full(Wide(module));
+    const std::wstring languages =
+        languageFolder.empty() ? exeFolder + L"\\lang" : Full(Wide(languageFolder));
     const std::wstring work = workFolder.empty() ? exeFolder + L"\\qnuhost-data" : Full(Wide(workFolder));
     if (!platform::CreateDirectoryOne(std::u16string(work.begin(), work.end()))) {
         Out("cannot create the work folder " + WideToUtf8(std::u16string(work.begin(), work.end())));
@@ -223,7 +231,8 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(WideToUtf8(std::u16string(reinterpret_cast<const char16_t*>(argv[i]))));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(WideToUtf8(std::u16string(reinterpret_cast<const char16_t*>(argv[i]))));
     try {
         return Run(args);
     } catch (const std::exception& e) {

@@ -17,7 +17,9 @@ bool Find(HMODULE module, const char* name, F& out, std::string* missing) {
 
 }  // namespace
 
-LoadedModule::~LoadedModule() { Unload(); }
+LoadedModule::~LoadedModule() {
+    Unload();
+}
 
 bool LoadedModule::Load(const std::wstring& path, std::string* error) {
     Unload();

@@ -64,15 +64,19 @@ int main(int argc, char** argv) {
     auto* serve = app.add_subcommand("serve", "Run the printer");
     serve->add_option("--state", state, "The state folder (created when missing)")->required();
     serve->add_option("--host", options.host, "The loopback address to listen on")->capture_default_str();
-    serve->add_option("--port", options.port, "The printer's port (0: a free one, written to DIR/printer.port)");
+    serve->add_option("--port", options.port,
+                      "The printer's port (0: a free one, written to DIR/printer.port)");
     serve->add_option("--control-port", options.controlPort, "The maintenance port (0: a free one)");
-    serve->add_option("--model", model, "A built-in model: QN-P40VI, QN-J4100, QN-r55III")->capture_default_str();
+    serve->add_option("--model", model, "A built-in model: QN-P40VI, QN-J4100, QN-r55III")
+        ->capture_default_str();
     serve->add_option("--profile", profileFile, "A profile file (JSON) instead of a built-in model");
     serve->add_option("--reply", replies, "ANSWER:CLASS[:TIMES[:DELAY_MS]] scripted answers, in order");
     serve->add_option("--restart-after", restarts, "CLASS:DELAY_MS:DOWN_MS restart after an applied block");
-    serve->add_option("--drop-at-block", options.dropAtBlock, "Close the connection as its N-th block begins (once)");
+    serve->add_option("--drop-at-block", options.dropAtBlock,
+                      "Close the connection as its N-th block begins (once)");
     serve->add_option("--down-at-start", options.downAtStartMs, "Refuse connections for MS after the start");
-    serve->add_option("--time-limit", timeLimit, "Stop after this many seconds (0: never)")->capture_default_str();
+    serve->add_option("--time-limit", timeLimit, "Stop after this many seconds (0: never)")
+        ->capture_default_str();
     serve->add_flag("--echo", options.echo, "Also write the log to standard output");
 
     std::string path, value, bakFile;

@@ -11,7 +11,8 @@ std::vector<std::string_view> Split(std::string_view text) {
     std::size_t from = 0;
     for (;;) {
         const std::size_t colon = text.find(':', from);
-        parts.push_back(text.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from));
+        parts.push_back(
+            text.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from));
         if (colon == std::string_view::npos) return parts;
         from = colon + 1;
     }
@@ -30,8 +31,10 @@ std::optional<std::function<bool(const sim::ReceivedBlock&)>> ParseBlockClass(st
     using sim::BlockClass;
     if (name == "any") return std::function<bool(const sim::ReceivedBlock&)>();
     const std::pair<std::string_view, BlockClass> classes[] = {
-        {"json-settings", BlockClass::JsonSettings}, {"settings-image", BlockClass::SettingsImage},
-        {"logo", BlockClass::LogoData},              {"opaque", BlockClass::Opaque},
+        {"json-settings", BlockClass::JsonSettings},
+        {"settings-image", BlockClass::SettingsImage},
+        {"logo", BlockClass::LogoData},
+        {"opaque", BlockClass::Opaque},
     };
     for (const auto& [text, cls] : classes)
         if (name == text) return sim::OfClass(cls);

@@ -65,10 +65,22 @@ ByteString SampleLogo(int width, int height) {
     const int rowBytes = (width + 7) / 8;
     const std::size_t dataLength = static_cast<std::size_t>(rowBytes) * height;
     const std::size_t length = 11 + dataLength;  // m fn a kc1 kc2 b xL xH yL yH c, then the dots
-    ByteString logo{0x1D, 0x28, 0x4C, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                    0x30, 0x43, 0x30, 'Q',
-                    'N',  0x01, static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
-                    static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8), 0x31};
+    ByteString logo{0x1D,
+                    0x28,
+                    0x4C,
+                    static_cast<std::uint8_t>(length),
+                    static_cast<std::uint8_t>(length >> 8),
+                    0x30,
+                    0x43,
+                    0x30,
+                    'Q',
+                    'N',
+                    0x01,
+                    static_cast<std::uint8_t>(width),
+                    static_cast<std::uint8_t>(width >> 8),
+                    static_cast<std::uint8_t>(height),
+                    static_cast<std::uint8_t>(height >> 8),
+                    0x31};
     // A frame with a diagonal: easy to recognise in a dump.
     for (int y = 0; y < height; ++y) {
         for (int bx = 0; bx < rowBytes; ++bx) {
@@ -92,8 +104,10 @@ PrinterProfile BuiltInProfile(std::string_view model) {
     p.identity.settingsJson = base.settingsJson;
     p.identity.capabilities = base.capabilities;
     p.identity.logos.push_back(SampleLogo());
-    p.identity.webContents.push_back(ByteString(std::string_view("<html><body>QN printer web page</body></html>")));
-    p.identity.hostData.push_back(ByteString(std::string_view("\x1b\x40host registration of " + base.modelName)));
+    p.identity.webContents.push_back(
+        ByteString(std::string_view("<html><body>QN printer web page</body></html>")));
+    p.identity.hostData.push_back(
+        ByteString(std::string_view("\x1b\x40host registration of " + base.modelName)));
     return p;
 }
 
@@ -132,7 +146,8 @@ std::optional<PrinterProfile> LoadProfileFile(const std::string& path, std::stri
         }
         p.identity.capabilities.clear();
         for (const auto& [name, value] : it->second.get<picojson::object>())
-            p.identity.capabilities[name] = value.is<std::string>() ? value.get<std::string>() : value.serialize();
+            p.identity.capabilities[name] =
+                value.is<std::string>() ? value.get<std::string>() : value.serialize();
     }
     if (auto it = root.find("errorLog"); it != root.end() && it->second.is<std::string>())
         p.errorLog = it->second.get<std::string>();

@@ -30,7 +30,9 @@ constexpr std::uint32_t kAnswerSendLimitMs = 5000;
 constexpr std::size_t kReceiveChunk = 256 * 1024;
 constexpr std::size_t kHeadBytes = 16;
 
-bool Later(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
+bool Later(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) > 0;
+}
 
 std::string Sha256Hex(const ByteString& bytes) {
     ByteString digest;
@@ -99,7 +101,9 @@ bool SetPath(picojson::object& root, const std::string& path, const std::string&
     return true;
 }
 
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 }  // namespace
 
@@ -115,7 +119,9 @@ PrinterServer::~PrinterServer() {
     if (m_controlListener >= 0) close(m_controlListener);
 }
 
-double PrinterServer::Seconds() const { return static_cast<double>(sim::net::SteadyMs() - m_startMs) / 1000.0; }
+double PrinterServer::Seconds() const {
+    return static_cast<double>(sim::net::SteadyMs() - m_startMs) / 1000.0;
+}
 
 void PrinterServer::Say(const std::string& line) {
     char stamp[32];
@@ -183,9 +189,9 @@ bool PrinterServer::Start(std::string* error) {
 
 void PrinterServer::Boot() {
     const std::optional<StoredState> stored = m_state.Load();
-    const StoredState state = stored ? *stored
-                                     : StoredState{m_options.profile.identity.settingsJson,
-                                                   m_options.profile.identity.logos, {}};
+    const StoredState state =
+        stored ? *stored
+               : StoredState{m_options.profile.identity.settingsJson, m_options.profile.identity.logos, {}};
     (void)m_model.SetSettingsJson(state.settingsJson);
     // Logos and kept blocks go back into the model the way they first came.
     const ByteString clear = device::LogoClearCommand();
@@ -204,7 +210,8 @@ void PrinterServer::Boot() {
     // The scripts only now, so that the replay above consumes none of them.
     for (const sim::ReplyRule& rule : m_options.replyRules) m_model.AddReplyRule(rule);
     for (const RestartSpec& r : m_options.restarts) m_model.RestartAfterBlock(r.match, r.delayMs, r.downMs);
-    Say(stored ? "state read from the state folder" : "state folder empty: profile " + m_options.profile.identity.model);
+    Say(stored ? "state read from the state folder"
+               : "state folder empty: profile " + m_options.profile.identity.model);
     if (!stored) SaveState();
 }
 
@@ -313,7 +320,8 @@ bool PrinterServer::HandlePacket(Connection& c, sim::wire::Packet packet) {
             if (!c.engine) Say(who + " from " + c.peer + ": the host sends blocks");
             c.engine = true;
             ++c.blocksBegun;
-            if (m_options.dropAtBlock > 0 && !m_dropped && c.blocksBegun == static_cast<std::uint64_t>(m_options.dropAtBlock)) {
+            if (m_options.dropAtBlock > 0 && !m_dropped &&
+                c.blocksBegun == static_cast<std::uint64_t>(m_options.dropAtBlock)) {
                 m_dropped = true;
                 Say("fault: dropping " + who + " as its block " + std::to_string(c.blocksBegun) + " begins");
                 CloseConnection(c, "dropped by the printer (fault)");
@@ -368,7 +376,8 @@ bool PrinterServer::HandlePacket(Connection& c, sim::wire::Packet packet) {
                 Say(who + ": unknown query " + name);
             }
             const ByteString out = EncodePacket(kPacketQueryReply, reply.data(), reply.size());
-            if (sim::net::SendAll(c.fd, out.data(), out.size(), kAnswerSendLimitMs) != sim::net::NetResult::Ok)
+            if (sim::net::SendAll(c.fd, out.data(), out.size(), kAnswerSendLimitMs) !=
+                sim::net::NetResult::Ok)
                 CloseConnection(c, "the reply could not be sent");
             return c.fd >= 0;
         }
@@ -384,7 +393,8 @@ void PrinterServer::LogBlocks() {
     while (m_logged < record.size() && record[m_logged].complete) {
         const sim::ReceivedBlock& b = record[m_logged];
         const std::pair<std::uint64_t, std::uint64_t> origin =
-            m_logged < m_entryOrigin.size() ? m_entryOrigin[m_logged] : std::pair<std::uint64_t, std::uint64_t>(0, 0);
+            m_logged < m_entryOrigin.size() ? m_entryOrigin[m_logged]
+                                            : std::pair<std::uint64_t, std::uint64_t>(0, 0);
         BlockRecord r;
         r.number = ++m_blockNumber;
         r.connection = origin.first;
@@ -400,11 +410,12 @@ void PrinterServer::LogBlocks() {
         r.atSeconds = Seconds();
         r.file = m_state.KeepBytes(r.number, b.bytes);
         m_state.Record(r);
-        std::string line = "block #" + std::to_string(r.number) + " (connection " + std::to_string(r.connection) +
-                           (r.framed ? ", block " + std::to_string(r.index) : std::string(", bare write")) + "): " +
-                           std::to_string(r.length) + " bytes, " + r.cls + ", sha256 " + r.sha256.substr(0, 16) +
-                           ", " + (b.answered ? "answer " + ReplyName(b.reply) : std::string("not asked")) + ", " +
-                           (b.applied ? "applied" : "not applied");
+        std::string line =
+            "block #" + std::to_string(r.number) + " (connection " + std::to_string(r.connection) +
+            (r.framed ? ", block " + std::to_string(r.index) : std::string(", bare write")) +
+            "): " + std::to_string(r.length) + " bytes, " + r.cls + ", sha256 " + r.sha256.substr(0, 16) +
+            ", " + (b.answered ? "answer " + ReplyName(b.reply) : std::string("not asked")) + ", " +
+            (b.applied ? "applied" : "not applied");
         Say(line);
         if (b.answered && !b.reply.empty()) m_answerBlock = r.number;
         applied = applied || b.applied;
@@ -430,12 +441,13 @@ void PrinterServer::SendAnswers() {
     (void)answer.resize(n);
     if (n == 0) return;
     const ByteString packet = sim::wire::EncodeAnswer(owner->clears, answer.data(), answer.size());
-    if (sim::net::SendAll(owner->fd, packet.data(), packet.size(), kAnswerSendLimitMs) != sim::net::NetResult::Ok) {
+    if (sim::net::SendAll(owner->fd, packet.data(), packet.size(), kAnswerSendLimitMs) !=
+        sim::net::NetResult::Ok) {
         CloseConnection(*owner, "the answer could not be sent");
         return;
     }
-    Say("reply to block #" + std::to_string(m_answerBlock) + ": " + sim::wire::HexBytes(answer.data(), n, 16) +
-        " (" + ReplyName(answer) + ")");
+    Say("reply to block #" + std::to_string(m_answerBlock) + ": " +
+        sim::wire::HexBytes(answer.data(), n, 16) + " (" + ReplyName(answer) + ")");
 }
 
 void PrinterServer::ServeControl(ControlConnection& c) {
@@ -491,7 +503,8 @@ std::string PrinterServer::ControlAnswer(const std::string& request) {
     if (verb == "settings") return "ok " + m_model.PeekSettingsJson();
     if (verb == "status") {
         return "ok " + std::string(m_up ? "up" : "restarting") + " port=" + std::to_string(m_port) +
-               " blocks=" + std::to_string(m_blockNumber) + " restarts=" + std::to_string(m_model.Restarts()) +
+               " blocks=" + std::to_string(m_blockNumber) +
+               " restarts=" + std::to_string(m_model.Restarts()) +
                " logos=" + std::to_string(m_model.PeekStoredLogos().size());
     }
     if (verb == "restart") {

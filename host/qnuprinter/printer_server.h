@@ -45,7 +45,7 @@ struct ServerOptions {
     PrinterProfile profile = BuiltInProfile("QN-P40VI");
     std::vector<sim::ReplyRule> replyRules;
     std::vector<RestartSpec> restarts;
-    int dropAtBlock = 0;            // 0: never
+    int dropAtBlock = 0;  // 0: never
     std::uint32_t downAtStartMs = 0;
     std::uint32_t timeLimitMs = 0;  // 0: no limit
     bool echo = false;              // log lines also to standard output
@@ -114,8 +114,8 @@ private:
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<std::unique_ptr<ControlConnection>> m_controls;
     std::uint64_t m_nextConnection = 1;
-    std::uint64_t m_owner = 0;      // the connection the model answers
-    std::uint64_t m_modelOpen = 0;  // the connection whose block is being received
+    std::uint64_t m_owner = 0;        // the connection the model answers
+    std::uint64_t m_modelOpen = 0;    // the connection whose block is being received
     std::uint64_t m_answerBlock = 0;  // the block the pending answer belongs to
     // Which connection each entry of the model's record came on.
     std::deque<std::pair<std::uint64_t, std::uint64_t>> m_entryOrigin;  // (connection, index)

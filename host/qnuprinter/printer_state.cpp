@@ -10,7 +10,9 @@
 namespace qnu::printer {
 namespace {
 
-std::u16string W(const std::string& path) { return Utf8ToWide(path); }
+std::u16string W(const std::string& path) {
+    return Utf8ToWide(path);
+}
 
 picojson::value HexList(const std::vector<ByteString>& items) {
     picojson::array list;
@@ -134,7 +136,8 @@ std::optional<StoredState> PrinterState::Load() const {
     if (settings == root.end() || !settings->second.is<picojson::object>()) return std::nullopt;
     StoredState state;
     state.settingsJson = settings->second.serialize();
-    if (!ReadHexList(root, "logos", state.logos) || !ReadHexList(root, "blocks", state.blocks)) return std::nullopt;
+    if (!ReadHexList(root, "logos", state.logos) || !ReadHexList(root, "blocks", state.blocks))
+        return std::nullopt;
     return state;
 }
 
@@ -143,7 +146,8 @@ bool PrinterState::Save(const StoredState& state) const {
     std::string err;
     picojson::parse(settings, state.settingsJson.begin(), state.settingsJson.end(), &err);
     if (!err.empty() || !settings.is<picojson::object>()) return false;
-    picojson::object root{{"settings", settings}, {"logos", HexList(state.logos)}, {"blocks", HexList(state.blocks)}};
+    picojson::object root{
+        {"settings", settings}, {"logos", HexList(state.logos)}, {"blocks", HexList(state.blocks)}};
     const std::string text = picojson::value(root).serialize(true);
     return platform::WriteFileAtomically(W(PathOf("state.json")), text.data(), text.size()) ==
            platform::SaveResult::Ok;

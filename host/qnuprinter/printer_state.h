@@ -37,13 +37,13 @@ struct BlockRecord {
     std::string cls;               // the printer model's class name
     bool framed = false;           // began with a clear
     std::size_t length = 0;
-    std::string sha256;            // lowercase hex
-    std::string head;              // the first bytes in hex
+    std::string sha256;  // lowercase hex
+    std::string head;    // the first bytes in hex
     bool answered = false;
-    std::string reply;             // hex of the answer
+    std::string reply;  // hex of the answer
     bool applied = false;
-    double atSeconds = 0;          // since the printer started
-    std::string file;              // received/… when the bytes were kept
+    double atSeconds = 0;  // since the printer started
+    std::string file;      // received/… when the bytes were kept
 };
 std::string BlockRecordToJson(const BlockRecord& r);
 std::optional<BlockRecord> BlockRecordFromJson(const std::string& line);

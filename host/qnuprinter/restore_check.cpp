@@ -26,8 +26,8 @@ std::string Sha256Hex(const ByteString& bytes) {
 // The settings of a JSON settings command without the authentication that a
 // restore adds; nullopt when the bytes are not such a command.
 std::optional<std::string> SettingsWithoutAuthentication(const ByteString& block) {
-    if (block.size() < device::kCommandHeaderLength || block[0] != 0x1D || block[1] != 0x38 || block[2] != 0x49 ||
-        block[7] != 0x32 || block[8] != 0x00) {
+    if (block.size() < device::kCommandHeaderLength || block[0] != 0x1D || block[1] != 0x38 ||
+        block[2] != 0x49 || block[7] != 0x32 || block[8] != 0x00) {
         return std::nullopt;
     }
     const std::string_view text = block.view().substr(device::kCommandHeaderLength);
@@ -93,8 +93,9 @@ CheckReport CheckRestore(const std::string& bakPath, const std::string& stateFol
         ByteString bytes;
         (void)file.ReadContentAt(static_cast<int>(i), bytes);
         char head[96];
-        std::snprintf(head, sizeof head, "  %2zu. kind %u/%-3u %s bytes", i + 1, static_cast<unsigned>(e.m_kind),
-                      static_cast<unsigned>(e.m_subId), Pad(std::to_string(bytes.size()), 7).c_str());
+        std::snprintf(head, sizeof head, "  %2zu. kind %u/%-3u %s bytes", i + 1,
+                      static_cast<unsigned>(e.m_kind), static_cast<unsigned>(e.m_subId),
+                      Pad(std::to_string(bytes.size()), 7).c_str());
         std::string line = head;
         auto it = session.find(i + 1);
         if (it == session.end()) {
@@ -121,7 +122,8 @@ CheckReport CheckRestore(const std::string& bakPath, const std::string& stateFol
         bool answerOk = true;
         if (r.answered) {
             answerOk = IsAcceptance(r.reply);
-            line += ", answer " + (r.reply.empty() ? std::string("none") : r.reply) + (answerOk ? " (accepted)" : "");
+            line += ", answer " + (r.reply.empty() ? std::string("none") : r.reply) +
+                    (answerOk ? " (accepted)" : "");
         }
         line += r.applied ? ", applied" : ", not applied";
         const bool ok = same && answerOk && r.applied;
@@ -132,9 +134,10 @@ CheckReport CheckRestore(const std::string& bakPath, const std::string& stateFol
         report.lines.push_back("  the printer received " + std::to_string(session.size() - entries.size()) +
                                " blocks more than the file holds");
     report.ok = confirmed == entries.size() && session.size() == entries.size() && !entries.empty();
-    report.lines.push_back(report.ok ? "all " + std::to_string(confirmed) + " blocks confirmed by the printer's log"
-                                     : std::to_string(confirmed) + " of " + std::to_string(entries.size()) +
-                                           " blocks confirmed by the printer's log");
+    report.lines.push_back(report.ok
+                               ? "all " + std::to_string(confirmed) + " blocks confirmed by the printer's log"
+                               : std::to_string(confirmed) + " of " + std::to_string(entries.size()) +
+                                     " blocks confirmed by the printer's log");
     return report;
 }
 

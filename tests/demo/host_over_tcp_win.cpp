@@ -5,8 +5,8 @@
 // the start, dropping it in the middle of a restore, not coming back after
 // its restart.
 #include <gtest/gtest.h>
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <chrono>
 #include <filesystem>
@@ -40,7 +40,9 @@ std::wstring ZPath(const std::string& unixPath) {
     return path;
 }
 
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string U16(const std::wstring& s) {
+    return std::u16string(s.begin(), s.end());
+}
 
 // The native qnuprinter in a process of its own, on a state folder below the
 // build folder. Wine starts it but cannot wait for it: it is stopped through
@@ -50,19 +52,22 @@ public:
     explicit PrinterProcess(const std::string& name, const std::string& options = {}) {
         const char* program = std::getenv("QNU_PRINTER");
         if (!program || !*program || !platform::FileExists(U16(ZPath(program)))) {
-            ADD_FAILURE() << "QNU_PRINTER does not name the native qnuprinter (build the native target first)";
+            ADD_FAILURE()
+                << "QNU_PRINTER does not name the native qnuprinter (build the native target first)";
             return;
         }
         static int counter = 0;
-        m_state = std::string(QNU_BINARY_DIR) + "/demo-tests/" + name + "-" + std::to_string(GetCurrentProcessId()) +
-                  "-" + std::to_string(++counter);
+        m_state = std::string(QNU_BINARY_DIR) + "/demo-tests/" + name + "-" +
+                  std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
         std::filesystem::remove_all(ZPath(m_state));
-        std::wstring command = L"\"" + ZPath(program) + L"\" serve --state " + std::wstring(m_state.begin(), m_state.end()) +
-                               L" --time-limit 120 " + std::wstring(options.begin(), options.end());
+        std::wstring command = L"\"" + ZPath(program) + L"\" serve --state " +
+                               std::wstring(m_state.begin(), m_state.end()) + L" --time-limit 120 " +
+                               std::wstring(options.begin(), options.end());
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process)) {
             ADD_FAILURE() << "cannot start qnuprinter (" << GetLastError() << ")";
             return;
         }
@@ -308,7 +313,8 @@ TEST_F(HostOverTcp, APrinterThatDoesNotComeBackAfterItsRestartEndsTheRestoreAndT
     const CommandOutcome restore = host.Restore(bak);
     EXPECT_FALSE(restore.success);
     EXPECT_EQ(restore.lastKind, host::kBoxError);
-    EXPECT_EQ(Text(restore).rfind("The printer did not reconnect after it restarted.", 0), 0u) << Text(restore);
+    EXPECT_EQ(Text(restore).rfind("The printer did not reconnect after it restarted.", 0), 0u)
+        << Text(restore);
     EXPECT_NE(Text(restore).find("qnuhost will now close."), std::string::npos) << Text(restore);
     EXPECT_TRUE(host.CloseRequested());
     EXPECT_TRUE(restore.closeRequested);

@@ -92,9 +92,9 @@ TEST(Packets, ALengthAboveTheLimitBreaksTheReader) {
 
 TEST(Loopback, OnlyAddressesOfThisMachine) {
     const std::pair<const char*, bool> cases[] = {
-        {"127.0.0.1", true},   {"127.1.2.3", true},    {"localhost", true},  {"10.0.0.1", false},
-        {"127.0.0", false},    {"127.0.0.256", false}, {"127.0.0.1.5", false}, {"", false},
-        {"0.0.0.0", false},    {"127..0.1", false},    {"127.0.0.1 ", false}, {"192.168.10.20", false},
+        {"127.0.0.1", true}, {"127.1.2.3", true},    {"localhost", true},    {"10.0.0.1", false},
+        {"127.0.0", false},  {"127.0.0.256", false}, {"127.0.0.1.5", false}, {"", false},
+        {"0.0.0.0", false},  {"127..0.1", false},    {"127.0.0.1 ", false},  {"192.168.10.20", false},
     };
     for (const auto& [host, loopback] : cases) EXPECT_EQ(sim::net::IsLoopbackHost(host), loopback) << host;
 
@@ -122,8 +122,9 @@ TEST(Identity, RoundTripsAndRefusesNonsense) {
     EXPECT_EQ(back->capabilities, identity.capabilities);
     EXPECT_EQ(back->logos, identity.logos);
     EXPECT_EQ(back->hostData, identity.hostData);
-    for (const char* bad : {"", "[]", R"({"model":""})", R"({"model":"X"})", R"({"model":"X","settings":{},"logos":["zz"]})",
-                            R"({"model":"X","settings":{},"capabilities":[]})"}) {
+    for (const char* bad :
+         {"", "[]", R"({"model":""})", R"({"model":"X"})", R"({"model":"X","settings":{},"logos":["zz"]})",
+          R"({"model":"X","settings":{},"capabilities":[]})"}) {
         std::string error;
         EXPECT_FALSE(sim::IdentityFromJson(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

@@ -42,7 +42,8 @@ protected:
                   0);
         EXPECT_EQ(file->AddContent(bak::kKindSettingsData, 1, profile.supplementary1), 0);
         EXPECT_EQ(file->AddContent(bak::kKindCertificate, 3, ByteString(std::string_view("host data"))), 0);
-        EXPECT_EQ(file->AddContent(bak::kKindPrinterSettings, 2, sim::SimPrinterSettingsDocument::FrameJsonCommand(network)),
+        EXPECT_EQ(file->AddContent(bak::kKindPrinterSettings, 2,
+                                   sim::SimPrinterSettingsDocument::FrameJsonCommand(network)),
                   0);
         EXPECT_EQ(file->AddContent(bak::kKindFurtherSettings, 1, profile.supplementary2), 0);
         const std::u16string path = m_files.File(u"backup-" + Utf8ToWide(speed) + u".BAK");
@@ -103,8 +104,10 @@ TEST_F(RestoreOverTcp, TheCheckRefusesAFileThePrinterDidNotGet) {
     const printer::CheckReport report = printer::CheckRestore(WideToUtf8(other), printer.Folder());
     EXPECT_FALSE(report.ok);
     ASSERT_GE(report.lines.size(), 3u);
-    EXPECT_NE(report.lines[2].find("NOT CONFIRMED"), std::string::npos) << report.lines[2];  // the settings image
-    EXPECT_EQ(report.lines[1].find("NOT CONFIRMED"), std::string::npos) << report.lines[1];  // the logo is the same
+    EXPECT_NE(report.lines[2].find("NOT CONFIRMED"), std::string::npos)
+        << report.lines[2];  // the settings image
+    EXPECT_EQ(report.lines[1].find("NOT CONFIRMED"), std::string::npos)
+        << report.lines[1];  // the logo is the same
 }
 
 TEST_F(RestoreOverTcp, ARefusedNetworkSettingsBlockIsNotConfirmed) {

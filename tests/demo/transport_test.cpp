@@ -41,7 +41,8 @@ ReadResult ReadOnce(TcpEngine& engine, std::int32_t waitMs) {
 std::uint32_t SendBlock(TcpEngine& engine, const ByteString& block) {
     engine.Clear();
     std::uint32_t written = 0;
-    const std::uint32_t status = engine.Write(block.data(), static_cast<std::uint32_t>(block.size()), &written, 100);
+    const std::uint32_t status =
+        engine.Write(block.data(), static_cast<std::uint32_t>(block.size()), &written, 100);
     if (status == host::kEngineOk) {
         EXPECT_EQ(written, block.size());
     }
@@ -201,7 +202,8 @@ TEST(Transport, TheErrorLogExchangeUsesBareWrites) {
               host::kEngineOk);
     std::string log(65536, '\0');
     std::uint32_t placed = 0;
-    ASSERT_EQ(engine.Read(log.data(), static_cast<std::uint32_t>(log.size()), &placed, 2000), host::kEngineOk);
+    ASSERT_EQ(engine.Read(log.data(), static_cast<std::uint32_t>(log.size()), &placed, 2000),
+              host::kEngineOk);
     log.resize(placed);
     EXPECT_EQ(log, sim::DefaultErrorLog());
 }
