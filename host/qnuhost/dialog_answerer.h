@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,8 +47,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::atomic<int> m_fileDialogs{0};
-    std::set<HWND> m_answered;
-    std::mutex m_mutex;
+    std::set<HWND> m_answered;  // the watching thread's own
 };
 
 }  // namespace qnu::qnuhost

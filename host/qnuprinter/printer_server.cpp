@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -172,6 +173,10 @@ bool PrinterServer::Start(std::string* error) {
     }
     if (!m_state.Prepare(error)) return false;
     m_startMs = sim::net::SteadyMs();
+    m_run = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count()) +
+            "-" + std::to_string(getpid());
     Boot();
     if (!Listen(m_options.controlPort, &m_controlListener, &m_controlPort, error)) return false;
     if (!Listen(m_options.port, &m_listener, &m_port, error)) return false;
@@ -396,6 +401,7 @@ void PrinterServer::LogBlocks() {
             m_logged < m_entryOrigin.size() ? m_entryOrigin[m_logged]
                                             : std::pair<std::uint64_t, std::uint64_t>(0, 0);
         BlockRecord r;
+        r.run = m_run;
         r.number = ++m_blockNumber;
         r.connection = origin.first;
         r.index = origin.second;

@@ -124,6 +124,7 @@ private:
     bool m_up = true;
     bool m_dropped = false;
     std::uint64_t m_startMs = 0;
+    std::string m_run;  // names this run in the block records
     std::atomic<bool> m_stop{false};
 };
 

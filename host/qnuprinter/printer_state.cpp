@@ -45,6 +45,7 @@ platform::File OpenForAppend(const std::string& path) {
 
 std::string BlockRecordToJson(const BlockRecord& r) {
     picojson::object o{
+        {"run", picojson::value(r.run)},
         {"number", picojson::value(static_cast<double>(r.number))},
         {"connection", picojson::value(static_cast<double>(r.connection))},
         {"index", picojson::value(static_cast<double>(r.index))},
@@ -81,6 +82,7 @@ std::optional<BlockRecord> BlockRecordFromJson(const std::string& line) {
         return it != o.end() && it->second.is<bool>() && it->second.get<bool>();
     };
     BlockRecord r;
+    r.run = text("run");
     r.number = static_cast<std::uint64_t>(num("number"));
     r.connection = static_cast<std::uint64_t>(num("connection"));
     r.index = static_cast<std::uint64_t>(num("index"));

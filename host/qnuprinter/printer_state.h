@@ -31,7 +31,8 @@ struct StoredState {
 
 // One block as the printer received it.
 struct BlockRecord {
-    std::uint64_t number = 0;      // printer-wide, from 1
+    std::string run;               // which run of the printer process (its start time)
+    std::uint64_t number = 0;      // within the run, from 1
     std::uint64_t connection = 0;  // the connection it came on
     std::uint64_t index = 0;       // framed blocks: 1-based within the connection; bare writes 0
     std::string cls;               // the printer model's class name

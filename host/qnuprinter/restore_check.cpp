@@ -73,12 +73,17 @@ CheckReport CheckRestore(const std::string& bakPath, const std::string& stateFol
     }
 
     const std::vector<BlockRecord> records = PrinterState::ReadRecords(stateFolder);
+    // The last connection that sent blocks, in the last run of the printer that had one.
     std::uint64_t connection = 0;
-    for (const BlockRecord& r : records)
-        if (r.framed) connection = r.connection;
+    std::string run;
+    for (const BlockRecord& r : records) {
+        if (!r.framed) continue;
+        connection = r.connection;
+        run = r.run;
+    }
     std::map<std::uint64_t, const BlockRecord*> session;  // by index within the connection
     for (const BlockRecord& r : records)
-        if (r.framed && r.connection == connection) session[r.index] = &r;
+        if (r.framed && r.connection == connection && r.run == run) session[r.index] = &r;
     if (connection == 0) {
         report.lines.push_back("the printer's log in " + stateFolder + " records no blocks");
         return report;
