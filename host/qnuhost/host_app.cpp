@@ -418,6 +418,11 @@ bool QnuHost::SaveScreenshot(const std::wstring& path) {
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     GdiFlush();
+    // The display server draws on its own time: let what was sent arrive.
+    sim::SimHostWindows::PumpPending();
+    Sleep(200);
+    RedrawWindow(main, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
+    GdiFlush();
     RECT client{};
     GetClientRect(main, &client);
     POINT origin{0, 0};
