@@ -8,7 +8,6 @@
 #include "frame/form_view_ctrl.h"
 #include "frame/qnu_backup_restore.h"
 #include "platform/file.h"
-#include "platform/text.h"
 #include "ui/resources/resource.h"
 
 namespace qnu::ui::test {
@@ -43,15 +42,6 @@ const char16_t kLanguageFile[] =
     u"STR_TITLE_1=Administrator password\r\n"
     u"[BACKUP_LOGOSELECT_DLG_CAP]\r\n"
     u"LBL_PROMPT_11000=Choose the logo file.\r\n";
-
-void WriteLanguageFile(const std::u16string& folder, int language, std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    WriteFile(folder + u"\\" + FormatWide(u"%04X.DAT", language), bytes);
-}
 
 std::string Seal(std::string_view text) {
     ByteString container;

@@ -29,6 +29,7 @@
 #include "support/scripted_file_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/ui_input.h"
+#include "support/utf16_text.h"
 #include "ui/backup_restore_view.h"
 
 namespace qnu::ui::test {
@@ -40,8 +41,7 @@ inline constexpr char16_t kUtilityName[] = u"QN Setup Utility";
 // the logo dialog's title and message, so that their built-in English texts show.
 extern const char16_t kLanguageFile[];
 
-// Writes "<folder>\<language>.DAT" as UTF-16LE with a byte-order mark.
-void WriteLanguageFile(const std::u16string& folder, int language, std::u16string_view text);
+using qnu::test::WriteLanguageFile;
 
 // The Base64 salted container of `text` with the tests' pass phrase, and back.
 std::string Seal(std::string_view text);

@@ -18,6 +18,7 @@
 #include "sim_host.h"
 #include "sim_host_windows.h"
 #include "support/temp_dir.h"
+#include "support/utf16_text.h"
 
 namespace qnu::frame::test {
 
@@ -32,8 +33,7 @@ inline constexpr char16_t kEnglishFile[] =
     u"MSG_TEST_1=English host text\r\n"
     u"MSG_COMM_ERROR_5=Printer communication failed.\r\n";
 
-// Writes "<folder>\<language>.DAT" as UTF-16LE with a byte-order mark.
-void WriteLanguageFile(const std::u16string& folder, int language, std::u16string_view text);
+using qnu::test::WriteLanguageFile;
 
 // A view that records what the controller asks of it.
 class ProbeView : public CCommonFormView {

@@ -1,5 +1,5 @@
 // Text as the bytes of a UTF-16LE file with its byte-order mark, the form of
-// the language resource files.
+// the language resource files; and such a language file written for a test.
 #pragma once
 
 #include <string>
@@ -15,5 +15,9 @@ inline std::string Utf16Le(std::u16string_view text) {
     }
     return out;
 }
+
+// Writes "<folder>\<language>.DAT" (four hex digits) as Utf16Le(text); a test
+// failure when it cannot.
+void WriteLanguageFile(const std::u16string& folder, int language, std::u16string_view text);
 
 }  // namespace qnu::test

@@ -1,8 +1,5 @@
 #include "view_fixture.h"
 
-#include "platform/file.h"
-#include "platform/text.h"
-
 namespace qnu::ui::test {
 
 const char16_t kViewLanguageFile[] =
@@ -26,17 +23,6 @@ const char16_t kViewLanguageFile[] =
     u"CMB_CERT_11029=Certificate 1||1\r\n"
     u"CMB_CERT_11029=Certificate 2||2\r\n"
     u"CMB_CERT_11029=Certificate 3||3\r\n";
-
-void WriteLanguageFile(const std::u16string& folder, int language, std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    platform::File file = platform::File::Create(folder + u"\\" + FormatWide(u"%04X.DAT", language));
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
-}
 
 ViewTest::ViewTest() {
     WriteLanguageFile(m_languages.Path(), 0x409, kViewLanguageFile);

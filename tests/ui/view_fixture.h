@@ -17,12 +17,12 @@
 #include "sim_host.h"
 #include "sim_host_windows.h"
 #include "support/temp_dir.h"
+#include "support/utf16_text.h"
 #include "ui/backup_restore_view.h"
 
 namespace qnu::ui::test {
 
-// Writes "<folder>\<language>.DAT" (UTF-16LE with a byte-order mark).
-void WriteLanguageFile(const std::u16string& folder, int language, std::u16string_view text);
+using qnu::test::WriteLanguageFile;
 
 // The English texts of the screen as a language file gives them.
 extern const char16_t kViewLanguageFile[];
