@@ -73,18 +73,7 @@ void WriteBak(const std::u16string& path, std::string_view model, const std::vec
 }
 
 ByteString JsonCommand(std::string_view json) {
-    const auto n = static_cast<std::uint32_t>(json.size() + 2);
-    ByteString b{0x1D,
-                 0x38,
-                 0x49,
-                 static_cast<std::uint8_t>(n),
-                 static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n >> 16),
-                 static_cast<std::uint8_t>(n >> 24),
-                 0x32,
-                 0x00};
-    (void)b.append(json);
-    return b;
+    return sim::SimPrinterSettingsDocument::FrameJsonCommand(json);
 }
 
 // ---------------------------------------------------------------------------

@@ -58,7 +58,8 @@ struct BakBlock {
 };
 void WriteBak(const std::u16string& path, std::string_view model, const std::vector<BakBlock>& blocks);
 
-// The JSON settings command of `json` (0x1D 0x38 0x49, 4-byte length, 0x32 0x00, text).
+// The JSON settings command of `json` (0x1D 0x38 0x49, 4-byte length, 0x32 0x00, text), as the
+// simulated host frames it.
 ByteString JsonCommand(std::string_view json);
 
 // Drives the modal dialogs another thread of this process shows (the

@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "printer_model.h"
 #include "qnu/byte_string.h"
+#include "sim_documents.h"
 #include "sim_engine.h"
 
 namespace qnu::test {
@@ -47,20 +48,10 @@ inline ByteString Text(std::string_view s) {
     return ByteString(s);
 }
 
-// The JSON settings command of `json` (0x1D 0x38 0x49, length, 0x32 0x00, text).
+// The JSON settings command of `json` (0x1D 0x38 0x49, length, 0x32 0x00, text), as the
+// simulated host frames it.
 inline ByteString JsonCommand(std::string_view json) {
-    const auto n = static_cast<std::uint32_t>(json.size() + 2);
-    ByteString b{0x1D,
-                 0x38,
-                 0x49,
-                 static_cast<std::uint8_t>(n),
-                 static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n >> 16),
-                 static_cast<std::uint8_t>(n >> 24),
-                 0x32,
-                 0x00};
-    (void)b.append(json);
-    return b;
+    return sim::SimPrinterSettingsDocument::FrameJsonCommand(json);
 }
 
 // A block of a version-2 file.
