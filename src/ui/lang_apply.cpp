@@ -11,6 +11,27 @@ static_assert(lang::kColumnLeft == LVCFMT_LEFT && lang::kColumnRight == LVCFMT_R
               "the seam's column formats are the list view's");
 static_assert(lang::kComboError == CB_ERR);
 
+namespace {
+
+// LVM_SETCOLUMNW or LVM_INSERTCOLUMNW with a column's text, format and (unless
+// kColumnNoWidth) width.
+void SendListColumn(HWND list, UINT message, std::int32_t column, std::u16string_view text,
+                    std::int32_t format, std::int32_t width) {
+    if (!list) return;
+    std::wstring wide = winui::ToWide(text);
+    LVCOLUMNW info{};
+    info.mask = LVCF_TEXT | LVCF_FMT;
+    info.fmt = format;
+    info.pszText = wide.data();
+    if (width != lang::kColumnNoWidth) {
+        info.mask |= LVCF_WIDTH;
+        info.cx = width;
+    }
+    SendMessageW(list, message, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&info));
+}
+
+}  // namespace
+
 bool WindowLangTarget::HasChild(std::int32_t id) const {
     return Child(id) != nullptr;
 }
@@ -61,34 +82,12 @@ bool WindowLangTarget::ListColumnFormat(std::int32_t id, std::int32_t column, st
 
 void WindowLangTarget::SetListColumn(std::int32_t id, std::int32_t column, std::u16string_view text,
                                      std::int32_t format, std::int32_t width) {
-    HWND child = Child(id);
-    if (!child) return;
-    std::wstring wide = winui::ToWide(text);
-    LVCOLUMNW info{};
-    info.mask = LVCF_TEXT | LVCF_FMT;
-    info.fmt = format;
-    info.pszText = wide.data();
-    if (width != lang::kColumnNoWidth) {
-        info.mask |= LVCF_WIDTH;
-        info.cx = width;
-    }
-    SendMessageW(child, LVM_SETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&info));
+    SendListColumn(Child(id), LVM_SETCOLUMNW, column, text, format, width);
 }
 
 void WindowLangTarget::InsertListColumn(std::int32_t id, std::int32_t column, std::u16string_view text,
                                         std::int32_t format, std::int32_t width) {
-    HWND child = Child(id);
-    if (!child) return;
-    std::wstring wide = winui::ToWide(text);
-    LVCOLUMNW info{};
-    info.mask = LVCF_TEXT | LVCF_FMT;
-    info.fmt = format;
-    info.pszText = wide.data();
-    if (width != lang::kColumnNoWidth) {
-        info.mask |= LVCF_WIDTH;
-        info.cx = width;
-    }
-    SendMessageW(child, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&info));
+    SendListColumn(Child(id), LVM_INSERTCOLUMNW, column, text, format, width);
 }
 
 void ApplyCaptions(const lang::CLangResMgr& texts, HWND parent) noexcept {
