@@ -89,6 +89,9 @@ public:
         std::vector<std::uint8_t> rgb;
     };
     Screenshot Capture() const;
+    // The width x height pixels at (x, y) of `source`, in the same form; `shot`
+    // is filled whenever a bitmap could be made, and false means the copy failed.
+    static bool CopyPixels(HDC source, int x, int y, int width, int height, Screenshot& shot);
 
 private:
     static LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;

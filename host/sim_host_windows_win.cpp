@@ -299,7 +299,13 @@ SimHostWindows::Screenshot SimHostWindows::Capture() const {
     // The window's own pixels, children included (not the screen's, where
     // another program's window could lie on top).
     HDC windowDc = GetDCEx(m_main, nullptr, DCX_CACHE);
-    HDC memoryDc = CreateCompatibleDC(windowDc);
+    (void)CopyPixels(windowDc, 0, 0, width, height, shot);
+    ReleaseDC(m_main, windowDc);
+    return shot;
+}
+
+bool SimHostWindows::CopyPixels(HDC source, int x, int y, int width, int height, Screenshot& shot) {
+    HDC memoryDc = CreateCompatibleDC(source);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -308,10 +314,11 @@ SimHostWindows::Screenshot SimHostWindows::Capture() const {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool copied = false;
     if (bitmap && bits) {
         HGDIOBJ old = SelectObject(memoryDc, bitmap);
-        BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
+        copied = BitBlt(memoryDc, 0, 0, width, height, source, x, y, SRCCOPY) != 0;
         GdiFlush();
         SelectObject(memoryDc, old);
         shot.width = width;
@@ -326,8 +333,7 @@ SimHostWindows::Screenshot SimHostWindows::Capture() const {
     }
     if (bitmap) DeleteObject(bitmap);
     DeleteDC(memoryDc);
-    ReleaseDC(m_main, windowDc);
-    return shot;
+    return copied;
 }
 
 }  // namespace qnu::sim

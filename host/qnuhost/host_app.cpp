@@ -430,36 +430,12 @@ bool QnuHost::SaveScreenshot(const std::wstring& path) {
     const int width = client.right;
     const int height = client.bottom;
     if (width <= 0 || height <= 0) return false;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    sim::SimHostWindows::Screenshot shot;
     HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool captured = false;
-    if (bitmap && bits) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        captured = BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY) != 0;
-        GdiFlush();
-        SelectObject(memory, old);
-        const auto* bgra = static_cast<const std::uint8_t*>(bits);
-        for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) {
-            rgb[i * 3 + 0] = bgra[i * 4 + 2];
-            rgb[i * 3 + 1] = bgra[i * 4 + 1];
-            rgb[i * 3 + 2] = bgra[i * 4 + 0];
-        }
-    }
-    if (bitmap) DeleteObject(bitmap);
-    DeleteDC(memory);
+    const bool captured = sim::SimHostWindows::CopyPixels(screen, origin.x, origin.y, width, height, shot);
     ReleaseDC(nullptr, screen);
     if (!captured) return false;
-    const std::vector<std::uint8_t> png = sim::EncodePng(width, height, rgb);
+    const std::vector<std::uint8_t> png = sim::EncodePng(width, height, shot.rgb);
     if (png.empty()) return false;
     const bool ok = platform::WriteWholeFile(
         U16(path), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
