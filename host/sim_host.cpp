@@ -54,7 +54,8 @@ void SimHost::InstallDefaultHandlers() {
                 service = &m_spareService;
                 break;
             case host::kServiceMessageBox:
-                service = static_cast<host::IMessageBoxService*>(&m_messageBox);
+                service = m_messageBoxService ? m_messageBoxService
+                                              : static_cast<host::IMessageBoxService*>(&m_messageBox);
                 break;
             case host::kServiceDocuments:
                 service = static_cast<host::IDocumentProvider*>(&m_documents);

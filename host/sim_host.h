@@ -60,6 +60,9 @@ public:
     SimSupplementaryDocument& Supplementary() { return m_supplementary; }
     SimDocumentProvider& Documents() { return m_documents; }
     SimMessageBox& MessageBox() { return m_messageBox; }
+    // The message box service handed out instead of MessageBox() (a host with
+    // boxes of its own); nullptr goes back to MessageBox().
+    void SetMessageBoxService(host::IMessageBoxService* service) { m_messageBoxService = service; }
     SimSettingsReader& Settings() { return m_settings; }
     SimCapabilityReader& Capabilities() { return m_capabilities; }
     SimDataManager& DataManager() { return m_dataManager; }
@@ -84,6 +87,7 @@ private:
     SimSupplementaryDocument m_supplementary;
     SimDocumentProvider m_documents;
     SimMessageBox m_messageBox;
+    host::IMessageBoxService* m_messageBoxService = nullptr;
     SimSettingsReader m_settings;
     SimCapabilityReader m_capabilities;
     SimDataManager m_dataManager;

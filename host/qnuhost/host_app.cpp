@@ -166,33 +166,9 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
 }
 
 void QnuHost::InstallHandlers() {
+    m_sim->SetMessageBoxService(m_boxes.get());
     sim::SimMessages& messages = m_sim->Messages();
     using sim::RecordedMessage;
-    messages.SetHandler(host::kMsgGetService, [this](const RecordedMessage& m) -> std::intptr_t {
-        if (!m.lParam) return 0;
-        void* service = nullptr;
-        switch (m.wParam) {
-            case host::kServiceSpare:
-                service = &m_spareService;
-                break;
-            case host::kServiceMessageBox:
-                service = static_cast<host::IMessageBoxService*>(m_boxes.get());
-                break;
-            case host::kServiceDocuments:
-                service = static_cast<host::IDocumentProvider*>(&m_sim->Documents());
-                break;
-            case host::kServiceSettings:
-                service = static_cast<host::IHostSettingsReader*>(&m_sim->Settings());
-                break;
-            case host::kServiceCapabilities:
-                service = static_cast<host::ICapabilityReader*>(&m_sim->Capabilities());
-                break;
-            default:
-                return 0;
-        }
-        *reinterpret_cast<void**>(m.lParam) = service;
-        return 1;
-    });
     messages.SetHandler(host::kMsgOpenProgress, [this](const RecordedMessage&) -> std::intptr_t {
         m_progress->Open(L"Please wait");
         return reinterpret_cast<std::intptr_t>(m_progress->Window());

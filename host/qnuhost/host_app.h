@@ -117,7 +117,6 @@ private:
     bool m_closeRequested = false;
     bool m_restoreAnnounced = false;  // message 3026 since the command began
     std::u16string m_logoFile;
-    std::uint32_t m_spareService = 0;
     int m_shotAt = -1;
     std::wstring m_shotPath;
 };
