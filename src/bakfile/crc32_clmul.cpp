@@ -42,13 +42,9 @@ constexpr FoldConstants kFold1024 = Fold(1024);
 
 #define QNU_TARGET_CLMUL __attribute__((target("pclmul,sse4.1,ssse3")))
 #define QNU_TARGET_VPCLMUL __attribute__((target("vpclmulqdq,avx2,avx,pclmul,sse4.1,ssse3")))
-// 32-bit Windows gives a thread only a 4-byte aligned stack, while the vector
-// code keeps 16-byte operands there: the entry points realign their frame.
-#if defined(__i386__)
-#define QNU_ALIGN_STACK __attribute__((force_align_arg_pointer))
-#else
-#define QNU_ALIGN_STACK
-#endif
+// The vector code keeps 16-byte operands on the stack; on 32-bit Windows,
+// where a thread starts only 4-byte aligned, the build's
+// -mincoming-stack-boundary=2 makes these functions realign their frame.
 
 QNU_TARGET_CLMUL inline __m128i Reverse128() {
     return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -123,7 +119,7 @@ bool CpuHasVpclmul() noexcept {
     return Features().vpclmul;
 }
 
-QNU_TARGET_CLMUL QNU_ALIGN_STACK std::uint32_t Crc32Clmul(const void* data, std::size_t size, std::uint32_t crc) noexcept {
+QNU_TARGET_CLMUL std::uint32_t Crc32Clmul(const void* data, std::size_t size, std::uint32_t crc) noexcept {
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (size < 64) return ~Crc32TableUpdate(~crc, p, size);
     const __m128i reverse = Reverse128();
@@ -149,7 +145,7 @@ QNU_TARGET_CLMUL QNU_ALIGN_STACK std::uint32_t Crc32Clmul(const void* data, std:
     return Finish(x3, p, size, reverse);
 }
 
-QNU_TARGET_VPCLMUL QNU_ALIGN_STACK std::uint32_t Crc32Vpclmul(const void* data, std::size_t size,
+QNU_TARGET_VPCLMUL std::uint32_t Crc32Vpclmul(const void* data, std::size_t size,
                                               std::uint32_t crc) noexcept {
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (size < 256) return Crc32Clmul(data, size, crc);

@@ -140,7 +140,7 @@ void CBackupRestoreView::OnBackup() {
     SendModuleRequest(host::kRequestPasswordOption, 0);
 }
 
-QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::BackupThreadEntry(void* parameter) noexcept {
+DWORD WINAPI CBackupRestoreView::BackupThreadEntry(void* parameter) noexcept {
     return RunThreadEntry(parameter, &CBackupRestoreView::BackupWorker);
 }
 

@@ -9,14 +9,6 @@
 #include "frame/host_interface.h"
 #include "ui/local_resource.h"
 
-// A thread entry is called by the system with the stack aligned to 4 bytes
-// only; the code below it (SSE in the CRC among it) expects 16 on i686.
-#if defined(_WIN32) && defined(__i386__)
-#define QNU_THREAD_ENTRY_ALIGN __attribute__((force_align_arg_pointer))
-#else
-#define QNU_THREAD_ENTRY_ALIGN
-#endif
-
 namespace qnu::ui {
 
 // The Base64 form of the salted container of `text` made with the module pass

@@ -47,7 +47,7 @@ void CBackupRestoreView::OnBackupJson() {
     }
 }
 
-QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::JsonExportThreadEntry(void* parameter) noexcept {
+DWORD WINAPI CBackupRestoreView::JsonExportThreadEntry(void* parameter) noexcept {
     return RunThreadEntry(parameter, &CBackupRestoreView::JsonExportWorker);
 }
 

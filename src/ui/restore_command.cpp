@@ -175,7 +175,7 @@ void CBackupRestoreView::OnRestore() {
     }
 }
 
-QNU_THREAD_ENTRY_ALIGN DWORD WINAPI CBackupRestoreView::RestoreThreadEntry(void* parameter) noexcept {
+DWORD WINAPI CBackupRestoreView::RestoreThreadEntry(void* parameter) noexcept {
     return RunThreadEntry(parameter, &CBackupRestoreView::RestoreWorker);
 }
 
