@@ -28,9 +28,10 @@ int RestoreV2(CBakFileV2& file) noexcept {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
             ByteString block;
-            // A block that cannot be read goes as the read left it (empty, or
-            // zero-filled after a read error); its send then fails or is refused.
-            (void)file.ReadContentAt(static_cast<int>(i), block);
+            // Every block is read before the first is sent: a table whose
+            // lengths run past the end of the file (they are outside the CRC)
+            // refuses the whole file rather than sending empty blocks.
+            if (file.ReadContentAt(static_cast<int>(i), block) != bak::kOk) return bak::kErrDamagedFile;
             if (entries[i].m_kind == procedures::kKindPrinterSettings &&
                 entries[i].m_subId == procedures::kSubIdNetworkSettings &&
                 procedures::CommonNameFlag(block)) {

@@ -151,6 +151,25 @@ TEST_F(RestoreFileTest, V2CommonNameFlagComesFromTheFile) {
     EXPECT_GE(Elapsed(), 3u * 200000u);
 }
 
+TEST_F(RestoreFileTest, V2BlockPastTheEndOfTheFileRefusesItBeforeAnySend) {
+    WriteV2File(Path(u"v2.bak"), {{1, 2, Logo(50)}, {2, 2, Bytes(40, 0x50)}, {3, 1, Bytes(20, 0x54)}});
+    // The table lies outside the CRC: the second block now claims more bytes than the file holds.
+    std::string image;
+    ASSERT_TRUE(platform::ReadWholeFile(Path(u"v2.bak"), &image));
+    const std::size_t length = kBakTableOffset + kBakEntrySize + 2;
+    image[length] = static_cast<char>(0xF0);
+    image[length + 1] = static_cast<char>(0x7F);
+    ASSERT_TRUE(platform::WriteWholeFile(Path(u"v2.bak"), image));
+
+    CBakFileV2 file;
+    ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);  // the CRC still holds
+    Configure(file);
+    EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);
+    EXPECT_TRUE(m_printer.SentBlocks().empty());
+    EXPECT_EQ(m_engine.Clears(), 0u);
+    EXPECT_TRUE(m_progress.values.empty());
+}
+
 TEST_F(RestoreFileTest, V2WithoutEngineOrReadableFileSendsNothing) {
     WriteV2File(Path(u"v2.bak"), {{2, 2, Bytes(40, 0x50)}});
     CBakFileV2 file;

@@ -288,6 +288,23 @@ TEST_F(RestoreV2Test, NoWorkAccessorSendsTheBlockAsStored) {
     EXPECT_EQ(m_restore.ResultText(), "");
 }
 
+TEST_F(RestoreV2Test, BlockTheWorkAccessorRefusesGoesAsStoredNeverTheEarlierText) {
+    // The accessor still holds the text of an earlier restore when it refuses this block.
+    ASSERT_EQ(m_document.work.Load(kPlainJson.data(), static_cast<std::uint32_t>(kPlainJson.size())), 1);
+    m_document.work.refuseLoadsAbove = static_cast<std::uint32_t>(kPlainJson.size());
+    const ByteString block = JsonCommand(kNetworkJson);
+    EXPECT_EQ(Restore({{4, 2, block}}, std::string(kPassword)), kRestoreOk);
+    ASSERT_EQ(m_printer.SentBlocks().size(), 1u);
+    EXPECT_TRUE(m_printer.SentBlocks()[0] == block);
+    EXPECT_EQ(m_restore.ResultText(), "");
+    EXPECT_EQ(m_document.makeCommands, 0);
+
+    // A block that holds an empty object is no refusal: it goes through the accessor.
+    m_document.work.refuseLoadsAbove = UINT32_MAX;
+    (void)Restore({{4, 2, JsonCommand("{}")}}, std::string(kPassword));
+    EXPECT_GT(m_document.makeCommands, 0);
+}
+
 TEST_F(RestoreV2Test, NewPasswordTooLongForItsBufferCountsAsNotFound) {
     const std::string longValue(128, 'A');
     const std::string json = R"({"Setting":{"NwDevInfo":{"NewPassword":")" + longValue + R"("}}})";
