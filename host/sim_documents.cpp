@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device/json_parse.h"
+
 namespace qnu::sim {
 namespace {
 
@@ -68,13 +70,7 @@ bool Add(picojson::object& root, std::string_view path, std::string_view value) 
 
 bool ParseObject(std::string_view json, picojson::object& out) {
     picojson::value v;
-    std::string error;
-    try {
-        picojson::parse(v, json.begin(), json.end(), &error);
-    } catch (...) {
-        return false;
-    }
-    if (!error.empty() || !v.is<picojson::object>()) return false;
+    if (!device::ParseJsonValue(json, v) || !v.is<picojson::object>()) return false;
     out = std::move(v.get<picojson::object>());
     return true;
 }

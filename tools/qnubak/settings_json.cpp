@@ -1,6 +1,6 @@
 #include "settings_json.h"
 
-#include <exception>
+#include "device/json_parse.h"
 
 namespace qnu::qnubak {
 
@@ -90,19 +90,13 @@ std::string MakeSettingsCommand(std::string_view text) {
 
 bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     std::string error;
-    const char* end = text.data() + text.size();
-    const char* stop = nullptr;
-    try {
-        stop = picojson::parse(*out, text.data(), end, &error);
-    } catch (const std::exception&) {
-        // picojson refuses numbers outside the range of a double by throwing.
-        error = "a number is out of range";
-    }
-    if (error.empty()) {
-        for (; stop != end; ++stop) {
-            if (*stop != ' ' && *stop != '\t' && *stop != '\r' && *stop != '\n' && *stop != '\0') {
-                *why = "not valid JSON: something follows the value at byte " +
-                       std::to_string(stop - text.data());
+    std::size_t consumed = 0;
+    if (device::ParseJsonValue(text, *out, &error, &consumed)) {
+        for (std::size_t i = consumed; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0') {
+                *why = "not valid JSON: something follows the value at byte " + std::to_string(i);
+                *out = picojson::value();
                 return false;
             }
         }
@@ -111,7 +105,6 @@ bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     // picojson quotes the rest of the input after "near:"; keep the message short.
     if (auto near = error.find(" near:"); near != std::string::npos) error.resize(near);
     *why = "not valid JSON (" + error + ")";
-    *out = picojson::value();
     return false;
 }
 

@@ -23,7 +23,7 @@ bool SettingsCommandText(std::string_view block, std::string_view* text, std::st
 std::string MakeSettingsCommand(std::string_view text);
 
 // Parses one JSON value; trailing white space and zero bytes are allowed.
-// Nesting is bounded (picojson's limit), so hostile input fails cleanly.
+// Nesting is bounded (device::kMaxJsonNesting), so hostile input fails cleanly.
 bool ParseJson(std::string_view text, picojson::value* out, std::string* why);
 
 // Two spaces per level, members in name order, a line end at the end.
