@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "device/json_parser.h"
+#include "device/json_parse.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 
@@ -15,12 +15,47 @@ constexpr std::size_t kMaxPathChars = 259;
 constexpr std::size_t kCommandHeaderBytes = 9;
 constexpr std::u16string_view kDumpSubfolder = u"\\NORDA\\devicecontrollog";
 
-// Every password value the network settings may carry.
-constexpr std::string_view kPasswordPaths[] = {
-    "Setting/NwCSAuth/Password",
-    "Setting/NwDevInfo/OldPassword",
-    "Setting/NwDevInfo/NewPassword",
+// Names of the members emptied in a dump, wherever they stand (compared
+// without regard to case): the administrator password in each of its forms
+// (NwCSAuth/Password, NwDevInfo/OldPassword and NewPassword), AdminId (the
+// unsalted SHA-256 digest of that password, as good as the password against
+// a dictionary), and whatever a printer keeps under the name of a password,
+// pass phrase, pre-shared or private key, shared secret or community string.
+// The dump folder is readable by every user of the machine.
+constexpr std::string_view kSecretNames[] = {"adminid"};
+constexpr std::string_view kSecretNameEndings[] = {
+    "password", "passwd",     "passphrase", "passwordhash", "passworddigest",
+    "psk",      "privatekey", "secret",     "wepkey",       "community",
 };
+
+bool IsSecretName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (std::string_view exact : kSecretNames) {
+        if (lower == exact) return true;
+    }
+    for (std::string_view ending : kSecretNameEndings) {
+        if (std::string_view(lower).ends_with(ending)) return true;
+    }
+    return false;
+}
+
+// Empties every secret member below `value`, whatever stands there.
+void EmptySecrets(picojson::value& value) {
+    if (value.is<picojson::object>()) {
+        for (auto& [name, member] : value.get<picojson::object>()) {
+            if (IsSecretName(name)) {
+                member = picojson::value(std::string());
+            } else {
+                EmptySecrets(member);
+            }
+        }
+    } else if (value.is<picojson::array>()) {
+        for (picojson::value& element : value.get<picojson::array>()) EmptySecrets(element);
+    }
+}
 
 std::mutex g_folderMutex;
 std::optional<std::u16string> g_folderForTesting;
@@ -60,16 +95,13 @@ ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
     ByteString out;
     try {
         if (block.size() < kCommandHeaderBytes) return out;
-        device::CJSONParser json;
-        if (json.Parse(block.view().substr(kCommandHeaderBytes)) != device::kJsonOk) return out;
-        for (std::string_view path : kPasswordPaths) {
-            if (json.SetString(path, "") == device::kJsonWrongType) {
-                // Whatever stands there is emptied, not only a text.
-                (void)json.Remove(path);
-                (void)json.AddString(path, "");
-            }
+        picojson::value json;
+        if (!device::ParseJsonValue(block.view().substr(kCommandHeaderBytes), json) ||
+            !json.is<picojson::object>() || json.get<picojson::object>().empty()) {
+            return out;
         }
-        (void)json.Serialize(out);
+        EmptySecrets(json);
+        if (!out.append(json.serialize())) out.clear();
     } catch (...) {
         out.clear();
     }
