@@ -34,6 +34,10 @@ public:
     static File OpenRead(std::u16string_view path);
     // Creates or truncates: read and write access; others may write when shareWrite.
     static File Create(std::u16string_view path, bool shareWrite = true);
+    // Creates a file that does not exist yet, read and write access, shared
+    // with nobody; never opens what stands at the name (a file, or a link to
+    // one). `*taken` tells a name in use from other failures.
+    static File CreateNew(std::u16string_view path, bool* taken = nullptr);
 
     explicit operator bool() const noexcept { return m_handle != kInvalid; }
 
@@ -69,8 +73,10 @@ bool RemoveFile(std::u16string_view path);
 bool MoveReplacing(std::u16string_view from, std::u16string_view to);
 
 // Writes `data` to `path` so that an earlier file there is replaced only by a
-// complete new one: the bytes go to a temporary file beside it, which then
-// replaces the target. 0 success, kCreateFailed, kWriteFailed.
+// complete new one: the bytes go to a new temporary file of a short name of
+// its own in the same folder (created exclusively, so no file or link of
+// someone else's is ever written or removed), which then replaces the
+// target. Ok, CreateFailed, WriteFailed.
 enum class SaveResult { Ok, CreateFailed, WriteFailed };
 SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count);
 

@@ -38,6 +38,17 @@ File File::Create(std::u16string_view path, bool) {
     return File(fd, path);
 }
 
+File File::CreateNew(std::u16string_view path, bool* taken) {
+    if (taken) *taken = false;
+    if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
+    int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (taken) *taken = errno == EEXIST;
+        return File();
+    }
+    return File(fd, path);
+}
+
 bool File::Read(void* buffer, std::size_t count, std::size_t* got) noexcept {
     *got = 0;
     if (m_handle == kInvalid || detail::FileFault(FileOp::Read, m_path)) return false;

@@ -25,6 +25,20 @@ File File::Create(std::u16string_view path, bool shareWrite) {
     return File(h, path);
 }
 
+File File::CreateNew(std::u16string_view path, bool* taken) {
+    if (taken) *taken = false;
+    if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
+    // CREATE_NEW fails on any name in use, a link included: nothing is followed.
+    HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return File();
+    }
+    return File(h, path);
+}
+
 bool File::Read(void* buffer, std::size_t count, std::size_t* got) noexcept {
     *got = 0;
     if (m_handle == kInvalid || detail::FileFault(FileOp::Read, m_path)) return false;
