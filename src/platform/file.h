@@ -30,9 +30,11 @@ public:
     File& operator=(const File&) = delete;
     ~File() { Close(); }
 
-    // Existing file, read access, others may read.
+    // Existing file, read access, others may read. Only a regular file opens:
+    // never a folder, pipe or device, which could keep a read waiting forever.
     static File OpenRead(std::u16string_view path);
-    // Creates or truncates: read and write access; others may write when shareWrite.
+    // Creates or truncates a regular file (never opens a pipe or device): read
+    // and write access; others may write when shareWrite.
     static File Create(std::u16string_view path, bool shareWrite = true);
     // Creates a file that does not exist yet, read and write access, shared
     // with nobody; never opens what stands at the name (a file, or a link to
@@ -64,7 +66,10 @@ private:
     std::u16string m_path;
 };
 
+// A regular file stands at the name.
 bool FileExists(std::u16string_view path);
+// Anything stands at the name (a file, folder, pipe or device).
+bool PathExists(std::u16string_view path);
 bool DirectoryExists(std::u16string_view path);
 // Creates one folder level; true when it exists afterwards.
 bool CreateDirectoryOne(std::u16string_view path);

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "platform/file.h"
 #include "support/temp_dir.h"
 
@@ -102,6 +106,23 @@ TEST(File, CreateNewNeverOpensWhatStandsAtTheName) {
     EXPECT_TRUE(created);
     EXPECT_FALSE(taken);
 }
+
+#if !defined(_WIN32)
+TEST(File, APipeIsNeitherOpenedNorCreatedOver) {
+    // Opening a pipe nobody writes to would wait forever.
+    test::TempDir dir;
+    const auto fifo = dir.File(u"fifo");
+    ASSERT_EQ(::mkfifo(std::filesystem::path(fifo).c_str(), 0600), 0);
+    EXPECT_FALSE(File::OpenRead(fifo));
+    EXPECT_FALSE(File::Create(fifo));
+    std::string back;
+    EXPECT_FALSE(ReadWholeFile(fifo, &back));
+    EXPECT_TRUE(PathExists(fifo));
+    EXPECT_FALSE(FileExists(fifo));
+    EXPECT_EQ(WriteFileAtomically(fifo, "x", 1), SaveResult::Ok);  // replaced by a file, never opened
+    EXPECT_TRUE(FileExists(fifo));
+}
+#endif
 
 TEST(File, DirectoryIsNotOpenedAsAFile) {
     test::TempDir dir;
