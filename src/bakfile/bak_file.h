@@ -17,6 +17,7 @@
 
 #include "frame/host_interface.h"
 #include "platform/file.h"
+#include "procedures/restore_result.h"
 #include "qnu/bak_file.h"
 
 namespace qnu {
@@ -74,6 +75,9 @@ public:
     host::PluginTable* PluginTable() const noexcept { return m_pluginTable; }
     const std::string& FallbackModel() const noexcept { return m_fallbackModel; }
     bool IncludePrinterSettings() const noexcept { return m_includeSettings; }
+    // What the last Restore took, and which part failed how (all empty before one).
+    const procedures::RestoreResult& LastRestoreResult() const noexcept { return m_restoreResult; }
+    void SetRestoreResult(const procedures::RestoreResult& result) noexcept { m_restoreResult = result; }
     // Calls the progress callback with `percent` when one is set.
     void ReportProgress(int percent) const noexcept;
 
@@ -104,6 +108,7 @@ protected:
     bool m_crcComputed = false;
     std::uint32_t m_computedCrc = 0;
     std::string m_restoredPassword;
+    procedures::RestoreResult m_restoreResult;
 
 private:
     BakProgressCallback m_callback = nullptr;

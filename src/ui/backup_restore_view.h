@@ -19,6 +19,7 @@
 #include "bakfile/bak_file_manager.h"
 #include "frame/common_form_view.h"
 #include "platform/winui/controls.h"
+#include "procedures/restore_result.h"
 #include "ui/ex_combo_box.h"
 #include "ui/settings_file.h"
 
@@ -86,6 +87,8 @@ public:
     bool GetRebootCheck() const noexcept { return m_rebootCheck; }
     std::int32_t GetAutoCertUpdate() const noexcept { return m_autoCertUpdate; }
     void SetAutoCertUpdate(std::int32_t value) noexcept { m_autoCertUpdate = value; }
+    // What the last restore worker's Restore took and, on a failure, which part failed how.
+    const procedures::RestoreResult& GetLastRestoreResult() const noexcept { return m_lastRestore; }
 
     // The commands' shared steps (admin_authentication.cpp, restore_command.cpp).
     // 1 authenticated, 100 cancelled, -9999 wrong password; on 1 `out` is the
@@ -157,6 +160,7 @@ private:
     static DWORD RunThreadEntry(void* view, int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
 
     host::IDocumentProvider* m_documentProvider = nullptr;
+    procedures::RestoreResult m_lastRestore;
 };
 
 }  // namespace qnu::ui

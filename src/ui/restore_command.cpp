@@ -195,6 +195,7 @@ void CBackupRestoreView::TakeRestoredPassword(std::string_view password) {
 
 int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     winui::WaitCursor wait;
+    m_lastRestore = {};
     std::string password;
     if (m_passwordCheck && AuthenticateAdmin(password) != kAuthOk) return kErrAuthentication;
 
@@ -212,6 +213,8 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
 
     int result = kCommandOk;
     const int r = file->Restore();
+    // The manager's file objects are all of the module's own file classes.
+    m_lastRestore = static_cast<CBakFile*>(file)->LastRestoreResult();
     if (r != bak::kOk) {
         result = r == kRestoreNotConfirmed ? kErrNotConfirmed : kErrBackupFailed;
     } else {
