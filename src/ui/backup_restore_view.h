@@ -21,6 +21,7 @@
 #include "platform/winui/controls.h"
 #include "procedures/restore_result.h"
 #include "ui/ex_combo_box.h"
+#include "ui/portable/restorable.h"
 #include "ui/settings_file.h"
 
 namespace qnu::ui {
@@ -97,6 +98,8 @@ public:
     [[nodiscard]] bool VerifyAdminPassword(std::string_view text) const;
     // The name test and the model rule; also sets the auto-certificate-update flag.
     [[nodiscard]] bool IsRestorableFile(const std::u16string& path);
+    // The same, with the reason a file is refused.
+    [[nodiscard]] RestoreFileCheck CheckRestorableFile(const std::u16string& path);
 
     // The workers and their thread entries (the parameter is the view).
     static DWORD WINAPI BackupThreadEntry(void* view) noexcept;
@@ -152,6 +155,8 @@ private:
     int AskNewAdminPassword();
     bool ChooseLogoFile();
     bool IsNetworkConnection() const;
+    // Message 4 and, after a blank line, why the file is refused.
+    void ShowRefusal(const RestoreFileCheck& check);
     void TakeRestoredPassword(std::string_view password);
     int SendModuleRequest(std::uintptr_t request, std::intptr_t argument);
     // A 1524 request answered with a path in a zeroed buffer of 260 characters.
