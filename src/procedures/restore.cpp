@@ -13,6 +13,7 @@ namespace qnu {
 using procedures::RestoreEntry;
 
 int RestoreV2(CBakFileV2& file) noexcept {
+    file.SetRestoreResult({});
     try {
         if (!file.Engine()) return bak::kErrBadArgument;
         platform::File opened = platform::File::OpenRead(file.FileName());
@@ -46,6 +47,7 @@ int RestoreV2(CBakFileV2& file) noexcept {
         restore.Configure(file.PrinterSettings(), file.PasswordText(), commonName);
         const int r = restore.Run(table, blocks);
         file.SetRestoredPassword(restore.ResultText());
+        file.SetRestoreResult(restore.Result());
         return r;
     } catch (...) {
         return bak::kErrPrinterFailed;
@@ -53,6 +55,7 @@ int RestoreV2(CBakFileV2& file) noexcept {
 }
 
 int RestoreV1(CBakFileV1& file) noexcept {
+    file.SetRestoreResult({});
     try {
         if (!file.Engine()) return bak::kErrBadArgument;
         platform::File opened = platform::File::OpenRead(file.FileName());
@@ -60,23 +63,28 @@ int RestoreV1(CBakFileV1& file) noexcept {
 
         // Every block is read before the first is sent.
         std::vector<ByteString> blocks;
+        std::vector<procedures::RestorePart> parts;
         if (file.LogoPresent() != 0) {
             ByteString logo;
             const int r = file.ReadContent(bak::kTypeLogo, 0, logo);
             if (r != bak::kOk) return r;
             blocks.push_back(std::move(logo));
+            parts.push_back(procedures::RestorePart::Logo);
         }
         if (file.SettingsPresent() == 1) {
             ByteString settings;
             const int r = file.ReadContent(bak::kTypePrinterSettings, 0, settings);
             if (r != bak::kOk) return r;
             blocks.push_back(std::move(settings));
+            parts.push_back(procedures::RestorePart::PrinterSettings);
         }
 
         procedures::CBakFileV1Restore restore;
         restore.Setup(file.Engine(), file.ProgressCallback(), file.UserValue(), file.ProgressStart(),
                       file.ProgressEnd());
-        return restore.Run(blocks);
+        const int r = restore.Run(blocks, parts);
+        file.SetRestoreResult(restore.Result());
+        return r;
     } catch (...) {
         return bak::kErrPrinterFailed;
     }
