@@ -20,6 +20,7 @@
 #include "ui/command_support.h"
 #include "ui/command_texts.h"
 #include "ui/portable/restorable.h"
+#include "ui/resources/resource.h"
 
 namespace qnu::ui {
 
@@ -49,12 +50,14 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 void CBackupRestoreView::OnBrowse() {
+    CommandScope command(*this);
+    if (!command) return;
     std::u16string chosen;
     if (ChooseBackupFile(true, chosen) != winui::kFileDialogOk) return;
     if (IsRestorableFile(chosen)) {
         m_restoreFileName = std::move(chosen);
         RefreshRestoreInfo();
-        m_restoreButton.Enable(true);
+        command.EnableAtEnd(IDC_RESTORE, true);
     } else {
         ShowMessage(Hwnd(), host::kBoxError,
                     MessageText(GetModuleTexts(), kMsgFileNotSupported, kTextFileNotSupported));
@@ -102,6 +105,8 @@ bool CBackupRestoreView::IsNetworkConnection() const {
 }
 
 void CBackupRestoreView::OnRestore() {
+    CommandScope command(*this);
+    if (!command) return;
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
     if (!IsRestorableFile(m_restoreFileName)) {
