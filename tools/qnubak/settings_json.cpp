@@ -57,10 +57,10 @@ void Diff(const std::string& path, const picojson::value& a, const picojson::val
 
 }  // namespace
 
-bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(block[i]); };
-    if (block.size() < kSettingsCommandHeader || byte(0) != kPrefix[0] || byte(1) != kPrefix[1] ||
-        byte(2) != kPrefix[2]) {
+bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, std::string* why) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (blockLength < kSettingsCommandHeader || head.size() < kSettingsCommandHeader ||
+        byte(0) != kPrefix[0] || byte(1) != kPrefix[1] || byte(2) != kPrefix[2]) {
         *why = "it does not begin with a long-form device command (1D 38 49)";
         return false;
     }
@@ -69,11 +69,16 @@ bool SettingsCommandText(std::string_view block, std::string_view* text, std::st
         return false;
     }
     std::uint64_t length = byte(3) | (byte(4) << 8) | (byte(5) << 16) | (std::uint64_t{byte(6)} << 24);
-    if (length != block.size() - 7) {
+    if (length != blockLength - 7) {
         *why = "its length field says " + std::to_string(length) + " bytes follow it, but " +
-               std::to_string(block.size() - 7) + " do";
+               std::to_string(blockLength - 7) + " do";
         return false;
     }
+    return true;
+}
+
+bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why) {
+    if (!FramedAsSettingsCommand(block.substr(0, kSettingsCommandHeader), block.size(), why)) return false;
     *text = block.substr(kSettingsCommandHeader);
     return true;
 }
