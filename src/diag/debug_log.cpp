@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "device/json_diff.h"
 #include "device/json_parse.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -15,38 +16,15 @@ constexpr std::size_t kMaxPathChars = 259;
 constexpr std::size_t kCommandHeaderBytes = 9;
 constexpr std::u16string_view kDumpSubfolder = u"\\NORDA\\devicecontrollog";
 
-// Names of the members emptied in a dump, wherever they stand (compared
-// without regard to case): the administrator password in each of its forms
-// (NwCSAuth/Password, NwDevInfo/OldPassword and NewPassword), AdminId (the
-// unsalted SHA-256 digest of that password, as good as the password against
-// a dictionary), and whatever a printer keeps under the name of a password,
-// pass phrase, pre-shared or private key, shared secret or community string.
-// The dump folder is readable by every user of the machine.
-constexpr std::string_view kSecretNames[] = {"adminid"};
-constexpr std::string_view kSecretNameEndings[] = {
-    "password", "passwd",     "passphrase", "passwordhash", "passworddigest",
-    "psk",      "privatekey", "secret",     "wepkey",       "community",
-};
-
-bool IsSecretName(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    for (std::string_view exact : kSecretNames) {
-        if (lower == exact) return true;
-    }
-    for (std::string_view ending : kSecretNameEndings) {
-        if (std::string_view(lower).ends_with(ending)) return true;
-    }
-    return false;
-}
-
-// Empties every secret member below `value`, whatever stands there.
+// Empties every secret member below `value`, whatever stands there: the
+// administrator password in each of its forms, AdminId (its unsalted SHA-256
+// digest, as good as the password against a dictionary) and whatever a
+// printer keeps under the name of a password, key, secret or community
+// string. The dump folder is readable by every user of the machine.
 void EmptySecrets(picojson::value& value) {
     if (value.is<picojson::object>()) {
         for (auto& [name, member] : value.get<picojson::object>()) {
-            if (IsSecretName(name)) {
+            if (device::IsSecretName(name)) {
                 member = picojson::value(std::string());
             } else {
                 EmptySecrets(member);

@@ -82,6 +82,10 @@ std::uint32_t TempNameSeed() {
 }  // namespace
 
 SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count) {
+    return WriteFileAtomically(path, [&](File& f) { return f.Write(data, count); });
+}
+
+SaveResult WriteFileAtomically(std::u16string_view path, const std::function<bool(File&)>& write) {
     if (path.empty()) return SaveResult::CreateFailed;
     std::u16string temp;
     File f;
@@ -93,7 +97,7 @@ SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::
         if (!f && !taken) return SaveResult::CreateFailed;
     }
     if (!f) return SaveResult::CreateFailed;
-    if (!f.Write(data, count)) {
+    if (!write(f)) {
         f.Close();
         RemoveFile(temp);
         return SaveResult::WriteFailed;

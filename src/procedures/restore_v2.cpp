@@ -64,35 +64,50 @@ int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table,
     // marker) has no bytes: it is treated as an empty block.
     const ByteString none;
 
+    m_result = RestoreResult{};
+    for (const RestoreEntry& entry : table)
+        if (entry.kind != kKindEndMarker) ++m_result.partsTotal;
+
     int result = kRestoreOk;
     for (std::size_t i = 0; i < n; ++i) {
         const RestoreEntry& entry = table[i];
         const ByteString& block = i < blocks.size() ? blocks[i] : none;
+        // Counts a part the printer took; notes the first part whose failure decides the result.
+        auto taken = [&](int r) {
+            if (r == kRestoreOk) {
+                ++m_result.partsTaken;
+            } else if (!m_result.HasFailedPart()) {
+                NoteFailure(PartOfKind(entry.kind, entry.subId), static_cast<int>(i), m_lastFault);
+            }
+            return r;
+        };
         switch (entry.kind) {
             case kKindEndMarker:
                 break;
             case kKindLogoData:
-                result = SendContentBlock(entry, block);
+                result = taken(SendContentBlock(entry, block));
                 break;
             case kKindSettingsData: {
-                const int r = SendSettingsWithBusyRetry(block);
+                const int r = taken(SendSettingsWithBusyRetry(block));
                 if (r != kRestoreOk) return r;
+                // Taken settings data carries the restore past an earlier failure.
+                if (result != kRestoreOk) ClearFailure();
                 result = kRestoreOk;
                 break;
             }
             case kKindFurtherSettings:
-                (void)SendContentBlock(entry, block);
+                if (SendContentBlock(entry, block) == kRestoreOk) ++m_result.partsTaken;
                 break;
             case kKindPrinterSettings:
                 if (result == kRestoreOk) {
                     ByteString withPassword;
-                    result = SendContentBlock(entry,
-                                              ApplyAdminPassword(block, withPassword) ? withPassword : block);
+                    result = taken(SendContentBlock(
+                        entry, ApplyAdminPassword(block, withPassword) ? withPassword : block));
                 }
                 break;
             case kKindCertificates:
             case kKindSiblingData:
-                if (result == kRestoreOk) result = SendContentBlock(entry, block);
+                if (result == kRestoreOk) result = taken(SendContentBlock(entry, block));
                 break;
             default:
                 result = kRestoreUnsupported;
@@ -134,10 +149,12 @@ int CBakFileV2Restore::SendSettingsBlock(const ByteString& block) noexcept {
         case device::SettingsAck::Accepted:
             return kRestoreOk;
         case device::SettingsAck::Busy:
+            m_lastFault = RestoreFault::Busy;
             return kRestoreBusy;
         case device::SettingsAck::Refused:
             break;
     }
+    m_lastFault = RestoreFault::Refused;
     return kRestoreCommFailed;
 }
 
@@ -159,7 +176,10 @@ int CBakFileV2Restore::SendContentBlock(const RestoreEntry& entry, const ByteStr
             platform::SleepMs(size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1500) : kMinimumPauseMs);
             ByteString reply;
             const int received = ReceiveReply(reply, kReplyTimeoutMs, nullptr);
-            if (device::IsContentBlockReplyRefused(Span(reply))) return kRestoreNoVerdict;
+            if (device::IsContentBlockReplyRefused(Span(reply))) {
+                m_lastFault = RestoreFault::Refused;
+                return kRestoreNoVerdict;
+            }
             return received;
         }
         default:
@@ -201,13 +221,17 @@ int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
                 result = kRestoreOk;
             } else {
                 FetchErrorLog();
+                m_lastFault = RestoreFault::Refused;
                 result = kRestoreCommFailed;
             }
             break;
         }
         platform::SleepMs(kVerdictRetryPauseMs);
     }
+    // Answers that were no verdict count as none.
+    if (result == kRestoreNoVerdict && m_lastFault == RestoreFault::None) m_lastFault = RestoreFault::NoAnswer;
     if (status && statusWord != host::kEngineStatusUnset && statusWord != host::kEngineOk) {
+        m_lastFault = RestoreFault::Refused;
         result = kRestoreStatusFailed;
     }
     return result;

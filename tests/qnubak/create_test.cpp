@@ -42,6 +42,24 @@ TEST(QnubakCreate, WritesTheBlocksOfEverySource) {
     EXPECT_EQ(RunQnubak({"verify", files.Path("out.BAK")}).exit, 0);
 }
 
+TEST(QnubakCreate, FileBlocksLargerThanAPieceAreCopiedWhole) {
+    Files files;
+    std::string big(700 * 1024 + 3, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+    files.Put("web.bin", big);
+    files.Put("empty.bin", "");
+    const std::string manifest = files.Put("backup.json", R"({"date": "03/15/2024 10:30", "model": "QN-P40VI",
+        "firmware": "1.02", "language": "EN", "blocks": [
+            {"kind": 5, "subId": 2, "file": "web.bin"},
+            {"kind": 3, "subId": 0, "file": "empty.bin"},
+            {"kind": 6, "subId": 1, "hex": "31 32"}]})");
+    ToolResult r = RunQnubak({"create", manifest, "-o", files.Path("out.BAK")});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    V2File expected;
+    expected.blocks = {{5, 2, big, {}}, {3, 0, "", {}}, {6, 1, "12", {}}};
+    EXPECT_TRUE(files.Read("out.BAK") == expected.Build());
+}
+
 TEST(QnubakCreate, TextsFillTheirFieldsUpToTheLimit) {
     Files files;
     const std::string model(30, 'M'), firmware(29, 'F'), language(29, 'L');
