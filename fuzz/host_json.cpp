@@ -25,12 +25,24 @@ void Check(bool condition) {
 }
 
 constexpr std::string_view kPaths[] = {
-    device::kPathProductName,     device::kPathTypeName,       device::kPathFirmwareVersion,
-    device::kPathSerialNo,        device::kPathLanguage,       device::kPathModelName,
-    device::kPathAdminId,         device::kPathPasswordAuth,   device::kPathOldPassword,
-    device::kPathNewPassword,     device::kPathCsAuthPassword, device::kPathCommonName,
-    device::kPathAutoCertUpdate,  device::kPathServerCertListIndex, device::kPathServerCertIndexIntSpec,
-    "Setting",                    "PrinterSpec/Product",       "Setting//x",
+    device::kPathProductName,
+    device::kPathTypeName,
+    device::kPathFirmwareVersion,
+    device::kPathSerialNo,
+    device::kPathLanguage,
+    device::kPathModelName,
+    device::kPathAdminId,
+    device::kPathPasswordAuth,
+    device::kPathOldPassword,
+    device::kPathNewPassword,
+    device::kPathCsAuthPassword,
+    device::kPathCommonName,
+    device::kPathAutoCertUpdate,
+    device::kPathServerCertListIndex,
+    device::kPathServerCertIndexIntSpec,
+    "Setting",
+    "PrinterSpec/Product",
+    "Setting//x",
 };
 
 void ReadEveryPath(sim::SimAccessor& accessor) {

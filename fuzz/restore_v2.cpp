@@ -79,7 +79,8 @@ public:
     ~FuzzEngine() { g_engine = nullptr; }
 
     void Reserved0() override {}
-    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed, std::int32_t waitMs) override {
+    std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed,
+                       std::int32_t waitMs) override {
         Count();
         *placed = 0;
         if (m_input.remaining_bytes() == 0) {
@@ -88,8 +89,9 @@ public:
         }
         Take(waitMs);
         static constexpr std::uint32_t kStatuses[] = {
-            host::kEngineOk,          host::kEngineOk,          host::kEngineReadTimeout, host::kEngineReadPending,
-            host::kEngineNoConnection, host::kEngineStatusUnset, host::kEngineWriteBusy,
+            host::kEngineOk,          host::kEngineOk,           host::kEngineReadTimeout,
+            host::kEngineReadPending, host::kEngineNoConnection, host::kEngineStatusUnset,
+            host::kEngineWriteBusy,
         };
         const std::uint8_t which = m_input.ConsumeIntegral<std::uint8_t>();
         const std::uint32_t status =
@@ -115,7 +117,8 @@ public:
         // A size as the engine reports it, at times more than it placed or than
         // the buffer holds; the restore may look at no more than the buffer.
         std::uint32_t reported = static_cast<std::uint32_t>(bytes.size());
-        if (m_input.ConsumeIntegralInRange<int>(0, 15) == 0) reported = m_input.ConsumeIntegral<std::uint32_t>();
+        if (m_input.ConsumeIntegralInRange<int>(0, 15) == 0)
+            reported = m_input.ConsumeIntegral<std::uint32_t>();
         const std::uint32_t filled = std::min(reported, length);
         bytes.resize(filled, '\0');
         if (filled) std::memcpy(buffer, bytes.data(), filled);
@@ -135,7 +138,7 @@ public:
         if (m_input.remaining_bytes() == 0) return host::kEngineNoConnection;
         Take(waitMs);
         static constexpr std::uint32_t kStatuses[] = {
-            host::kEngineOk, host::kEngineOk,          host::kEngineOk,          host::kEngineWriteBusy,
+            host::kEngineOk, host::kEngineOk,           host::kEngineOk,           host::kEngineWriteBusy,
             host::kEngineOk, host::kEngineWriteAborted, host::kEngineNoConnection,
         };
         const std::uint32_t status =
@@ -209,8 +212,10 @@ ByteString JsonBlock(FuzzedDataProvider& input) {
         json = input.ConsumeRandomLengthString(200);
     } else {
         json = "{\"Setting\":{\"NwTcpip\":{\"IpAddress\":\"10.0.0.1\"}";
-        if (input.ConsumeBool()) json += ",\"NwDevInfo\":{\"NewPassword\":\"" + input.ConsumeRandomLengthString(140) + "\"}";
-        if (input.ConsumeBool()) json += ",\"CertCfg\":{\"SelfSignedCertUpdate\":{\"CommonName\":\"p.local\"}}";
+        if (input.ConsumeBool())
+            json += ",\"NwDevInfo\":{\"NewPassword\":\"" + input.ConsumeRandomLengthString(140) + "\"}";
+        if (input.ConsumeBool())
+            json += ",\"CertCfg\":{\"SelfSignedCertUpdate\":{\"CommonName\":\"p.local\"}}";
         json += "}}";
     }
     ByteString block;
@@ -291,7 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const RestoreEntry& e = table[i];
         const auto reply = DecidingReply(reads, i);
         if (e.kind == procedures::kKindSettingsData) {
-            Check(reply && (*reply == std::string("\x37\x5C\x30\x00", 4) || *reply == std::string("\x37\x20\x00", 3)));
+            Check(reply &&
+                  (*reply == std::string("\x37\x5C\x30\x00", 4) || *reply == std::string("\x37\x20\x00", 3)));
         }
         if (i < resets) continue;
         Check(e.kind <= procedures::kKindSiblingData);
