@@ -10,6 +10,8 @@
 #include "platform/text.h"
 #include "png_writer.h"
 
+#include <commctrl.h>
+
 namespace qnu::qnuhost {
 namespace {
 
@@ -88,6 +90,7 @@ QnuHost::QnuHost(HostOptions options)
 QnuHost::~QnuHost() {
     m_answerer.Stop();
     StopModule();
+    if (m_windows) RemoveWindowSubclass(m_windows->MainWindow(), &QnuHost::MainSubclass, 1);
     m_progress.reset();
     m_windows.reset();
 }
@@ -162,6 +165,7 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
                                                  [this](const std::string& line) { Say(line); });
     m_progress = std::make_unique<ProgressWindow>(m_windows->MainWindow(),
                                                   [this](const std::string& line) { Say(line); });
+    SetWindowSubclass(m_windows->MainWindow(), &QnuHost::MainSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
     InstallHandlers();
 }
 
@@ -233,14 +237,57 @@ std::intptr_t QnuHost::RunWorker(const host::WorkerRecord* record) {
     HANDLE thread = record && record->m_threadHandle ? static_cast<HANDLE>(*record->m_threadHandle) : nullptr;
     const bool restore = record && record->m_kind == host::kWorkerRestore;
     m_progress->SetCaption(restore ? L"Restore - please wait" : L"Backup - please wait");
-    // The worker's progress, ready checks and message boxes come in while the host waits.
+    // Like a modal progress window: the main window takes no input while the
+    // worker runs, but it still repaints, and the worker's progress, ready
+    // checks and message boxes come in while the host waits.
+    const HWND main = m_windows->MainWindow();
+    const bool wasEnabled = EnableWindow(main, FALSE) == 0;
     while (thread) {
         const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
         if (r != WAIT_OBJECT_0 + 1) break;
-        sim::SimHostWindows::PumpPending();
+        PumpHostMessages();
     }
+    // Enabled before the progress window goes, so that the activation comes back to it.
+    if (wasEnabled) EnableWindow(main, TRUE);
     m_progress->Close();
     return 1;
+}
+
+void QnuHost::PumpHostMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        DispatchHostMessage(msg);
+    }
+}
+
+void QnuHost::DispatchHostMessage(MSG& msg) {
+    // The screen is a dialog inside the main window: Tab, Shift+Tab, arrows
+    // and access keys go through the dialog manager.
+    const HWND view = ViewWindow();
+    if (view && IsWindowEnabled(m_windows->MainWindow()) && IsDialogMessageW(view, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+LRESULT CALLBACK QnuHost::MainSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR data) noexcept {
+    auto* self = reinterpret_cast<QnuHost*>(data);
+    const HWND view = self ? self->ViewWindow() : nullptr;
+    if (view && message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(view, focus)) self->m_lastFocus = focus;
+    }
+    if (view && message == WM_SETFOCUS) {
+        // The keyboard belongs to the screen, as in a frame window with its view.
+        const HWND last = self->m_lastFocus;
+        SetFocus(last && IsChild(view, last) && IsWindowEnabled(last) && IsWindowVisible(last) ? last : view);
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 bool QnuHost::StartModule(const ModuleExports& exports, std::string* error) {
@@ -376,10 +423,7 @@ CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, boo
 
 void QnuHost::RunInteractive() {
     MSG msg;
-    while (!m_closeRequested && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (!m_closeRequested && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchHostMessage(msg);
 }
 
 bool QnuHost::SaveScreenshot(const std::wstring& path) {

@@ -187,19 +187,38 @@ int Run(const std::vector<std::string>& args) {
         Out("the screen is open; close the window to end");
         host.RunInteractive();
     }
+    // A command counts only when it ran to the module's success message; one
+    // the host could not run (the module asked it to close, an earlier
+    // command failed) fails the run.
+    auto notRun = [&](const char* command) {
+        Out(std::string(command) + ": not run (" +
+            (host.CloseRequested() ? "the module asked the host to close" : "an earlier command failed") +
+            ")");
+        exitCode = kExitFailed;
+    };
     if (!backupFile.empty()) {
-        const std::wstring file = Full(Wide(backupFile));
-        Out("backup into " + WideToUtf8(std::u16string(file.begin(), file.end())));
-        const CommandOutcome outcome = host.Backup(file);
-        Out(std::string("backup: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why + ")");
-        if (!outcome.success) exitCode = kExitFailed;
+        if (host.CloseRequested()) {
+            notRun("backup");
+        } else {
+            const std::wstring file = Full(Wide(backupFile));
+            Out("backup into " + WideToUtf8(std::u16string(file.begin(), file.end())));
+            const CommandOutcome outcome = host.Backup(file);
+            Out(std::string("backup: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why +
+                ")");
+            if (!outcome.success) exitCode = kExitFailed;
+        }
     }
-    if (!restoreFile.empty() && exitCode == kExitOk && !host.CloseRequested()) {
-        const std::wstring file = Full(Wide(restoreFile));
-        Out("restore of " + WideToUtf8(std::u16string(file.begin(), file.end())));
-        const CommandOutcome outcome = host.Restore(file);
-        Out(std::string("restore: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why + ")");
-        if (!outcome.success) exitCode = kExitFailed;
+    if (!restoreFile.empty()) {
+        if (exitCode != kExitOk || host.CloseRequested()) {
+            notRun("restore");
+        } else {
+            const std::wstring file = Full(Wide(restoreFile));
+            Out("restore of " + WideToUtf8(std::u16string(file.begin(), file.end())));
+            const CommandOutcome outcome = host.Restore(file);
+            Out(std::string("restore: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why +
+                ")");
+            if (!outcome.success) exitCode = kExitFailed;
+        }
     }
     if (!screenshot.empty()) {
         if (!host.SaveScreenshot(Full(Wide(screenshot)))) {

@@ -337,6 +337,10 @@ void CBackupRestoreView::RefreshRestoreInfo() {
         return;
     }
     m_restoreFile.SetText(W(m_restoreFileName));
+    // A long path shows its end, where the file's name is.
+    const LPARAM end = static_cast<LPARAM>(m_restoreFileName.size());
+    SendMessageW(m_restoreFile.Hwnd(), EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(m_restoreFile.Hwnd(), EM_SCROLLCARET, 0, 0);
     if (!m_settingsFile.empty())
         WriteRestoreFileName(SettingsFileState{m_settingsFile, m_settingsSection, {}}, m_restoreFileName);
     IBakFile* file = m_bakFileManager.Open(m_restoreFileName);
