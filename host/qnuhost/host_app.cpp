@@ -27,6 +27,8 @@ constexpr int kRestoreFileEdit = 11005;
 constexpr int kDescription = 11018;
 constexpr std::uint32_t kStatusQueryMs = 1000;
 constexpr char16_t kUtilityName[] = u"qnuhost";
+// The host's answer to a source request when it cannot read the printer.
+constexpr int kAnswerPrinterUnreachable = -7;
 
 std::u16string U16(const std::wstring& s) {
     return std::u16string(s.begin(), s.end());
@@ -64,6 +66,38 @@ std::string NetworkSettingsOf(const std::string& settingsJson) {
     picojson::object out{
         {"Setting", picojson::value(picojson::object{{"NwDevInfo", picojson::value(network)}})}};
     return picojson::value(out).serialize();
+}
+
+// `fresh` (the printer's settings as they are now) with what the module
+// changed since the host loaded `baseline` laid over it: the module's writes
+// (the sealed administrator passwords) survive a new read of the printer.
+void OverlayChanges(picojson::value& fresh, const picojson::value& current, const picojson::value* baseline) {
+    if (current.is<picojson::object>() && fresh.is<picojson::object>()) {
+        const picojson::object* base =
+            baseline && baseline->is<picojson::object>() ? &baseline->get<picojson::object>() : nullptr;
+        picojson::object& out = fresh.get<picojson::object>();
+        for (const auto& [name, value] : current.get<picojson::object>()) {
+            const picojson::value* was = nullptr;
+            if (base) {
+                auto it = base->find(name);
+                if (it != base->end()) was = &it->second;
+            }
+            auto there = out.find(name);
+            if (there != out.end())
+                OverlayChanges(there->second, value, was);
+            else if (!was || *was != value)
+                out[name] = value;
+        }
+        return;
+    }
+    if (!baseline || *baseline != current) fresh = current;
+}
+
+std::optional<picojson::value> ParseObject(const std::string& text) {
+    picojson::value v;
+    const std::string err = picojson::parse(v, text);
+    if (!err.empty() || !v.is<picojson::object>()) return std::nullopt;
+    return v;
 }
 
 CommandOutcome Failed(std::string why) {
@@ -121,6 +155,7 @@ bool QnuHost::ConnectPrinter(std::string* error) {
 
 void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     m_identity = identity;
+    m_loadedSettings = identity.settingsJson;
     sim::PrinterProfile profile = sim::MakeProfile(identity.model);
     profile.modelName = identity.model;
     profile.settingsJson = identity.settingsJson;
@@ -219,6 +254,49 @@ void QnuHost::InstallHandlers() {
     });
 }
 
+bool QnuHost::RefreshFromPrinter() {
+    sim::net::NetResult why = sim::net::NetResult::Ok;
+    const auto text = m_engine.Query(sim::wire::kQueryIdentity, 5000, &why);
+    std::string err;
+    std::optional<sim::PrinterIdentity> identity;
+    if (text) identity = sim::IdentityFromJson(*text, &err);
+    if (!identity) {
+        Say("host: cannot read the printer (" + (text ? err : std::string(sim::net::NetResultName(why))) +
+            "): it has no data for the module");
+        // What the host hands out for a backup comes from the printer; without
+        // it every source answers that the printer cannot be reached.
+        sim::SimModuleCalls& calls = m_sim->ModuleCalls();
+        for (int target : {host::kTargetCertificates, host::kTargetWebContents, host::kTargetHostData}) {
+            calls.RemoveTarget(target);
+            calls.SetEndAnswer(target, kAnswerPrinterUnreachable);
+        }
+        return false;
+    }
+    if (identity->model != m_identity.model) {
+        Say("host: the printer is now a " + identity->model + ", not the " + m_identity.model);
+        return false;
+    }
+    // The printer-settings document as the printer has it now, with what the
+    // module wrote into it since it was loaded.
+    sim::SimAccessor& current = m_sim->PrinterSettings().Current();
+    auto fresh = ParseObject(identity->settingsJson);
+    const auto now = ParseObject(current.Text());
+    const auto loaded = ParseObject(m_loadedSettings);
+    if (fresh && now) {
+        OverlayChanges(*fresh, *now, loaded ? &*loaded : nullptr);
+        (void)current.Replace(fresh->serialize());
+    }
+    m_loadedSettings = identity->settingsJson;
+    for (const auto& [path, value] : identity->capabilities) m_sim->Capabilities().SetCapability(path, value);
+    ByteString logos;
+    for (const ByteString& logo : identity->logos) (void)logos.append(logo);
+    if (!identity->logos.empty()) (void)platform::WriteWholeFile(m_logoFile, logos.view());
+    m_identity = *identity;
+    PrepareHostSources();
+    Say("host: read the printer's settings and data");
+    return true;
+}
+
 void QnuHost::PrepareHostSources() {
     sim::SimModuleCalls& calls = m_sim->ModuleCalls();
     const std::pair<int, const std::vector<ByteString>*> sources[] = {
@@ -237,6 +315,10 @@ std::intptr_t QnuHost::RunWorker(const host::WorkerRecord* record) {
     HANDLE thread = record && record->m_threadHandle ? static_cast<HANDLE>(*record->m_threadHandle) : nullptr;
     const bool restore = record && record->m_kind == host::kWorkerRestore;
     m_progress->SetCaption(restore ? L"Restore - please wait" : L"Backup - please wait");
+    // A backup takes the printer as it is now: the host reads it before the
+    // worker asks for anything (the worker waits for its first progress
+    // report, which needs this thread).
+    if (!restore) (void)RefreshFromPrinter();
     // Like a modal progress window: the main window takes no input while the
     // worker runs, but it still repaints, and the worker's progress, ready
     // checks and message boxes come in while the host waits.
