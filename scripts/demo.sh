@@ -86,6 +86,10 @@ echo "$SETTING: $BEFORE -> $("$PRINTER" get "$SETTING" --state "$OUT/printer")"
 [ "$BEFORE" != "$CHANGED" ] || fail "the setting was $CHANGED already"
 
 step "4/7 restore the file through the screen (qnuhost.exe --restore; the module's waits take about 50 s)"
+# The module leaves a dump of the network settings it sent in the maker's
+# shared data folder (which qnuhost creates as the utility's installer does).
+DUMPS=$WINEPREFIX/drive_c/ProgramData/NORDA/devicecontrollog
+touch "$OUT/restore-start"
 run_host --restore "$(zpath "$BAK")" --screenshot "$(zpath "$OUT/screen.png")" \
     --progress-screenshot "$(zpath "$OUT/restore-progress.png")" --progress-screenshot-at 60 ||
     fail "the restore did not succeed"
@@ -94,6 +98,18 @@ step "5/7 the setting came back"
 AFTER=$("$PRINTER" get "$SETTING" --state "$OUT/printer")
 echo "$SETTING on the printer: $AFTER (backed up: $BEFORE, changed to: $CHANGED)"
 [ "$AFTER" = "$BEFORE" ] || fail "$SETTING is $AFTER, not $BEFORE"
+
+step "5b/7 the module's dump of what it sent, with every password value emptied"
+DUMP=$(find "$DUMPS" -maxdepth 1 -name 'JSONDATA_*.json' -newer "$OUT/restore-start" 2>/dev/null | sort | tail -1)
+[ -n "$DUMP" ] || fail "the restore left no JSONDATA dump in $DUMPS"
+echo "dump: $DUMP (in Windows terms C:\\ProgramData\\NORDA\\devicecontrollog\\$(basename "$DUMP"))"
+cp "$DUMP" "$OUT/"
+cat "$DUMP"; echo
+# The three password paths hold empty texts (or are absent); nothing else names a password.
+if grep -Eo '"(Password|OldPassword|NewPassword)"[[:space:]]*:[[:space:]]*"[^"]+"' "$DUMP"; then
+    fail "a password value survives in the dump"
+fi
+echo "no password value in the dump"
 
 step "6/7 the printer's log confirms the restore block by block"
 "$PRINTER" check "$BAK" --state "$OUT/printer" | tee "$OUT/restore-check.txt" ||
@@ -113,6 +129,8 @@ cat <<EOF
   screen.png             the screen after the restore
   backup-progress.png, restore-progress.png   the screen with the host's progress window
   qnuhost.log            everything qnuhost.exe printed (progress values, message boxes)
+  JSONDATA_*.json        the module's dump of the network settings the restore sent (passwords emptied),
+                         copied from C:\ProgramData\NORDA\devicecontrollog in the Wine prefix
   restore-check.txt      the restore, block by block, as the printer's log records it
   printer/printer.log    the printer's log: connections, blocks, replies, restart
   printer/blocks.jsonl   one JSON line per block the printer received; printer/received/ their bytes
