@@ -20,7 +20,9 @@
 #include "bakfile/bak_file_manager.h"
 #include "frame/common_form_view.h"
 #include "platform/winui/controls.h"
+#include "procedures/restore_result.h"
 #include "ui/ex_combo_box.h"
+#include "ui/portable/restorable.h"
 #include "ui/settings_file.h"
 
 namespace qnu::ui {
@@ -90,6 +92,8 @@ public:
     bool GetRebootCheck() const noexcept { return m_rebootCheck; }
     std::int32_t GetAutoCertUpdate() const noexcept { return m_autoCertUpdate; }
     void SetAutoCertUpdate(std::int32_t value) noexcept { m_autoCertUpdate = value; }
+    // What the last restore worker's Restore took and, on a failure, which part failed how.
+    const procedures::RestoreResult& GetLastRestoreResult() const noexcept { return m_lastRestore; }
 
     // The commands' shared steps (admin_authentication.cpp, restore_command.cpp).
     // 1 authenticated, 100 cancelled, -9999 wrong password; on 1 `out` is the
@@ -98,6 +102,8 @@ public:
     [[nodiscard]] bool VerifyAdminPassword(std::string_view text) const;
     // The name test and the model rule; also sets the auto-certificate-update flag.
     [[nodiscard]] bool IsRestorableFile(const std::u16string& path);
+    // The same, with the reason a file is refused.
+    [[nodiscard]] RestoreFileCheck CheckRestorableFile(const std::u16string& path);
 
     // The workers and their thread entries (the parameter is the view).
     static DWORD WINAPI BackupThreadEntry(void* view) noexcept;
@@ -181,6 +187,8 @@ private:
     int AskNewAdminPassword();
     bool ChooseLogoFile();
     bool IsNetworkConnection() const;
+    // Message 4 and, after a blank line, why the file is refused.
+    void ShowRefusal(const RestoreFileCheck& check);
     void TakeRestoredPassword(std::string_view password);
     int SendModuleRequest(std::uintptr_t request, std::intptr_t argument);
     // A 1524 request answered with a path in a zeroed buffer of 260 characters.
@@ -190,6 +198,7 @@ private:
                                 int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
 
     host::IDocumentProvider* m_documentProvider = nullptr;
+    procedures::RestoreResult m_lastRestore;
     bool m_commandRunning = false;
 };
 
