@@ -94,8 +94,7 @@ void OverlayChanges(picojson::value& fresh, const picojson::value& current, cons
 
 std::optional<picojson::value> ParseObject(const std::string& text) {
     picojson::value v;
-    const std::string err = picojson::parse(v, text);
-    if (!err.empty() || !v.is<picojson::object>()) return std::nullopt;
+    if (!device::ParseJsonValue(text, v) || !v.is<picojson::object>()) return std::nullopt;
     return v;
 }
 
