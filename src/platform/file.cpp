@@ -48,6 +48,24 @@ bool File::ReadFull(void* buffer, std::size_t count, std::size_t* got) noexcept 
     return true;
 }
 
+bool FolderTakesNewFile(std::u16string_view path) {
+    for (int n = 0; n < 100; ++n) {
+        std::u16string probe(path);
+        probe += u".probe";
+        probe += static_cast<char16_t>(u'0' + n / 10);
+        probe += static_cast<char16_t>(u'0' + n % 10);
+        probe += u'~';
+        if (FileExists(probe)) continue;
+        {
+            File f = File::Create(probe, true);
+            if (!f) return false;
+        }
+        RemoveFile(probe);
+        return true;
+    }
+    return false;
+}
+
 SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count) {
     std::u16string temp(path);
     temp += u".tmp~";

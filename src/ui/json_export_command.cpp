@@ -27,6 +27,7 @@ std::u16string DefaultJsonFileName(const platform::LocalTime& now) {
 }  // namespace
 
 void CBackupRestoreView::OnBackupJson() {
+    if (!CheckSetUp()) return;
     winui::FileDialogRequest request;
     request.owner = nullptr;
     request.filter = L"Printer settings file (*.json)|*.json||";

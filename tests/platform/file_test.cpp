@@ -34,6 +34,21 @@ TEST(File, AtomicWriteKeepsTheEarlierFileWhenTheWriteFails) {
     EXPECT_EQ(back, "new");
 }
 
+TEST(File, AFolderIsProbedWithoutTouchingWhatIsThere) {
+    test::TempDir dir;
+    const auto target = dir.File(u"backup.BAK");
+    // A file that happens to have the first probe's name stays as it is.
+    const auto taken = target + u".probe00~";
+    ASSERT_TRUE(WriteWholeFile(taken, "someone's"));
+    EXPECT_TRUE(FolderTakesNewFile(target));
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(taken, &back));
+    EXPECT_EQ(back, "someone's");
+    EXPECT_FALSE(FileExists(target + u".probe01~"));
+    EXPECT_FALSE(FileExists(target));
+    EXPECT_FALSE(FolderTakesNewFile(dir.File(u"missing") + std::u16string(test::Separator()) + u"backup.BAK"));
+}
+
 TEST(File, DirectoryIsNotOpenedAsAFile) {
     test::TempDir dir;
     EXPECT_TRUE(DirectoryExists(dir.Path()));
