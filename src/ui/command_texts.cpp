@@ -23,46 +23,43 @@ std::u16string NotConfirmedText(const lang::CLangResMgr& texts) {
 std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedures::RestoreResult& result) {
     using procedures::RestoreFault;
     using procedures::RestorePart;
-    std::u16string part;
-    switch (result.failedPart) {
-        case RestorePart::None:
-            return {};
-        case RestorePart::PrinterSettings:
-            part = MessageText(texts, kMsgPartPrinterSettings, kTextPartPrinterSettings);
-            break;
-        case RestorePart::NetworkSettings:
-            part = MessageText(texts, kMsgPartNetworkSettings, kTextPartNetworkSettings);
-            break;
-        case RestorePart::Logo:
-            part = MessageText(texts, kMsgPartLogo, kTextPartLogo);
-            break;
-        case RestorePart::Certificates:
-            part = MessageText(texts, kMsgPartCertificates, kTextPartCertificates);
-            break;
-        case RestorePart::WebContents:
-            part = MessageText(texts, kMsgPartWebContents, kTextPartWebContents);
-            break;
-    }
-    std::u16string how;
-    switch (result.fault) {
-        case RestoreFault::Refused:
-            how = MessageText(texts, kMsgPartRefused, kTextPartRefused);
-            break;
-        case RestoreFault::Busy:
-            how = MessageText(texts, kMsgPartBusy, kTextPartBusy);
-            break;
-        case RestoreFault::ConnectionLost:
-            how = MessageText(texts, kMsgPartConnectionLost, kTextPartConnectionLost);
-            break;
-        case RestoreFault::None:
-        case RestoreFault::NoAnswer:
-            how = MessageText(texts, kMsgPartNoAnswer, kTextPartNoAnswer);
-            break;
-    }
+    struct Text {
+        std::int32_t id;
+        std::u16string_view builtIn;
+    };
+    auto partText = [](RestorePart part) -> Text {
+        switch (part) {
+            case RestorePart::NetworkSettings:
+                return {kMsgPartNetworkSettings, kTextPartNetworkSettings};
+            case RestorePart::Logo:
+                return {kMsgPartLogo, kTextPartLogo};
+            case RestorePart::Certificates:
+                return {kMsgPartCertificates, kTextPartCertificates};
+            case RestorePart::WebContents:
+                return {kMsgPartWebContents, kTextPartWebContents};
+            default:
+                return {kMsgPartPrinterSettings, kTextPartPrinterSettings};
+        }
+    };
+    auto faultText = [](RestoreFault fault) -> Text {
+        switch (fault) {
+            case RestoreFault::Refused:
+                return {kMsgPartRefused, kTextPartRefused};
+            case RestoreFault::Busy:
+                return {kMsgPartBusy, kTextPartBusy};
+            case RestoreFault::ConnectionLost:
+                return {kMsgPartConnectionLost, kTextPartConnectionLost};
+            default:
+                return {kMsgPartNoAnswer, kTextPartNoAnswer};
+        }
+    };
+    if (!result.HasFailedPart()) return {};
+    const Text part = partText(result.failedPart);
+    const Text how = faultText(result.fault);
     const std::u16string taken = Utf8ToWide(std::to_string(result.partsTaken));
     const std::u16string total = Utf8ToWide(std::to_string(result.partsTotal));
-    return FillFormat(how, {part}) + u" " +
-           FillFormat(MessageText(texts, kMsgPartsTaken, kTextPartsTaken), {taken, total});
+    return FillFormat(MessageText(texts, how.id, how.builtIn), {MessageText(texts, part.id, part.builtIn)}) +
+           u" " + FillFormat(MessageText(texts, kMsgPartsTaken, kTextPartsTaken), {taken, total});
 }
 
 }  // namespace qnu::ui
