@@ -115,9 +115,7 @@ protected:
         return code;
     }
     // Reads `length` bytes at `offset` of the opened file, opening it again
-    // by name: -4 when it cannot be opened or is no longer the size it had at
-    // Open, -1 when it is shorter than offset plus length, -3 on a read error
-    // (`out` then holds `length` zero bytes).
+    // by name: the codes of BakBlockReader::Read.
     int ReadBlock(std::uint64_t offset, std::uint64_t length, ByteString& out) noexcept;
 
     std::u16string m_fileName;
@@ -140,6 +138,45 @@ private:
     host::PluginTable* m_pluginTable = nullptr;
     std::string m_fallbackModel;
     bool m_includeSettings = true;
+};
+
+// Where a block lies in the file.
+struct BakBlockSpan {
+    std::uint64_t m_offset = 0;
+    std::uint64_t m_length = 0;
+};
+
+// Reads blocks of an opened file object's file through one handle, for an
+// operation that reads many of them (a restore, a command of the tool): the
+// by-name reads of ReadContent and ReadContentAt open the file again for
+// every block. The handle is closed when the reader goes, so a reader lives
+// inside the one operation that reads.
+class BakBlockReader {
+public:
+    // Opens the file of `file`'s last Open by name.
+    explicit BakBlockReader(const CBakFile& file) noexcept;
+    // Takes over `opened`, a handle on that file.
+    BakBlockReader(const CBakFile& file, platform::File opened) noexcept;
+
+    // `span.m_length` bytes at `span.m_offset` into `out`: 0; -4 when the file
+    // cannot be opened or is no longer the size it had at Open; -1 when it is
+    // shorter than the span; -3 on a read error (`out` then holds the span's
+    // length in zero bytes).
+    [[nodiscard]] int Read(BakBlockSpan span, ByteString& out) noexcept;
+    // Whether the span can be read: 0, -4 or -1 as Read gives them.
+    [[nodiscard]] int Check(BakBlockSpan span) const noexcept;
+    // `count` bytes at `offset` into `buffer`: 0, -4, -1, or -3 on a read error.
+    [[nodiscard]] int ReadPiece(std::uint64_t offset, void* buffer, std::size_t count) noexcept;
+
+private:
+    void Start(std::uint64_t openedSize) noexcept;
+
+    platform::File m_file;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+    bool m_positionKnown = false;
+    int m_state = bak::kErrDamagedFile;  // 0 once the file is open and its size known
+    bool m_changed = false;              // its size is not the one it had at Open
 };
 
 // The CRC of bytes [begin, end) of `file`, read in 64-byte-aligned pieces of

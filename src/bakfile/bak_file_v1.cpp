@@ -63,11 +63,11 @@ int CBakFileV1::ReadContent(int kind, int, ByteString& out) noexcept {
     out.clear();
     if (kind == bak::kTypeLogo) {
         if (LogoPresent() == 0) return bak::kErrContentAbsent;
-        return ReadBlock(DataOffset(), LogoLength(), out);
+        return ReadBlock(LogoSpan().m_offset, LogoSpan().m_length, out);
     }
     if (kind == bak::kTypePrinterSettings) {
         if (SettingsPresent() == 0) return bak::kErrContentAbsent;
-        return ReadBlock(std::uint64_t{DataOffset()} + LogoLength(), SettingsLength(), out);
+        return ReadBlock(SettingsSpan().m_offset, SettingsSpan().m_length, out);
     }
     return bak::kErrNotSupported;
 }

@@ -26,6 +26,20 @@ std::uint32_t ClampMs(std::uint64_t ms) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX));
 }
 
+// True when the accessor's text is empty or an object without members (the
+// forms an emptied accessor gives).
+bool HoldsNoMembers(host::IDocumentAccessor& work) {
+    constexpr std::uint32_t kShortText = 16;
+    std::uint32_t length = 0;
+    (void)work.GetText(nullptr, 0, &length);
+    if (length == 0) return true;
+    if (length >= kShortText) return false;
+    char text[kShortText] = {};
+    (void)work.GetText(text, kShortText, &length);
+    device::CJSONParser json;
+    return json.Parse(UntilNul(std::string_view(text, kShortText))) != device::kJsonOk || json.Empty();
+}
+
 }  // namespace
 
 bool CommonNameFlag(const ByteString& networkBlock) noexcept {
@@ -255,13 +269,21 @@ bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, ByteString& 
     // A kind-4 block that carries no JSON settings text (a sibling's own
     // settings data) would come out of the work accessor as a different
     // block, its own bytes lost: it goes unchanged.
+    bool hasMembers = false;
     {
         device::CJSONParser check;
         if (check.Parse(json) != device::kJsonOk) return false;
+        hasMembers = !check.Empty();
     }
     host::IDocumentAccessor* work = nullptr;
     if (m_document->GetAccessor(host::kAccessorWork, &work) != host::kDocOk || !work) return false;
+    // The accessor is emptied first, so that a load it refuses (a block too
+    // large for the host) cannot leave an earlier text to be sent in this
+    // block's place. The load's own result is not defined: an accessor still
+    // empty after it tells the refusal, and the block then goes unchanged.
+    work->Clear();
     (void)work->Load(json.data(), static_cast<std::uint32_t>(json.size()));
+    if (hasMembers && HoldsNoMembers(*work)) return false;
 
     char newPassword[kNewPasswordBufferBytes] = {};
     std::uint32_t needed = 0;

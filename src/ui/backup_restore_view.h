@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bakfile/bak_file_manager.h"
 #include "frame/common_form_view.h"
@@ -64,6 +65,9 @@ public:
     virtual void OnLogoModeChanged();
 
     void OnSaveCertificateClicked();
+
+    // True from a command's first question until its last message box has closed.
+    bool IsCommandRunning() const noexcept { return m_commandRunning; }
 
     // Used by the commands.
     // Shows the open (true) or save dialog for a BAK file; the dialog's result
@@ -145,6 +149,34 @@ protected:
     bool m_rebootCheck = false;
 
 private:
+    // One command at a time: the host keeps its window responsive while a
+    // worker runs and while a dialog or message box is open, so a click or a
+    // command message may reach the screen in the middle of a command. The
+    // scope of the running command refuses any other (false), and disables
+    // the controls a user operates, so that no option changes under the
+    // worker; at its end each control is enabled as it was (or as the command
+    // decided) and gets the focus back.
+    class CommandScope {
+    public:
+        explicit CommandScope(CBackupRestoreView& view);
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+        explicit operator bool() const noexcept { return m_running; }
+        // The state of control `id` once the command has ended.
+        void EnableAtEnd(int id, bool enabled) noexcept;
+
+    private:
+        struct Saved {
+            int id;
+            bool enabled;
+        };
+        CBackupRestoreView& m_view;
+        bool m_running = false;
+        std::vector<Saved> m_saved;
+        HWND m_focus = nullptr;
+    };
+
     void SetUpSettingsFile();
     bool HasCapability(const char* path, std::string* text = nullptr) const;
     std::int32_t SelectedLogoMode() const;
@@ -165,10 +197,12 @@ private:
     // A 1524 request answered with a path in a zeroed buffer of 260 characters.
     std::u16string HostPathRequest(std::uintptr_t request, int* result = nullptr);
     void Report(frame::ProgressCallback callback, int percent);
-    static DWORD RunThreadEntry(void* view, int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
+    static DWORD RunThreadEntry(void* view,
+                                int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
 
     host::IDocumentProvider* m_documentProvider = nullptr;
     procedures::RestoreResult m_lastRestore;
+    bool m_commandRunning = false;
 };
 
 }  // namespace qnu::ui

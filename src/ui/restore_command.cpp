@@ -20,6 +20,7 @@
 #include "ui/command_support.h"
 #include "ui/command_texts.h"
 #include "ui/portable/restorable.h"
+#include "ui/resources/resource.h"
 
 namespace qnu::ui {
 
@@ -37,13 +38,15 @@ constexpr std::string_view kEnabled = "Enable";
 }  // namespace
 
 void CBackupRestoreView::OnBrowse() {
+    CommandScope command(*this);
+    if (!command) return;
     std::u16string chosen;
     if (ChooseBackupFile(true, chosen) != winui::kFileDialogOk) return;
     const RestoreFileCheck check = CheckRestorableFile(chosen);
     if (check.refusal == RestoreRefusal::None) {
         m_restoreFileName = std::move(chosen);
         RefreshRestoreInfo();
-        m_restoreButton.Enable(true);
+        command.EnableAtEnd(IDC_RESTORE, true);
     } else {
         ShowRefusal(check);
     }
@@ -90,6 +93,8 @@ bool CBackupRestoreView::IsNetworkConnection() const {
 }
 
 void CBackupRestoreView::OnRestore() {
+    CommandScope command(*this);
+    if (!command) return;
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
     if (!CheckSetUp()) return;

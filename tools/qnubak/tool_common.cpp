@@ -44,19 +44,36 @@ OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module) {
 }
 
 bool WriteResult(const std::string& output, std::string_view bytes) {
+    return WriteResultInPieces(output, [&](const PutPiece& put) { return put(bytes); });
+}
+
+bool WriteResultInPieces(const std::string& output, const std::function<bool(const PutPiece&)>& produce) {
     if (output.empty()) {
-        if (WriteStandardOutput(bytes)) return true;
-        Message("cannot write to standard output");
-        return false;
+        return produce([](std::string_view bytes) {
+            if (WriteStandardOutput(bytes)) return true;
+            Message("cannot write to standard output");
+            return false;
+        });
     }
-    switch (platform::WriteFileAtomically(PathArgument(output), bytes.data(), bytes.size())) {
+    bool produced = true;
+    bool written = true;
+    const platform::SaveResult saved =
+        platform::WriteFileAtomically(PathArgument(output), [&](platform::File& f) {
+            produced = produce([&](std::string_view bytes) {
+                written = f.Write(bytes.data(), bytes.size());
+                return written;
+            });
+            return produced;
+        });
+    switch (saved) {
         case platform::SaveResult::Ok:
             return true;
         case platform::SaveResult::CreateFailed:
             Message(output + ": cannot create the file");
             return false;
         default:
-            Message(output + ": cannot write the file");
+            // A failure of the producer's own has been told already.
+            if (!written) Message(output + ": cannot write the file");
             return false;
     }
 }

@@ -3,6 +3,7 @@
 // standard output.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,14 @@ OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module);
 // Writes `bytes` to `output` (replacing it only by a complete file), or to
 // standard output when `output` is empty. Says why on failure.
 [[nodiscard]] bool WriteResult(const std::string& output, std::string_view bytes);
+// The same for a result too large to hold: `produce` puts it in pieces
+// through the function it is given (which says why it failed) and returns
+// false when it failed (having said why).
+using PutPiece = std::function<bool(std::string_view)>;
+[[nodiscard]] bool WriteResultInPieces(const std::string& output,
+                                       const std::function<bool(const PutPiece&)>& produce);
+
+// Pieces in which the commands that stream read blocks and write results.
+inline constexpr std::size_t kStreamPiece = 256 * 1024;
 
 }  // namespace qnu::qnubak
