@@ -276,7 +276,10 @@ TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommun
     const CommandOutcome restore = host.Restore(bak);
     EXPECT_FALSE(restore.success);
     EXPECT_EQ(restore.lastKind, host::kBoxError);
-    EXPECT_EQ(Text(restore), "Restore failed.\n\nCheck the printer and its connection, then try again.");
+    EXPECT_EQ(Text(restore),
+              "Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe connection to "
+              "the printer was lost while sending the printer settings. Parts of the file the printer has taken "
+              "(they stay applied): 0 of 4.");
     const sim::TcpEngine::Counts counts = host.Engine().GetCounts();
     EXPECT_EQ(counts.connects, 0u);
     EXPECT_GE(counts.refusedConnects, 1u);
@@ -328,7 +331,8 @@ TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {
     const Case cases[] = {
         {L"J41-admin-7", true, "Backup completed successfully."},
         {L"not-the-password", false, "Password failed."},
-        {std::nullopt, false, "Password failed."},  // the dialog is cancelled
+        // The dialog is cancelled: silently, the question was the last message.
+        {std::nullopt, false, "This will backup your printer settings. Continue?"},
     };
     int n = 0;
     for (const Case& c : cases) {
