@@ -232,8 +232,10 @@ TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
     const std::string key = R"("OldPassword":")";
     const std::size_t at = text.find(key);
     ASSERT_NE(at, std::string::npos);
-    const std::string sealed =
-        text.substr(at + key.size(), text.find('"', at + key.size()) - at - key.size());
+    std::string sealed = text.substr(at + key.size(), text.find('"', at + key.size()) - at - key.size());
+    // The JSON text writes the Base64 '/' as "\/".
+    for (std::size_t slash = sealed.find("\\/"); slash != std::string::npos; slash = sealed.find("\\/", slash))
+        sealed.erase(slash, 1);
     ByteString container;
     std::string password;
     ASSERT_TRUE(crypto::Base64Decode(sealed, container));
@@ -278,8 +280,8 @@ TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommun
     EXPECT_EQ(restore.lastKind, host::kBoxError);
     EXPECT_EQ(Text(restore),
               "Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe connection to "
-              "the printer was lost while sending the printer settings. Parts of the file the printer has taken "
-              "(they stay applied): 0 of 4.");
+              "the printer was lost while sending the network settings. Parts of the file the printer has taken "
+              "(they stay applied): 0 of 1.");
     const sim::TcpEngine::Counts counts = host.Engine().GetCounts();
     EXPECT_EQ(counts.connects, 0u);
     EXPECT_GE(counts.refusedConnects, 1u);
