@@ -79,7 +79,30 @@ std::uint32_t TempNameSeed() {
     return static_cast<std::uint32_t>(x);
 }
 
+// Creates a temporary file of its own beside `path`, never through a name
+// that exists (a link planted there included).
+File CreateTempBeside(std::u16string_view path, std::u16string& temp) {
+    File f;
+    const std::uint32_t seed = TempNameSeed();
+    for (int attempt = 0; attempt < kTempNameAttempts && !f; ++attempt) {
+        temp = TempNameBeside(path, seed + static_cast<std::uint32_t>(attempt) * 0x9E3779B9u);
+        bool taken = false;
+        f = File::CreateNew(temp, &taken);
+        if (!f && !taken) break;
+    }
+    return f;
+}
+
 }  // namespace
+
+// The same temporary file a save would write first, created and removed again.
+bool FolderTakesNewFile(std::u16string_view path) {
+    if (path.empty()) return false;
+    std::u16string temp;
+    if (!CreateTempBeside(path, temp)) return false;
+    RemoveFile(temp);
+    return true;
+}
 
 SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count) {
     return WriteFileAtomically(path, [&](File& f) { return f.Write(data, count); });
@@ -88,14 +111,7 @@ SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::
 SaveResult WriteFileAtomically(std::u16string_view path, const std::function<bool(File&)>& write) {
     if (path.empty()) return SaveResult::CreateFailed;
     std::u16string temp;
-    File f;
-    const std::uint32_t seed = TempNameSeed();
-    for (int attempt = 0; attempt < kTempNameAttempts && !f; ++attempt) {
-        temp = TempNameBeside(path, seed + static_cast<std::uint32_t>(attempt) * 0x9E3779B9u);
-        bool taken = false;
-        f = File::CreateNew(temp, &taken);
-        if (!f && !taken) return SaveResult::CreateFailed;
-    }
+    File f = CreateTempBeside(path, temp);
     if (!f) return SaveResult::CreateFailed;
     if (!write(f)) {
         f.Close();

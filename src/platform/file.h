@@ -77,6 +77,11 @@ bool RemoveFile(std::u16string_view path);
 // Moves `from` over `to`, replacing it (atomic on one volume).
 bool MoveReplacing(std::u16string_view from, std::u16string_view to);
 
+// Whether a new file can be made in the folder of `path`: the temporary file a
+// save would write first is created and removed again (a file already there
+// is never touched).
+bool FolderTakesNewFile(std::u16string_view path);
+
 // Writes `data` to `path` so that an earlier file there is replaced only by a
 // complete new one: the bytes go to a new temporary file of a short name of
 // its own in the same folder (created exclusively, so no file or link of

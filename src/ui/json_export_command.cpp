@@ -29,6 +29,7 @@ std::u16string DefaultJsonFileName(const platform::LocalTime& now) {
 void CBackupRestoreView::OnBackupJson() {
     CommandScope command(*this);
     if (!command) return;
+    if (!CheckSetUp()) return;
     winui::FileDialogRequest request;
     request.owner = nullptr;
     request.filter = L"Printer settings file (*.json)|*.json||";

@@ -124,6 +124,18 @@ TEST(File, APipeIsNeitherOpenedNorCreatedOver) {
 }
 #endif
 
+TEST(File, AFolderIsProbedWithoutTouchingWhatIsThere) {
+    test::TempDir dir;
+    const auto target = dir.File(u"backup.BAK");
+    ASSERT_TRUE(WriteWholeFile(dir.File(u"other.txt"), "someone's"));
+    EXPECT_TRUE(FolderTakesNewFile(target));
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(dir.File(u"other.txt"), &back));
+    EXPECT_EQ(back, "someone's");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::u16string>{u"other.txt"});  // the probe is gone
+    EXPECT_FALSE(FolderTakesNewFile(dir.File(u"missing") + std::u16string(test::Separator()) + u"backup.BAK"));
+}
+
 TEST(File, DirectoryIsNotOpenedAsAFile) {
     test::TempDir dir;
     EXPECT_TRUE(DirectoryExists(dir.Path()));
