@@ -1,6 +1,6 @@
 #include "settings_json.h"
 
-#include <exception>
+#include "device/json_parse.h"
 
 namespace qnu::qnubak {
 
@@ -12,10 +12,10 @@ constexpr unsigned char kParameter = 0x00;
 
 }  // namespace
 
-bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(block[i]); };
-    if (block.size() < kSettingsCommandHeader || byte(0) != kPrefix[0] || byte(1) != kPrefix[1] ||
-        byte(2) != kPrefix[2]) {
+bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, std::string* why) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (blockLength < kSettingsCommandHeader || head.size() < kSettingsCommandHeader ||
+        byte(0) != kPrefix[0] || byte(1) != kPrefix[1] || byte(2) != kPrefix[2]) {
         *why = "it does not begin with a long-form device command (1D 38 49)";
         return false;
     }
@@ -24,11 +24,16 @@ bool SettingsCommandText(std::string_view block, std::string_view* text, std::st
         return false;
     }
     std::uint64_t length = byte(3) | (byte(4) << 8) | (byte(5) << 16) | (std::uint64_t{byte(6)} << 24);
-    if (length != block.size() - 7) {
+    if (length != blockLength - 7) {
         *why = "its length field says " + std::to_string(length) + " bytes follow it, but " +
-               std::to_string(block.size() - 7) + " do";
+               std::to_string(blockLength - 7) + " do";
         return false;
     }
+    return true;
+}
+
+bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why) {
+    if (!FramedAsSettingsCommand(block.substr(0, kSettingsCommandHeader), block.size(), why)) return false;
     *text = block.substr(kSettingsCommandHeader);
     return true;
 }
@@ -45,19 +50,13 @@ std::string MakeSettingsCommand(std::string_view text) {
 
 bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     std::string error;
-    const char* end = text.data() + text.size();
-    const char* stop = nullptr;
-    try {
-        stop = picojson::parse(*out, text.data(), end, &error);
-    } catch (const std::exception&) {
-        // picojson refuses numbers outside the range of a double by throwing.
-        error = "a number is out of range";
-    }
-    if (error.empty()) {
-        for (; stop != end; ++stop) {
-            if (*stop != ' ' && *stop != '\t' && *stop != '\r' && *stop != '\n' && *stop != '\0') {
-                *why = "not valid JSON: something follows the value at byte " +
-                       std::to_string(stop - text.data());
+    std::size_t consumed = 0;
+    if (device::ParseJsonValue(text, *out, &error, &consumed)) {
+        for (std::size_t i = consumed; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0') {
+                *why = "not valid JSON: something follows the value at byte " + std::to_string(i);
+                *out = picojson::value();
                 return false;
             }
         }
@@ -66,7 +65,6 @@ bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     // picojson quotes the rest of the input after "near:"; keep the message short.
     if (auto near = error.find(" near:"); near != std::string::npos) error.resize(near);
     *why = "not valid JSON (" + error + ")";
-    *out = picojson::value();
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <picojson.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,14 @@ inline constexpr std::size_t kSettingsCommandHeader = 9;
 // not one (prefix, function or parameter byte differ, or the length field does
 // not count exactly the bytes after it).
 bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why);
+// The same check from the block's first kSettingsCommandHeader bytes (fewer
+// when the block is shorter) and its length alone.
+bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, std::string* why);
 // The command for a JSON text.
 std::string MakeSettingsCommand(std::string_view text);
 
 // Parses one JSON value; trailing white space and zero bytes are allowed.
-// Nesting is bounded (picojson's limit), so hostile input fails cleanly.
+// Nesting is bounded (device::kMaxJsonNesting), so hostile input fails cleanly.
 bool ParseJson(std::string_view text, picojson::value* out, std::string* why);
 
 // Two spaces per level, members in name order, a line end at the end.
