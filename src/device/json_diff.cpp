@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "device/json_parser.h"
+#include "device/json_parse.h"
 
 namespace qnu::device {
 namespace {
@@ -183,29 +183,10 @@ void MergeJson(picojson::value& target, const picojson::value& incoming) {
 }
 
 bool ParseJsonObject(std::string_view text, picojson::value& out) noexcept {
+    // As CJSONParser takes a document: the guarded parse, an object at the root.
+    if (ParseJsonValue(text, out) && out.is<picojson::object>()) return true;
     out = picojson::value();
-    try {
-        // CJSONParser refuses what is not safe to parse; its compact form is.
-        CJSONParser checked;
-        if (checked.Parse(text) != kJsonOk) return false;
-        if (checked.Empty()) {
-            out = picojson::value(picojson::object());
-            return true;
-        }
-        ByteString compact;
-        if (checked.Serialize(compact) != kJsonOk) return false;
-        std::string error;
-        const std::string_view safe = compact.view();
-        picojson::parse(out, safe.data(), safe.data() + safe.size(), &error);
-        if (!error.empty() || !out.is<picojson::object>()) {
-            out = picojson::value();
-            return false;
-        }
-        return true;
-    } catch (...) {
-        out = picojson::value();
-        return false;
-    }
+    return false;
 }
 
 }  // namespace qnu::device

@@ -57,9 +57,9 @@ std::string DescribeSettingChange(const SettingChange& change);
 // settings: objects member by member, every other value replaced.
 void MergeJson(picojson::value& target, const picojson::value& incoming);
 
-// Parses outside JSON text whose root is an object, with the checks of
-// CJSONParser (UTF-8, nesting, numbers); false, with `out` null, for
-// anything it refuses.
+// Parses outside JSON text whose root is an object, as CJSONParser takes a
+// document (the guarded parse of json_parse.h); false, with `out` null, for
+// anything else.
 bool ParseJsonObject(std::string_view text, picojson::value& out) noexcept;
 
 }  // namespace qnu::device
