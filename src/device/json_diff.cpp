@@ -89,19 +89,6 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view word) {
     return text.size() >= word.size() && ContainsIgnoringCase(text.substr(text.size() - word.size()), word);
 }
 
-bool IsSecretName(std::string_view name) {
-    // An array element's name ends in "[i]"; its array's name decides.
-    if (auto bracket = name.find('['); bracket != std::string_view::npos) name = name.substr(0, bracket);
-    static constexpr std::array<std::string_view, 9> kWords = {
-        "password", "passwd", "passphrase", "secret", "digest", "hash", "token", "credential", "privatekey"};
-    for (std::string_view w : kWords)
-        if (ContainsIgnoringCase(name, w)) return true;
-    // "AdminId" holds the digest of the administrator password; names ending
-    // in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
-    return ContainsIgnoringCase(name, "adminid") || EndsWithIgnoringCase(name, "key") ||
-           EndsWithIgnoringCase(name, "psk");
-}
-
 // At most `limit` code points of `text`, control characters as spaces, "…"
 // when cut.
 std::string Readable(std::string_view text, std::size_t limit = kShownCodePoints) {
@@ -127,6 +114,20 @@ std::string Shown(const picojson::value& v, const picojson::value& other) {
 }
 
 }  // namespace
+
+bool IsSecretName(std::string_view name) {
+    // An array element's name ends in "[i]"; its array's name decides.
+    if (auto bracket = name.find('['); bracket != std::string_view::npos) name = name.substr(0, bracket);
+    static constexpr std::array<std::string_view, 10> kWords = {
+        "password", "passwd", "passphrase", "secret",     "digest",
+        "hash",     "token",  "credential", "privatekey", "community"};
+    for (std::string_view w : kWords)
+        if (ContainsIgnoringCase(name, w)) return true;
+    // "AdminId" holds the digest of the administrator password; names ending
+    // in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
+    return ContainsIgnoringCase(name, "adminid") || EndsWithIgnoringCase(name, "key") ||
+           EndsWithIgnoringCase(name, "psk");
+}
 
 std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {
     std::vector<JsonChange> changes;

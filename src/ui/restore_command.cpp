@@ -97,6 +97,7 @@ void CBackupRestoreView::OnRestore() {
     if (!command) return;
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
+    if (!CheckSetUp()) return;
     if (const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
         check.refusal != RestoreRefusal::None) {
         ShowRefusal(check);
@@ -150,6 +151,8 @@ void CBackupRestoreView::OnRestore() {
                         MessageText(texts, kMsgRestoreCompleted, kTextRestoreCompleted) + u"\n\n" +
                             MessageText(texts, kMsgRestoreCompletedNote) + networkNote);
             break;
+        case kWorkerCancelled:
+            break;
         case kErrAuthentication:
             ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
             break;
@@ -162,11 +165,10 @@ void CBackupRestoreView::OnRestore() {
             ShowMessage(Hwnd(), host::kBoxNoticeBeforeCloseAlt, NotConfirmedText(texts));
             CloseHost();
             break;
-        case kWorkerCancelled:
-            break;  // no snapshot, and the user would not go on without one
         default: {
-            const std::u16string failure = MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) +
-                                           u"\n\n" + MessageText(texts, kMsgRestoreFailedNote);
+            std::u16string failure = MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" +
+                                     MessageText(texts, kMsgRestoreFailedNote);
+            if (m_lastRestore.HasFailedPart()) failure += u"\n\n" + RestoreFailureText(texts, m_lastRestore);
             if (!OfferPutBack(failure)) ShowMessage(Hwnd(), host::kBoxError, failure);
             break;
         }
@@ -196,8 +198,12 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     m_lastRestore = {};
     // Putting the snapshot back uses the password of the restore it undoes.
     std::string password = m_puttingBack ? m_restorePassword : std::string();
-    if (!m_puttingBack && m_passwordCheck && AuthenticateAdmin(password) != kAuthOk)
-        return kErrAuthentication;
+    if (!m_puttingBack && m_passwordCheck) {
+        const int authenticated = AuthenticateAdmin(password);
+        // Cancel in the password dialog ends the restore silently.
+        if (authenticated == kAuthCancelled) return kWorkerCancelled;
+        if (authenticated != kAuthOk) return kErrAuthentication;
+    }
     m_restorePassword = password;
 
     IBakFile* file = m_bakFileManager.Open(m_puttingBack ? m_snapshotPath : m_restoreFileName);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "frame/frame_codes.h"
 #include "platform/file.h"
@@ -47,12 +48,13 @@ protected:
         Click(IDC_BROWSE);
     }
     // The question for a file that sets the print density to `density` (the document holds 3).
+    // `replaced`: the paragraph's last line, for a file that also replaces contents.
     static std::u16string Question(std::u16string_view density, bool network = true,
-                                   std::vector<std::u16string> more = {}) {
+                                   std::vector<std::u16string> more = {}, std::u16string_view replaced = {}) {
         more.push_back(u"Setting/Print/Density: 3 \u2192 \"" + std::u16string(density) + u"\"");
         std::sort(more.begin(), more.end());
         return std::u16string(kQuestion) + u"\n\n" + NetworkSettingsPreview(more) +
-               (network ? kNetworkNote : u"");
+               (replaced.empty() ? u"" : u"\n" + std::u16string(replaced)) + (network ? kNetworkNote : u"");
     }
 };
 
@@ -226,6 +228,18 @@ TEST_F(UsbRestoreTest, AWrongPasswordIsOutcome5005) {
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 
+TEST_F(UsbRestoreTest, CancelInThePasswordDialogEndsTheRestoreSilently) {
+    Open();
+    Browse(MakeFile(u"a.BAK", "QN-J4100", SettingsJson("3")));
+    ForgetRecords();
+    m_workerDialogs.Then([](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDCANCEL)); });
+    Click(IDC_RESTORE);
+    EXPECT_TRUE(m_workerDialogs.Done());
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"3", false)}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
+    EXPECT_TRUE(m_printer.SentBlocks().empty());
+}
+
 TEST_F(RestoreTest, AutomaticCertificateUpdateClosesTheHostAfterItsNotice) {
     Open();
     Browse(MakeFile(u"a.BAK", "QN-P40VI",
@@ -282,10 +296,79 @@ TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
     m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, -1);
     Click(IDC_RESTORE);
     // The printer took nothing, so there is nothing to put back.
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"5")}, {host::kBoxError, kFailed}}));
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxQuestion, Question(u"5")},
+                       {host::kBoxError, std::u16string(kFailed) +
+                                             u"\n\nThe printer refused the network settings. Parts of the "
+                                             u"file the printer has taken (they stay applied): 0 of 1."}}));
     EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233"}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
+
+// Messages 6 and 15 as they are, then which part of the file failed, how,
+// and how many parts the printer took (those stay applied). The file holds a
+// logo and the network settings.
+struct FailedRestore {
+    const char* name;
+    std::function<void(sim::PrinterModel&, sim::SimEngine&)> fault;
+    std::u16string_view why;
+};
+
+const FailedRestore kFailedRestores[] = {
+    {"NetworkSettingsRefused",
+     [](sim::PrinterModel& p, sim::SimEngine&) {
+         p.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, -1);
+     },
+     u"The printer refused the network settings. Parts of the file the printer has taken (they stay "
+     u"applied): 1 of 2."},
+    {"NetworkSettingsNeverAnswered",
+     [](sim::PrinterModel& p, sim::SimEngine&) {
+         p.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Silent, -1);
+     },
+     u"The printer did not answer within the wait for the network settings. Parts of the file the printer "
+     u"has taken (they stay applied): 1 of 2."},
+    {"PrinterGoneAfterTheLogo",
+     [](sim::PrinterModel& p, sim::SimEngine&) {
+         p.RestartAfterBlock(sim::OfClass(sim::BlockClass::LogoData), 0, 24 * 3600 * 1000);
+     },
+     u"The connection to the printer was lost while sending the network settings. Parts of the file the "
+     u"printer has taken (they stay applied): 1 of 2."},
+    {"LogoNotTaken",
+     [](sim::PrinterModel&, sim::SimEngine& e) {
+         e.FailWrite(0, {host::kEngineNoConnection, 0u, 0u, 0});
+     },
+     u"The connection to the printer was lost while sending the logo. Parts of the file the printer has "
+     u"taken (they stay applied): 0 of 2."},
+};
+
+class FailedRestoreTest : public RestoreTest, public testing::WithParamInterface<FailedRestore> {};
+
+TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
+    Open();
+    const std::u16string path = Path(u"a.BAK");
+    WriteBak(path, "QN-P40VI",
+             {{1, 1, ByteString("\x1C\x71 logo bytes")}, {4, 2, JsonCommand(SettingsJson("5"))}});
+    Browse(path);
+    ForgetRecords();
+    GetParam().fault(m_printer, m_engine);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerNo);  // an offer to put the snapshot back
+    Click(IDC_RESTORE);
+    const std::u16string failure = std::u16string(kFailed) + u"\n\n" + std::u16string(GetParam().why);
+    // Once the printer took a part, the failure offers the safety snapshot back.
+    const bool taken = GetParam().why.find(u"taken (they stay applied): 0 of") == std::u16string_view::npos;
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxQuestion, Question(u"5", true, {}, u"Replaced: stored logos.")},
+                       taken ? std::pair{host::kBoxQuestion,
+                                         failure + u"\n\nPut back the settings the printer had before this "
+                                                   u"restore, from the safety snapshot "
+                                                   u"QN-P40VI Series_202612220930_before-restore.BAK?"}
+                             : std::pair{host::kBoxError, failure}}));
+    EXPECT_EQ(m_windows.CloseRequests(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedRestoreTest, testing::ValuesIn(kFailedRestores),
+                         [](const testing::TestParamInfo<FailedRestore>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace qnu::ui::test

@@ -192,6 +192,8 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
     const std::string before = m_printer.SettingsJson();
     const std::u16string offer =
         std::u16string(kFailed) +
+        u"\n\nThe printer refused the network settings. Parts of the file the printer has taken (they stay "
+        u"applied): 1 of 2."
         u"\n\nPut back the settings the printer had before this restore, from the safety "
         u"snapshot " +
         kSnapshotName + u"?";
@@ -237,8 +239,12 @@ TEST_F(RestoreSafetyTest, NoOfferWhenThePrinterTookNothing) {
     ForgetRecords();
     m_printer.ReplyTo(sim::BlockClass::SettingsImage, sim::ReplyKind::Refuse, -1);
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(),
-              (BoxList{{host::kBoxQuestion, Question(DensityParagraph(3, 7))}, {host::kBoxError, kFailed}}));
+    EXPECT_EQ(
+        Boxes(),
+        (BoxList{{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
+                 {host::kBoxError, std::u16string(kFailed) +
+                                       u"\n\nThe printer refused the printer settings. Parts of the file "
+                                       u"the printer has taken (they stay applied): 0 of 2."}}));
     EXPECT_EQ(Density(), 3);
 }
 
