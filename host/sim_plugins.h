@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 #include "qnu/byte_string.h"
 
 namespace qnu::sim {

@@ -173,6 +173,14 @@ static_assert(offsetof(PluginContext, m_backupInProgress) == 0x3108);
 // ---------------------------------------------------------------------------
 // Service objects (kMsgGetService).
 
+// A wide text crossing by reference (an "out wide text" or a module name in
+// the plug-in table): the address of a one-pointer string object whose
+// member points at NUL-terminated UTF-16 (null = empty), the layout of the
+// host framework's counted strings.
+struct HostString {
+    const char16_t* m_text;
+};
+
 class IMessageBoxService {
 public:
     virtual void Reserved0() = 0;
@@ -195,14 +203,22 @@ inline constexpr int kDocumentSupplementary = 3;
 class IHostSettingsReader {
 public:
     virtual void Reserved0() = 0;
-    // The utility's name for messages (block 102), into a buffer of `capacity` chars.
-    virtual int GetUtilityName(char16_t* buffer, std::uint32_t capacity) = 0;
+    // 1: the utility's name for the messages (block 102) into `name`, the
+    // module's string object. The host stores there the address of a
+    // NUL-terminated text it owns and keeps unchanged until the module calls
+    // this reader again; the module presets the member to null (null stays an
+    // empty name), copies the text at once and never writes or frees it. No
+    // result is relied on.
+    virtual void GetUtilityName(HostString* name) = 0;
     virtual void Reserved2() = 0;
     virtual void Reserved3() = 0;
     virtual void Reserved4() = 0;
-    // which = 1: the folder of the module's settings file.
-    virtual int GetFolder(int which, char16_t* buffer, std::uint32_t capacity) = 0;
-    // A host setting; the buffer holds 260 characters.
+    // 5: which = 1: the folder of the module's settings file, as the address
+    // of a NUL-terminated text the host owns (null or empty: none), valid
+    // until the module calls this reader again; the module copies it at once.
+    virtual const char16_t* GetFolder(int which) = 0;
+    // 6: a host setting into a buffer of `capacity` (260) characters. The
+    // result is not relied on; an empty buffer is an empty setting.
     virtual int GetSetting(const char16_t* section, const char16_t* key, char16_t* buffer,
                            std::uint32_t capacity) = 0;
 };
@@ -351,11 +367,6 @@ public:
 
 // ---------------------------------------------------------------------------
 // Plug-in table (the host's list of modules; address from kMsgGetPluginTable).
-
-// The host's string object: one pointer to NUL-terminated UTF-16 (null = empty).
-struct HostString {
-    const char16_t* m_text;
-};
 
 using ModuleFunction = int(QNU_STDCALL*)(int code, std::intptr_t parameter);
 

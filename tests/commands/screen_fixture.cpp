@@ -9,6 +9,7 @@
 #include "frame/qnu_backup_restore.h"
 #include "platform/file.h"
 #include "ui/resources/resource.h"
+#include "support/host_bridge.h"
 
 namespace qnu::ui::test {
 
@@ -160,7 +161,7 @@ ScreenTest::~ScreenTest() {
 CBackupRestoreView& ScreenTest::Open() {
     EXPECT_TRUE(frame::CQNUBackupRestore::Start());
     frame::CFormViewCtrl* controller = frame::CQNUBackupRestore::GetApp()->GetController();
-    EXPECT_EQ(controller->Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+    EXPECT_EQ(controller->Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), qnu::test::AsModule(m_sim.ContextRecord())),
               0);
     EXPECT_EQ(controller->ChangeMenuState(frame::kMenuShow), 1);
     m_view = dynamic_cast<CBackupRestoreView*>(controller->GetActiveView());
