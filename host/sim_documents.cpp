@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
+#include "device/json_parse.h"
 
 namespace qnu::sim {
 namespace {
@@ -66,15 +69,25 @@ bool Add(picojson::object& root, std::string_view path, std::string_view value) 
     return false;
 }
 
+// Compact JSON of a document, written from it where it stands (a
+// picojson::value around it would be a whole copy first).
+std::string Compact(const picojson::object& object) {
+    std::string out;
+    auto oi = std::back_inserter(out);
+    *oi++ = '{';
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it != object.begin()) *oi++ = ',';
+        picojson::serialize_str(it->first, oi);
+        *oi++ = ':';
+        it->second.serialize(oi);
+    }
+    *oi++ = '}';
+    return out;
+}
+
 bool ParseObject(std::string_view json, picojson::object& out) {
     picojson::value v;
-    std::string error;
-    try {
-        picojson::parse(v, json.begin(), json.end(), &error);
-    } catch (...) {
-        return false;
-    }
-    if (!error.empty() || !v.is<picojson::object>()) return false;
+    if (!device::ParseJsonValue(json, v) || !v.is<picojson::object>()) return false;
     out = std::move(v.get<picojson::object>());
     return true;
 }
@@ -130,20 +143,18 @@ void SimAccessor::Clear() {
 
 int SimAccessor::Load(const char* text, std::uint32_t length) {
     std::lock_guard lock(m_mutex);
-    Record("Load", std::string(View(text, length)), length, text != nullptr);
-    picojson::object parsed;
-    if (!ParseObject(View(text, length), parsed)) {
-        m_json.clear();
-        return kSimFailed;
-    }
-    m_json = std::move(parsed);
-    return 1;
+    // The text is held once, as the document it parses to; the record keeps
+    // only its length.
+    Record("Load", "", length, text != nullptr);
+    // A failed load leaves the document empty, so the earlier one can go first.
+    m_json.clear();
+    return ParseObject(View(text, length), m_json) ? 1 : kSimFailed;
 }
 
 int SimAccessor::GetText(char* buffer, std::uint32_t capacity, std::uint32_t* length) {
     std::lock_guard lock(m_mutex);
     Record("GetText", "", capacity, buffer != nullptr);
-    const std::string text = picojson::value(m_json).serialize();
+    const std::string text = Compact(m_json);
     const auto size = static_cast<std::uint32_t>(text.size());
     if (length) *length = size;
     if (!buffer) return 1;
@@ -189,7 +200,7 @@ int SimAccessor::AddValue(const char* path, std::uint32_t pathLength, const char
 
 std::string SimAccessor::Text() const {
     std::lock_guard lock(m_mutex);
-    return picojson::value(m_json).serialize();
+    return Compact(m_json);
 }
 
 bool SimAccessor::Replace(std::string_view json) {

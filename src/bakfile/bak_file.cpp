@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "bakfile/crc32.h"
 
@@ -133,56 +134,105 @@ void CBakFile::ReportProgress(int percent) const noexcept {
 int CBakFile::OpenAndReadHeader(std::u16string_view path, File& file, std::uint64_t* size) noexcept {
     m_header.fill(0);
     m_openedSize = 0;
+    m_openProblem = BakOpenProblem::None;
     m_crcComputed = false;
     try {
         m_fileName.assign(path);
     } catch (...) {
         m_fileName.clear();
-        return bak::kErrOpenFailed;
+        return OpenFailed(BakOpenProblem::CannotRead, bak::kErrOpenFailed);
     }
     file = File::OpenRead(path);
-    if (!file) return bak::kErrOpenFailed;
-    if (!file.Size(size)) return bak::kErrReadFailed;
+    if (!file) return OpenFailed(BakOpenProblem::CannotRead, bak::kErrOpenFailed);
+    if (!file.Size(size)) return OpenFailed(BakOpenProblem::CannotRead, bak::kErrReadFailed);
     m_openedSize = *size;
-    if (*size < kBakHeaderSize) return bak::kErrBadArgument;
+    if (*size < kBakHeaderSize) return OpenFailed(BakOpenProblem::NotBackupFile, bak::kErrBadArgument);
     std::size_t got = 0;
-    if (!file.ReadFull(m_header.data(), m_header.size(), &got)) return bak::kErrReadFailed;
-    if (got < m_header.size()) return bak::kErrBadArgument;  // shrank since the size was taken
+    if (!file.ReadFull(m_header.data(), m_header.size(), &got))
+        return OpenFailed(BakOpenProblem::CannotRead, bak::kErrReadFailed);
+    // Shrank since the size was taken.
+    if (got < m_header.size()) return OpenFailed(BakOpenProblem::CannotRead, bak::kErrBadArgument);
     return bak::kOk;
 }
 
 int CBakFile::CheckDataArea(File& file, std::uint64_t size, std::uint64_t dataStart, std::uint32_t storedCrc,
-                            int readError) noexcept {
+                            int readError, std::uint64_t describedEnd) noexcept {
     const std::uint64_t dataOffset = DataOffset();
-    if (size == dataOffset || dataOffset > size || dataOffset < dataStart) return bak::kErrDamagedFile;
+    // The file ends before all it describes: cut short rather than damaged.
+    const BakOpenProblem mismatch = describedEnd > size ? BakOpenProblem::CutShort : BakOpenProblem::Damaged;
+    if (dataOffset > size) return OpenFailed(BakOpenProblem::CutShort, bak::kErrDamagedFile);
+    if (size == dataOffset) return OpenFailed(mismatch, bak::kErrDamagedFile);
+    if (dataOffset < dataStart) return OpenFailed(BakOpenProblem::Damaged, bak::kErrDamagedFile);
     std::uint32_t crc = 0;
-    if (!CrcOfFileRange(file, dataOffset, size, &crc)) return readError;
+    if (!CrcOfFileRange(file, dataOffset, size, &crc)) return OpenFailed(BakOpenProblem::CannotRead, readError);
     m_crcComputed = true;
     m_computedCrc = crc;
-    return crc == storedCrc ? bak::kOk : bak::kErrDamagedFile;
+    return crc == storedCrc ? bak::kOk : OpenFailed(mismatch, bak::kErrDamagedFile);
 }
 
 int CBakFile::ReadBlock(std::uint64_t offset, std::uint64_t length, ByteString& out) noexcept {
-    out.clear();
-    File file = File::OpenRead(m_fileName);
-    if (!file) return bak::kErrDamagedFile;
-    std::uint64_t size = 0;
-    if (!file.Size(&size)) return bak::kErrReadFailed;
-    if (offset > size || length > size - offset) return bak::kErrBadArgument;
-    // Another file now stands under the name, or this one was changed: the
-    // table read at Open no longer describes it.
-    if (size != m_openedSize) return bak::kErrDamagedFile;
-    if (length > SIZE_MAX || !out.resize(static_cast<std::size_t>(length))) return bak::kErrReadFailed;
+    BakBlockReader reader(*this);
+    return reader.Read({offset, length}, out);
+}
+
+BakBlockReader::BakBlockReader(const CBakFile& file) noexcept : m_file(File::OpenRead(file.FileName())) {
+    Start(file.OpenedSize());
+}
+
+BakBlockReader::BakBlockReader(const CBakFile& file, File opened) noexcept : m_file(std::move(opened)) {
+    Start(file.OpenedSize());
+}
+
+void BakBlockReader::Start(std::uint64_t openedSize) noexcept {
+    if (!m_file) {
+        m_state = bak::kErrDamagedFile;
+    } else if (!m_file.Size(&m_size)) {
+        m_state = bak::kErrReadFailed;
+    } else {
+        m_state = bak::kOk;
+        // Another file now stands under the name, or this one was changed:
+        // the table read at Open no longer describes it.
+        m_changed = m_size != openedSize;
+    }
+}
+
+int BakBlockReader::Check(BakBlockSpan span) const noexcept {
+    if (m_state != bak::kOk) return m_state;
+    if (span.m_offset > m_size || span.m_length > m_size - span.m_offset) return bak::kErrBadArgument;
+    return m_changed ? bak::kErrDamagedFile : bak::kOk;
+}
+
+int BakBlockReader::ReadPiece(std::uint64_t offset, void* buffer, std::size_t count) noexcept {
+    const int checked = Check({offset, count});
+    if (checked != bak::kOk) return checked;
+    if (!m_positionKnown || m_position != offset) {
+        m_positionKnown = false;
+        if (!m_file.Seek(offset)) return bak::kErrReadFailed;
+        m_position = offset;
+        m_positionKnown = true;
+    }
     std::size_t got = 0;
-    if (!file.Seek(offset) || !file.ReadFull(out.data(), out.size(), &got)) {
-        if (!out.empty()) std::memset(out.data(), 0, out.size());
+    const bool read = m_file.ReadFull(buffer, count, &got);
+    m_position += got;
+    if (!read) {
+        m_positionKnown = false;
         return bak::kErrReadFailed;
     }
-    if (got < out.size()) {
-        out.clear();
-        return bak::kErrBadArgument;
+    return got < count ? bak::kErrBadArgument : bak::kOk;  // shrank since its size was taken
+}
+
+int BakBlockReader::Read(BakBlockSpan span, ByteString& out) noexcept {
+    out.clear();
+    const int checked = Check(span);
+    if (checked != bak::kOk) return checked;
+    if (span.m_length > SIZE_MAX || !out.resize(static_cast<std::size_t>(span.m_length))) {
+        return bak::kErrReadFailed;
     }
-    return bak::kOk;
+    if (out.empty()) return bak::kOk;
+    const int r = ReadPiece(span.m_offset, out.data(), out.size());
+    if (r == bak::kErrReadFailed) std::memset(out.data(), 0, out.size());
+    if (r == bak::kErrBadArgument) out.clear();
+    return r;
 }
 
 namespace {

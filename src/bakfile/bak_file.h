@@ -17,6 +17,7 @@
 
 #include "frame/host_interface.h"
 #include "platform/file.h"
+#include "procedures/restore_result.h"
 #include "qnu/bak_file.h"
 
 namespace qnu {
@@ -30,6 +31,15 @@ struct HeaderFieldSpan {
 };
 // Empty span for types outside 1 to 6.
 HeaderFieldSpan HeaderFieldOf(int type) noexcept;
+
+// Why the last Open did not open a file, in the order Open checks.
+enum class BakOpenProblem : std::uint8_t {
+    None,           // it opened
+    CannotRead,     // missing, not readable, or a read failed
+    NotBackupFile,  // no whole header, or a format version the class does not read
+    CutShort,       // the file ends before what its header and table describe
+    Damaged,        // the contents do not match their check value, or the layout is impossible
+};
 
 class CBakFile : public IBakFile {
 public:
@@ -61,6 +71,8 @@ public:
     std::uint32_t ComputedCrc() const noexcept { return m_computedCrc; }
     // The size the file had at the last Open.
     std::uint64_t OpenedSize() const noexcept { return m_openedSize; }
+    // Why the last Open failed (None after one that succeeded).
+    BakOpenProblem OpenProblem() const noexcept { return m_openProblem; }
 
     // Settings.
     BakProgressCallback ProgressCallback() const noexcept { return m_callback; }
@@ -74,6 +86,9 @@ public:
     host::PluginTable* PluginTable() const noexcept { return m_pluginTable; }
     const std::string& FallbackModel() const noexcept { return m_fallbackModel; }
     bool IncludePrinterSettings() const noexcept { return m_includeSettings; }
+    // What the last Restore took, and which part failed how (all empty before one).
+    const procedures::RestoreResult& LastRestoreResult() const noexcept { return m_restoreResult; }
+    void SetRestoreResult(const procedures::RestoreResult& result) noexcept { m_restoreResult = result; }
     // Calls the progress callback with `percent` when one is set.
     void ReportProgress(int percent) const noexcept;
 
@@ -90,20 +105,27 @@ protected:
     // lies beyond the end of the file or starts before `dataStart`, the end of
     // what precedes it, is damaged (-4). Otherwise reads it and compares its
     // CRC with `storedCrc`: a mismatch gives -4, a read error `readError`.
+    // `describedEnd`, where the data the file describes ends, tells a file
+    // cut short from a damaged one.
     int CheckDataArea(platform::File& file, std::uint64_t size, std::uint64_t dataStart,
-                      std::uint32_t storedCrc, int readError) noexcept;
+                      std::uint32_t storedCrc, int readError, std::uint64_t describedEnd) noexcept;
+    // Returns `code`, noting `problem` as the reason the open failed.
+    int OpenFailed(BakOpenProblem problem, int code) noexcept {
+        m_openProblem = problem;
+        return code;
+    }
     // Reads `length` bytes at `offset` of the opened file, opening it again
-    // by name: -4 when it cannot be opened or is no longer the size it had at
-    // Open, -1 when it is shorter than offset plus length, -3 on a read error
-    // (`out` then holds `length` zero bytes).
+    // by name: the codes of BakBlockReader::Read.
     int ReadBlock(std::uint64_t offset, std::uint64_t length, ByteString& out) noexcept;
 
     std::u16string m_fileName;
     Header m_header{};
     std::uint64_t m_openedSize = 0;
+    BakOpenProblem m_openProblem = BakOpenProblem::None;
     bool m_crcComputed = false;
     std::uint32_t m_computedCrc = 0;
     std::string m_restoredPassword;
+    procedures::RestoreResult m_restoreResult;
 
 private:
     BakProgressCallback m_callback = nullptr;
@@ -116,6 +138,45 @@ private:
     host::PluginTable* m_pluginTable = nullptr;
     std::string m_fallbackModel;
     bool m_includeSettings = true;
+};
+
+// Where a block lies in the file.
+struct BakBlockSpan {
+    std::uint64_t m_offset = 0;
+    std::uint64_t m_length = 0;
+};
+
+// Reads blocks of an opened file object's file through one handle, for an
+// operation that reads many of them (a restore, a command of the tool): the
+// by-name reads of ReadContent and ReadContentAt open the file again for
+// every block. The handle is closed when the reader goes, so a reader lives
+// inside the one operation that reads.
+class BakBlockReader {
+public:
+    // Opens the file of `file`'s last Open by name.
+    explicit BakBlockReader(const CBakFile& file) noexcept;
+    // Takes over `opened`, a handle on that file.
+    BakBlockReader(const CBakFile& file, platform::File opened) noexcept;
+
+    // `span.m_length` bytes at `span.m_offset` into `out`: 0; -4 when the file
+    // cannot be opened or is no longer the size it had at Open; -1 when it is
+    // shorter than the span; -3 on a read error (`out` then holds the span's
+    // length in zero bytes).
+    [[nodiscard]] int Read(BakBlockSpan span, ByteString& out) noexcept;
+    // Whether the span can be read: 0, -4 or -1 as Read gives them.
+    [[nodiscard]] int Check(BakBlockSpan span) const noexcept;
+    // `count` bytes at `offset` into `buffer`: 0, -4, -1, or -3 on a read error.
+    [[nodiscard]] int ReadPiece(std::uint64_t offset, void* buffer, std::size_t count) noexcept;
+
+private:
+    void Start(std::uint64_t openedSize) noexcept;
+
+    platform::File m_file;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+    bool m_positionKnown = false;
+    int m_state = bak::kErrDamagedFile;  // 0 once the file is open and its size known
+    bool m_changed = false;              // its size is not the one it had at Open
 };
 
 // The CRC of bytes [begin, end) of `file`, read in 64-byte-aligned pieces of

@@ -43,6 +43,12 @@ public:
     std::uint32_t LogoLength() const noexcept;
     std::uint32_t SettingsLength() const noexcept;
     std::uint32_t StoredCrc() const noexcept;
+    // Where the two blocks lie: the settings follow the logo's length, whether
+    // or not the logo is marked present.
+    BakBlockSpan LogoSpan() const noexcept { return {DataOffset(), LogoLength()}; }
+    BakBlockSpan SettingsSpan() const noexcept {
+        return {std::uint64_t{DataOffset()} + LogoLength(), SettingsLength()};
+    }
 
 private:
     Block m_block{};

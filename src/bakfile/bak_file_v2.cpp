@@ -140,6 +140,17 @@ std::uint64_t CBakFileV2::BlockOffset(std::size_t index) const noexcept {
     return offset;
 }
 
+std::vector<BakBlockSpan> CBakFileV2::BlockSpans() const {
+    std::vector<BakBlockSpan> spans;
+    spans.reserve(m_table.size());
+    std::uint64_t offset = DataOffset();
+    for (const ContentEntry& entry : m_table) {
+        spans.push_back({offset, entry.m_length});
+        offset += entry.m_length;
+    }
+    return spans;
+}
+
 int CBakFileV2::ReadContent(int kind, int subId, ByteString& out) noexcept {
     out.clear();
     for (std::size_t i = 0; i < m_table.size(); ++i) {
@@ -167,21 +178,29 @@ int CBakFileV2::Open(std::u16string_view path) noexcept {
     std::uint64_t size = 0;
     int result = OpenAndReadHeader(path, file, &size);
     if (result != bak::kOk) return result;
-    if (Version() != 2) return bak::kErrNotSupported;
+    if (Version() != 2) return OpenFailed(BakOpenProblem::NotBackupFile, bak::kErrNotSupported);
     std::uint64_t entries = 0;
     try {
         result = ReadTable(file, size, m_table, &m_crc, &entries);
     } catch (...) {
         m_table.clear();
-        return bak::kErrReadFailed;
+        return OpenFailed(BakOpenProblem::CannotRead, bak::kErrReadFailed);
     }
-    if (result != bak::kOk) return result;
+    if (result != bak::kOk) {
+        // The table read stops at the end of the file, or at a read error:
+        // an entry (no end marker yet, table emptied) or the CRC after it.
+        const std::uint64_t needed =
+            kBakTableOffset + entries * kBakEntrySize + (m_table.empty() ? kBakEntrySize : 4);
+        return OpenFailed(needed > size ? BakOpenProblem::CutShort : BakOpenProblem::CannotRead, result);
+    }
     if (entries > kBakMaxEntries) {
         m_table.clear();  // runs past any data offset a 16-bit field can hold
-        return bak::kErrDamagedFile;
+        return OpenFailed(BakOpenProblem::Damaged, bak::kErrDamagedFile);
     }
+    std::uint64_t describedEnd = DataOffset();
+    for (const ContentEntry& entry : m_table) describedEnd += entry.m_length;
     return CheckDataArea(file, size, kBakTableOffset + entries * kBakEntrySize + 4, m_crc,
-                         bak::kErrDamagedFile);
+                         bak::kErrDamagedFile, describedEnd);
 }
 
 int CBakFileV2::ReadTableFromFile(File& file) noexcept {
@@ -208,11 +227,24 @@ void CBakFileV2::ClearImage() noexcept {
     m_imageCrc = 0;
     m_crc = 0;
     m_tableFromFile = false;
+    m_streamed = false;
+}
+
+bool CBakFileV2::AddStreamedBlock(std::uint8_t kind, std::uint8_t subId, std::uint32_t length) noexcept {
+    if (!m_image.empty() || m_table.size() + 1 >= kBakMaxEntries) return false;
+    try {
+        m_table.push_back({kind, subId, length});
+    } catch (...) {
+        return false;
+    }
+    m_tableFromFile = false;
+    m_streamed = true;
+    return true;
 }
 
 bool CBakFileV2::AddBlock(std::uint8_t kind, std::uint8_t subId, const ByteString& bytes) noexcept {
     // One entry stays free for the end marker.
-    if (m_table.size() + 1 >= kBakMaxEntries || bytes.size() > 0xFFFFFFFFu) return false;
+    if (m_streamed || m_table.size() + 1 >= kBakMaxEntries || bytes.size() > 0xFFFFFFFFu) return false;
     const std::size_t before = m_image.size();
     try {
         m_table.push_back({kind, subId, static_cast<std::uint32_t>(bytes.size())});
@@ -286,14 +318,9 @@ bool CBakFileV2::CompleteImage(std::optional<std::string_view> modelName,
     return true;
 }
 
-int CBakFileV2::Save(std::u16string_view path) noexcept {
-    if (path.empty()) return bak::kErrDamagedFile;
-    const std::size_t tableBytes = kBakEntrySize * m_table.size();
-    const std::size_t head = kBakHeaderSize + tableBytes + 4;
-    if (m_image.size() > SIZE_MAX - head) return bak::kErrWriteFailed;
-    ByteString buffer;
-    if (!buffer.resize(head + m_image.size())) return bak::kErrWriteFailed;
-    std::uint8_t* p = buffer.data();
+bool CBakFileV2::HeadBytes(ByteString& out) const noexcept {
+    if (!out.resize(kBakHeaderSize + kBakEntrySize * m_table.size() + 4)) return false;
+    std::uint8_t* p = out.data();
     std::memcpy(p, m_header.data(), kBakHeaderSize);
     p += kBakHeaderSize;
     for (const ContentEntry& entry : m_table) {
@@ -303,9 +330,13 @@ int CBakFileV2::Save(std::u16string_view path) noexcept {
         p += kBakEntrySize;
     }
     StoreLittleEndian32(p, m_crc);
-    p += 4;
-    if (!m_image.empty()) std::memcpy(p, m_image.data(), m_image.size());
-    switch (platform::WriteFileAtomically(path, buffer.data(), buffer.size())) {
+    return true;
+}
+
+namespace {
+
+int SaveCode(platform::SaveResult result) noexcept {
+    switch (result) {
         case platform::SaveResult::Ok:
             return bak::kOk;
         case platform::SaveResult::CreateFailed:
@@ -314,6 +345,69 @@ int CBakFileV2::Save(std::u16string_view path) noexcept {
             return bak::kErrWriteFailed;
     }
     return bak::kErrWriteFailed;
+}
+
+// Puts a block's bytes into the file, counting them and computing the CRC.
+class FileSink final : public BakBlockSink {
+public:
+    explicit FileSink(File& file) noexcept : m_file(file) {}
+    bool Put(const void* bytes, std::size_t count) noexcept override {
+        if (count == 0) return true;
+        if (!m_file.Write(bytes, count)) {
+            m_failed = true;
+            return false;
+        }
+        m_crc = Crc32(bytes, count, m_crc);
+        m_count += count;
+        return true;
+    }
+    File& m_file;
+    std::uint32_t m_crc = 0;
+    std::uint64_t m_count = 0;
+    bool m_failed = false;
+};
+
+}  // namespace
+
+int CBakFileV2::Save(std::u16string_view path) noexcept {
+    if (path.empty()) return bak::kErrDamagedFile;
+    if (m_streamed) return bak::kErrBadArgument;
+    ByteString head;
+    if (!HeadBytes(head)) return bak::kErrWriteFailed;
+    // The data area goes from the image itself, not from a copy of it.
+    return SaveCode(platform::WriteFileAtomically(path, [&](File& file) {
+        return file.Write(head.data(), head.size()) &&
+               (m_image.empty() || file.Write(m_image.data(), m_image.size()));
+    }));
+}
+
+int CBakFileV2::SaveStreamed(std::u16string_view path, BakBlockSource& source) noexcept {
+    if (path.empty()) return bak::kErrDamagedFile;
+    ByteString head;
+    if (!HeadBytes(head)) return bak::kErrWriteFailed;
+    int result = bak::kOk;
+    const platform::SaveResult saved = platform::WriteFileAtomically(path, [&](File& file) {
+        if (!file.Write(head.data(), head.size())) return false;
+        FileSink sink(file);
+        for (std::size_t i = 0; i < m_table.size(); ++i) {
+            if (m_table[i].IsEndMarker()) break;
+            const std::uint64_t before = sink.m_count;
+            result = source.Copy(i, sink);
+            if (sink.m_failed) {
+                result = bak::kErrWriteFailed;
+                return false;
+            }
+            if (result == bak::kOk && sink.m_count - before != m_table[i].m_length)
+                result = bak::kErrBadArgument;
+            if (result != bak::kOk) return false;
+        }
+        // The CRC comes before the data it covers: put in last.
+        std::uint8_t crc[4];
+        StoreLittleEndian32(crc, sink.m_count == 0 ? kBakEmptyAreaCrc : sink.m_crc);
+        return file.Seek(head.size() - 4) && file.Write(crc, sizeof crc);
+    });
+    if (result != bak::kOk) return result;
+    return SaveCode(saved);
 }
 
 int CBakFileV2::Save(const WideTextRef& path) noexcept {

@@ -40,6 +40,24 @@ struct ContentEntry {
     friend bool operator==(const ContentEntry&, const ContentEntry&) = default;
 };
 
+// Where SaveStreamed takes the bytes of the blocks from: Copy puts block
+// `index`'s bytes, exactly its entry's length, through `sink` in pieces.
+class BakBlockSink {
+public:
+    [[nodiscard]] virtual bool Put(const void* bytes, std::size_t count) noexcept = 0;
+
+protected:
+    ~BakBlockSink() = default;
+};
+class BakBlockSource {
+public:
+    // 0, or a negative code that SaveStreamed then returns.
+    [[nodiscard]] virtual int Copy(std::size_t index, BakBlockSink& sink) noexcept = 0;
+
+protected:
+    ~BakBlockSource() = default;
+};
+
 class CBakFileV2 final : public CBakFile {
 public:
     CBakFileV2();
@@ -74,6 +92,8 @@ public:
     const std::vector<ContentEntry>& Table() const noexcept { return m_table; }
     const ByteString& Image() const noexcept { return m_image; }
     std::uint32_t StoredCrc() const noexcept { return m_crc; }
+    // Where each table entry's block lies (the offsets summed once).
+    std::vector<BakBlockSpan> BlockSpans() const;
 
     // Building: an empty table and image; then one AddBlock per block (false
     // when the table is full, the block is 4 GiB or more, or memory runs out).
@@ -87,6 +107,15 @@ public:
                                      std::optional<std::string_view> firmware,
                                      std::optional<std::string_view> language) noexcept;
 
+    // Building a file whose blocks are too large to hold: after ClearImage,
+    // one AddStreamedBlock per block gives the table (false when it is full),
+    // CompleteImage the header; SaveStreamed then writes the file with the
+    // blocks' bytes from `source` and the CRC computed on the way. Save
+    // refuses such an object. SaveStreamed: the codes of Save, -1 when a block
+    // comes out of another length than its entry's, or the source's code.
+    [[nodiscard]] bool AddStreamedBlock(std::uint8_t kind, std::uint8_t subId, std::uint32_t length) noexcept;
+    [[nodiscard]] int SaveStreamed(std::u16string_view path, BakBlockSource& source) noexcept;
+
     // Restore: reads the content table again from `file`, which is open on
     // this object's file. 0, or -3 (the table is then empty).
     [[nodiscard]] int ReadTableFromFile(platform::File& file) noexcept;
@@ -95,6 +124,8 @@ public:
 private:
     // Fills the header's data offset and version from the table.
     void StampLayout() noexcept;
+    // The header, the table and the CRC field as they start the file.
+    [[nodiscard]] bool HeadBytes(ByteString& out) const noexcept;
     // Ends the table with the end marker unless it already ends with one.
     [[nodiscard]] bool AppendEndMarker() noexcept;
     // The file offset of entry `index` (sum of the lengths before it).
@@ -110,6 +141,8 @@ private:
     std::uint32_t m_crc = 0;       // the CRC field: as read by Open, or as the image needs it
     // True while the table describes a file on disk rather than the image.
     bool m_tableFromFile = false;
+    // True while the table describes blocks that SaveStreamed takes from a source.
+    bool m_streamed = false;
     host::IHostDocument* m_printerSettings = nullptr;
     host::IHostDocument* m_supplementary = nullptr;
     bool m_includeWebContents = true;

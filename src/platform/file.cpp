@@ -49,12 +49,16 @@ bool File::ReadFull(void* buffer, std::size_t count, std::size_t* got) noexcept 
 }
 
 SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count) {
+    return WriteFileAtomically(path, [&](File& f) { return f.Write(data, count); });
+}
+
+SaveResult WriteFileAtomically(std::u16string_view path, const std::function<bool(File&)>& write) {
     std::u16string temp(path);
     temp += u".tmp~";
     {
         File f = File::Create(temp, true);
         if (!f) return SaveResult::CreateFailed;
-        if (!f.Write(data, count)) {
+        if (!write(f)) {
             f.Close();
             RemoveFile(temp);
             return SaveResult::WriteFailed;

@@ -73,6 +73,9 @@ bool MoveReplacing(std::u16string_view from, std::u16string_view to);
 // replaces the target. 0 success, kCreateFailed, kWriteFailed.
 enum class SaveResult { Ok, CreateFailed, WriteFailed };
 SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count);
+// The same with the content written by `write` into the temporary file, for
+// content too large to hold at once; `write` returns false when it failed.
+SaveResult WriteFileAtomically(std::u16string_view path, const std::function<bool(File&)>& write);
 
 // Whole-file helpers for tools and tests.
 bool ReadWholeFile(std::u16string_view path, std::string* out);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "bak_fixture.h"
 #include "bakfile/bak_file_v2.h"
@@ -442,6 +444,93 @@ TEST_F(CompletedImageTest, SaveThenOpenGivesTheSameBlocks) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         ASSERT_EQ(back.ReadContentAt(static_cast<int>(i), out), bak::kOk);
         EXPECT_EQ(Str(out), blocks[i].bytes);
+    }
+}
+
+// A source that hands out the golden blocks in uneven pieces, or misbehaves.
+class PieceSource final : public BakBlockSource {
+public:
+    enum class Fault { None, ShortBlock, LongBlock, Refuses };
+    explicit PieceSource(Fault fault = Fault::None) : m_fault(fault) {}
+    int Copy(std::size_t index, BakBlockSink& sink) noexcept override {
+        std::string bytes = test::GoldenBlocks()[index].bytes;
+        if (index == 2 && m_fault == Fault::ShortBlock) bytes.pop_back();
+        if (index == 2 && m_fault == Fault::LongBlock) bytes.push_back('x');
+        if (index == 2 && m_fault == Fault::Refuses) return bak::kErrReadFailed;
+        for (std::size_t at = 0; at < bytes.size(); at += 5) {
+            if (!sink.Put(bytes.data() + at, std::min<std::size_t>(5, bytes.size() - at))) return bak::kOk;
+        }
+        return bak::kOk;
+    }
+
+private:
+    Fault m_fault;
+};
+
+TEST_F(CompletedImageTest, SaveStreamedWritesWhatSaveWrites) {
+    const auto blocks = test::GoldenBlocks();
+    CBakFileV2 held, streamed;
+    held.ClearImage();
+    streamed.ClearImage();
+    for (const auto& block : blocks) {
+        ASSERT_TRUE(held.AddBlock(block.kind, block.subId, ByteString(block.bytes)));
+        ASSERT_TRUE(streamed.AddStreamedBlock(block.kind, block.subId,
+                                              static_cast<std::uint32_t>(block.bytes.size())));
+    }
+    EXPECT_FALSE(streamed.AddBlock(1, 1, ByteString(std::string_view("x"))));  // no mixing
+    ASSERT_TRUE(held.CompleteImage("QN-T20VII", "30.01 QN/CMDS", "ANK"));
+    ASSERT_TRUE(streamed.CompleteImage("QN-T20VII", "30.01 QN/CMDS", "ANK"));
+    const std::u16string heldPath = m_dir.File(u"held.bak"), streamedPath = m_dir.File(u"streamed.bak");
+    ASSERT_EQ(held.Save(heldPath), bak::kOk);
+    PieceSource source;
+    ASSERT_EQ(streamed.SaveStreamed(streamedPath, source), bak::kOk);
+    EXPECT_EQ(streamed.Save(streamedPath), bak::kErrBadArgument);  // it holds no bytes to save
+    std::string a, b;
+    ASSERT_TRUE(platform::ReadWholeFile(heldPath, &a));
+    ASSERT_TRUE(platform::ReadWholeFile(streamedPath, &b));
+    EXPECT_EQ(a, b);
+
+    CBakFileV2 empty;
+    ASSERT_TRUE(empty.CompleteImage("M", "F", "L"));
+    ASSERT_EQ(empty.SaveStreamed(streamedPath, source), bak::kOk);
+    ASSERT_TRUE(platform::ReadWholeFile(streamedPath, &b));
+    EXPECT_EQ(b.substr(126), std::string(4, '\xFF'));  // the CRC of an empty data area
+}
+
+TEST_F(CompletedImageTest, AFailedSaveStreamedLeavesTheEarlierFileInPlace) {
+    struct Case {
+        const char* name;
+        PieceSource::Fault fault;
+        std::optional<platform::FileOp> failing;
+        int result;
+    } const cases[] = {
+        {"ShortBlock", PieceSource::Fault::ShortBlock, std::nullopt, bak::kErrBadArgument},
+        {"LongBlock", PieceSource::Fault::LongBlock, std::nullopt, bak::kErrBadArgument},
+        {"SourceRefuses", PieceSource::Fault::Refuses, std::nullopt, bak::kErrReadFailed},
+        {"WriteFails", PieceSource::Fault::None, platform::FileOp::Write, bak::kErrWriteFailed},
+        {"SeekFails", PieceSource::Fault::None, platform::FileOp::Seek, bak::kErrWriteFailed},
+        {"CreateFails", PieceSource::Fault::None, platform::FileOp::Create, bak::kErrDamagedFile},
+    };
+    const std::u16string path = m_dir.File(u"keep.bak");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::WriteWholeFile(path, "earlier"));
+        CBakFileV2 file;
+        for (const auto& block : test::GoldenBlocks()) {
+            ASSERT_TRUE(file.AddStreamedBlock(block.kind, block.subId,
+                                              static_cast<std::uint32_t>(block.bytes.size())));
+        }
+        ASSERT_TRUE(file.CompleteImage("M", "F", "L"));
+        if (c.failing) {
+            platform::SetFileFaultHook(
+                [&](platform::FileOp op, std::u16string_view) { return op == *c.failing; });
+        }
+        PieceSource source(c.fault);
+        EXPECT_EQ(file.SaveStreamed(path, source), c.result) << c.name;
+        platform::SetFileFaultHook(nullptr);
+        std::string now;
+        ASSERT_TRUE(platform::ReadWholeFile(path, &now));
+        EXPECT_EQ(now, "earlier") << c.name;
+        EXPECT_FALSE(platform::FileExists(path + u".tmp~")) << c.name;
     }
 }
 

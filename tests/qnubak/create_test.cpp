@@ -42,6 +42,24 @@ TEST(QnubakCreate, WritesTheBlocksOfEverySource) {
     EXPECT_EQ(RunQnubak({"verify", files.Path("out.BAK")}).exit, 0);
 }
 
+TEST(QnubakCreate, FileBlocksLargerThanAPieceAreCopiedWhole) {
+    Files files;
+    std::string big(700 * 1024 + 3, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+    files.Put("web.bin", big);
+    files.Put("empty.bin", "");
+    const std::string manifest = files.Put("backup.json", R"({"date": "03/15/2024 10:30", "model": "QN-P40VI",
+        "firmware": "1.02", "language": "EN", "blocks": [
+            {"kind": 5, "subId": 2, "file": "web.bin"},
+            {"kind": 3, "subId": 0, "file": "empty.bin"},
+            {"kind": 6, "subId": 1, "hex": "31 32"}]})");
+    ToolResult r = RunQnubak({"create", manifest, "-o", files.Path("out.BAK")});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    V2File expected;
+    expected.blocks = {{5, 2, big, {}}, {3, 0, "", {}}, {6, 1, "12", {}}};
+    EXPECT_TRUE(files.Read("out.BAK") == expected.Build());
+}
+
 TEST(QnubakCreate, TextsFillTheirFieldsUpToTheLimit) {
     Files files;
     const std::string model(30, 'M'), firmware(29, 'F'), language(29, 'L');
@@ -110,11 +128,16 @@ TEST(QnubakCreate, RefusesManifestsThatAreNotValid) {
          "\"blocks[0].size\" is not a member of a block"},
         {R"({"blocks": [{"kind": 1, "subId": 1, "file": "missing.zkf"}]})", 2, "missing.zkf: no such file"},
         {R"({"blocks": [{"kind": 4, "subId": 2, "jsonFile": "bad.json"}]})", 1, "bad.json: not valid JSON"},
+        {"{\"blocks\": [{\"kind\": 4, \"subId\": 2, \"json\": " + NestedObjects(100'000) + "}]}", 1,
+         "not valid JSON (nested too deeply)"},
+        {R"({"blocks": [{"kind": 4, "subId": 2, "jsonFile": "deep.json"}]})", 1,
+         "deep.json: not valid JSON (nested too deeply)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.manifest);
+        SCOPED_TRACE(c.manifest.substr(0, 80));
         Files files;
         files.Put("bad.json", "{\"a\": }");
+        files.Put("deep.json", NestedObjects(100'000));
         const std::string earlier = files.Put("out.BAK", "earlier");
         ToolResult r = RunQnubak({"create", files.Put("m.json", c.manifest), "-o", earlier});
         EXPECT_EQ(r.exit, c.exit);

@@ -10,6 +10,8 @@
 namespace qnu::test {
 namespace {
 
+using namespace std::string_literals;
+
 V2File WithSettings(std::string_view json) {
     V2File f = GoldenV2();
     f.blocks[1].bytes = SettingsCommand(json);
@@ -47,6 +49,40 @@ TEST(QnubakDiff, ReportsJsonChangesByPath) {
                          "  same           A5    B5  kind 6 sub-id 1, 6 bytes\n"
                          "  only in B       -    B6  kind 5 sub-id 1 Certificate, 10 bytes\n"
                          "The contents differ: 1 changed, 0 only in A, 1 only in B.\n");
+}
+
+TEST(QnubakDiff, FindsTheFirstDifferenceAcrossPieces) {
+    std::string big(700 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 1000);
+    auto flipped = [&](std::size_t at) {
+        std::string b = big;
+        b[at] ^= 0x40;
+        return b;
+    };
+    struct Case {
+        std::string b;
+        const char* line;  // the block's line in the report, after its label
+    } const cases[] = {
+        {flipped(0), "716800 bytes, first difference at byte 0\n"},
+        {flipped(262143), "716800 bytes, first difference at byte 262143\n"},
+        {flipped(262144), "716800 bytes, first difference at byte 262144\n"},
+        {flipped(big.size() - 1), "716800 bytes, first difference at byte 716799\n"},
+        {big.substr(0, 600000), "716800 -> 600000 bytes, first difference at byte 600000\n"},
+        {big + "x", "716800 -> 716801 bytes, first difference at byte 716800\n"},
+        {big, "716800 bytes\n"},
+    };
+    Files files;
+    V2File a = GoldenV2();
+    a.blocks.push_back({5, 2, big, {}});
+    const std::string pathA = files.Put("a.BAK", a.Build());
+    for (const Case& c : cases) {
+        V2File b = GoldenV2();
+        b.blocks.push_back({5, 2, c.b, {}});
+        ToolResult r = RunQnubak({"diff", pathA, files.Put("b.BAK", b.Build())});
+        EXPECT_EQ(r.exit, c.b == big ? 0 : 1) << c.line;
+        EXPECT_NE(r.out.find("A6    B6  kind 5 sub-id 2 Web Contents, "s + c.line), std::string::npos)
+            << c.line << r.out;
+    }
 }
 
 TEST(QnubakDiff, JsonReportLists) {
@@ -120,6 +156,20 @@ TEST(QnubakDiff, JsonReportStaysValidUtf8) {
     EXPECT_NE(r.out.find("\"a\": \"caf\xC3\xA9\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"b\": \"caf\\uFFFD\""), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\xFF'), std::string::npos);
+}
+
+TEST(QnubakDiff, SettingsNestedTooDeeplyAreComparedAsBytes) {
+    Files files;
+    const std::string a = files.Put("a.BAK", WithSettings(NestedObjects(100'000)).Build());
+    const std::string b = files.Put("b.BAK", WithSettings(NestedObjects(99'999)).Build());
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {"diff", a, b};
+        if (json) args.insert(args.begin() + 1, "--json");
+        ToolResult r = RunQnubak(args);
+        EXPECT_EQ(r.exit, 1) << r.err;
+        EXPECT_NE(r.out.find(json ? "\"firstDifference\": " : "first difference at byte"), std::string::npos)
+            << r.out;
+    }
 }
 
 TEST(QnubakDiff, ComparesVersion1FilesByPublicType) {

@@ -105,6 +105,21 @@ TEST(QnubakExtract, WritesToAFileWithOutput) {
     EXPECT_NE(nowhere.err.find("cannot create the file"), std::string::npos) << nowhere.err;
 }
 
+TEST(QnubakExtract, BlocksLargerThanAPieceComeOutWhole) {
+    Files files;
+    std::string big(600 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + i / 8192);
+    V2File f = GoldenV2();
+    f.blocks.insert(f.blocks.begin() + 1, {5, 2, big, {}});
+    const std::string bak = files.Put("a.BAK", f.Build());
+    ToolResult out = RunQnubak({"extract", bak, "--kind", "5", "--sub-id", "2"});
+    EXPECT_EQ(out.exit, 0) << out.err;
+    EXPECT_TRUE(out.out == big);
+    ToolResult file = RunQnubak({"extract", bak, "--index", "1", "-o", files.Path("web.bin")});
+    EXPECT_EQ(file.exit, 0) << file.err;
+    EXPECT_TRUE(files.Read("web.bin") == big);
+}
+
 TEST(QnubakExtract, JsonSettingsCommandsArePrettyPrinted) {
     Files files;
     const std::string bak = files.Put("a.BAK", GoldenV2().Build());
@@ -144,6 +159,7 @@ TEST(QnubakExtract, JsonRefusesWhatIsNotASettingsCommand) {
         {"nested too deeply", SettingsCommand(std::string(5000, '[') + std::string(5000, ']')),
          "not valid JSON"},
         {"a number out of range", SettingsCommand("{\"a\":1e999}"), "a number is out of range"},
+        {"objects nested a million deep", SettingsCommand(NestedObjects(1'000'000)), "nested too deeply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,12 +2,15 @@
 
 #include "bak_inspect.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace qnu::qnubak {
 
 ModuleFile::Opened ModuleFile::Open(std::u16string_view path, std::string* why) {
     m_file = nullptr;
     m_object = nullptr;
+    m_spans.clear();
+    m_reader.reset();
     {
         // The manager tells no reasons; an unreadable file is an I/O error, not a damaged one.
         platform::File probe = platform::File::OpenRead(path);
@@ -28,7 +31,13 @@ ModuleFile::Opened ModuleFile::Open(std::u16string_view path, std::string* why) 
     const CBakFileV2* v2 = m_manager.V2();
     const bool isV1 = v1 && (m_file == v1 || (!m_file && v2 && v2->Version() == 1));
     m_object = isV1 ? static_cast<const CBakFile*>(v1) : v2;
-    return m_file ? Opened::Yes : Opened::No;
+    if (!m_file) return Opened::No;
+    if (m_object == v1) {
+        m_spans = {v1->LogoSpan(), v1->SettingsSpan()};
+    } else {
+        m_spans = v2->BlockSpans();
+    }
+    return Opened::Yes;
 }
 
 const CBakFile* ModuleFile::Object() const {
@@ -59,31 +68,117 @@ ModuleFile::Entry ModuleFile::EntryAt(std::uint32_t index) const {
     return e;
 }
 
+BakBlockReader& ModuleFile::Reader() {
+    if (!m_reader) m_reader.emplace(*m_object);
+    return *m_reader;
+}
+
+int ModuleFile::CheckAt(std::uint32_t index) {
+    if (!m_file || index >= BlockCount()) return bak::kErrNotSupported;
+    if (!EntryAt(index).present) return bak::kErrContentAbsent;
+    return Reader().Check(m_spans[index]);
+}
+
 int ModuleFile::ReadAt(std::uint32_t index, ByteString* out) {
     out->clear();
-    if (!m_file || index >= BlockCount()) return bak::kErrNotSupported;
-    if (m_object == m_manager.V1()) {
-        return m_file->ReadContent(index == 0 ? bak::kTypeLogo : bak::kTypePrinterSettings, bak::kAnySubId,
-                                   *out);
+    const int checked = CheckAt(index);
+    if (checked != bak::kOk) return checked;
+    return Reader().Read(m_spans[index], *out);
+}
+
+int ModuleFile::ReadPieceAt(std::uint32_t index, std::uint64_t offset, void* buffer, std::size_t count) {
+    const int checked = CheckAt(index);
+    if (checked != bak::kOk) return checked;
+    if (offset > m_spans[index].m_length || count > m_spans[index].m_length - offset) {
+        return bak::kErrBadArgument;
     }
-    return m_manager.V2()->ReadContentAt(static_cast<int>(index), *out);
+    return Reader().ReadPiece(m_spans[index].m_offset + offset, buffer, count);
+}
+
+int ModuleFile::Find(int kind, int subId, std::uint32_t* index) const {
+    if (!m_file) return bak::kErrNotSupported;
+    for (std::uint32_t i = 0; i < BlockCount(); ++i) {
+        const Entry e = EntryAt(i);
+        const bool match = e.kind >= 0 ? e.kind == kind && (subId == bak::kAnySubId || e.subId == subId)
+                                       : e.publicType == kind;
+        if (match) {
+            *index = i;
+            return bak::kOk;
+        }
+    }
+    return bak::kErrNotSupported;
 }
 
 int ModuleFile::Read(int kind, int subId, ByteString* out) {
     out->clear();
-    if (!m_file) return bak::kErrNotSupported;
-    return m_file->ReadContent(kind, subId, *out);
+    std::uint32_t index = 0;
+    const int found = Find(kind, subId, &index);
+    return found == bak::kOk ? ReadAt(index, out) : found;
 }
 
 std::string ModuleFile::Model() const {
     return m_object ? m_object->HeaderText(bak::kFieldModel) : std::string();
 }
 
-int SaveVersion2(std::u16string_view path, const NewHeader& header, const std::vector<NewBlock>& blocks) {
+namespace {
+
+// The blocks of a new file, each from its bytes or its file in pieces.
+class NewBlockSource final : public BakBlockSource {
+public:
+    NewBlockSource(const std::vector<NewBlock>& blocks, std::string* why) : m_blocks(blocks), m_why(why) {}
+
+    int Copy(std::size_t index, BakBlockSink& sink) noexcept override {
+        const NewBlock& block = m_blocks[index];
+        if (block.file.empty()) {
+            return sink.Put(block.bytes.data(), block.bytes.size()) ? bak::kOk : bak::kErrWriteFailed;
+        }
+        try {
+            platform::File file = platform::File::OpenRead(block.file);
+            if (!file) return Fail(block, "cannot open the file");
+            std::vector<char> piece(kCopyPiece);
+            std::uint64_t done = 0;
+            for (;;) {
+                std::size_t got = 0;
+                if (!file.Read(piece.data(), piece.size(), &got)) return Fail(block, "cannot read the file");
+                if (got == 0) break;
+                done += got;
+                if (done > block.length) break;
+                if (!sink.Put(piece.data(), got)) return bak::kErrWriteFailed;
+            }
+            if (done != block.length) return Fail(block, "the file changed while it was copied");
+            return bak::kOk;
+        } catch (...) {
+            return Fail(block, "out of memory");
+        }
+    }
+
+private:
+    static constexpr std::size_t kCopyPiece = 256 * 1024;
+
+    int Fail(const NewBlock& block, const char* what) noexcept {
+        try {
+            *m_why = WideToUtf8(block.file) + ": " + what;
+        } catch (...) {
+        }
+        return bak::kErrReadFailed;
+    }
+
+    const std::vector<NewBlock>& m_blocks;
+    std::string* m_why;
+};
+
+}  // namespace
+
+int SaveVersion2(std::u16string_view path, const NewHeader& header, const std::vector<NewBlock>& blocks,
+                 std::string* why) {
     CBakFileV2 file;
     file.ClearImage();
     for (const NewBlock& b : blocks) {
-        if (!file.AddBlock(b.kind, b.subId, ByteString(b.bytes))) return bak::kErrBadArgument;
+        const std::uint64_t length = b.file.empty() ? b.bytes.size() : b.length;
+        if (length > 0xFFFFFFFFu ||
+            !file.AddStreamedBlock(b.kind, b.subId, static_cast<std::uint32_t>(length))) {
+            return bak::kErrBadArgument;
+        }
     }
     if (!file.CompleteImage(header.model, header.firmware, header.language)) return bak::kErrBadArgument;
     // The backup stamps the time of the backup; a manifest may name its own.
@@ -91,7 +186,8 @@ int SaveVersion2(std::u16string_view path, const NewHeader& header, const std::v
         int code = file.SetHeaderField(bak::kFieldDate, 0, ByteString(header.date));
         if (code != bak::kOk) return code;
     }
-    return file.Save(path);
+    NewBlockSource source(blocks, why);
+    return file.SaveStreamed(path, source);
 }
 
 std::string BakCodeText(int code) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ public:
     const CBakFileV2* V2() const { return m_manager.V2(); }
 
     bool IsOpen() const { return m_file != nullptr; }
+    // The manager of the last Open, which knows why a file did not open.
+    const CBakFileManager& Manager() const { return m_manager; }
 
     // The rest needs a file that opened.
     int Version() const { return m_file ? m_object->Version() : 0; }
@@ -46,24 +49,43 @@ public:
     };
     // The table entry of block `index` (< BlockCount()).
     Entry EntryAt(std::uint32_t index) const;
+    // Blocks are read as ReadContentAt and ReadContent read them, with their
+    // codes, but through one handle on the file, opened at the first read and
+    // closed with this object.
     // Block `index` in table order (version 1: 0 logo data, 1 printer settings).
     [[nodiscard]] int ReadAt(std::uint32_t index, ByteString* out);
     // As ReadContent takes them: the stored kind byte (version 2) or the
-    // public type (version 1), and a sub-id or -1 for any.
+    // public type (version 1), and a sub-id or -1 for any. Sets `*index` to
+    // the block found.
+    [[nodiscard]] int Find(int kind, int subId, std::uint32_t* index) const;
     [[nodiscard]] int Read(int kind, int subId, ByteString* out);
+    // Whether block `index` can be read in full (0), or the code a read gives
+    // before reading anything.
+    [[nodiscard]] int CheckAt(std::uint32_t index);
+    // `count` bytes of block `index` from `offset` in the block; 0 or the
+    // code of a read.
+    [[nodiscard]] int ReadPieceAt(std::uint32_t index, std::uint64_t offset, void* buffer, std::size_t count);
     // Header field 3, up to its first zero byte.
     std::string Model() const;
 
 private:
+    BakBlockReader& Reader();
+
     CBakFileManager m_manager;
     IBakFile* m_file = nullptr;
     const CBakFile* m_object = nullptr;
+    std::vector<BakBlockSpan> m_spans;  // of every block, in table order
+    std::optional<BakBlockReader> m_reader;
 };
 
 struct NewBlock {
     std::uint8_t kind = 0;
     std::uint8_t subId = 0;
     std::string bytes;
+    // When not empty: the block is this file's content instead, of `length`
+    // bytes (copied in pieces when the file is written).
+    std::u16string file;
+    std::uint64_t length = 0;
 };
 
 // Header texts of a new file; each fits its field (checked by the caller).
@@ -75,8 +97,10 @@ struct NewHeader {
 inline constexpr std::size_t kMaxNewBlocks = kBakMaxEntries - 1;
 
 // Writes a version-2 file with the version-2 file class; 0 or its code.
+// -3 when a block's file cannot be read or is no longer `length` bytes
+// long (`why` says which and why).
 [[nodiscard]] int SaveVersion2(std::u16string_view path, const NewHeader& header,
-                               const std::vector<NewBlock>& blocks);
+                               const std::vector<NewBlock>& blocks, std::string* why);
 
 // A one-line reason for a code of the file classes.
 std::string BakCodeText(int code);

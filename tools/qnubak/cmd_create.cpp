@@ -143,13 +143,30 @@ private:
         return true;
     }
 
-    bool ReadNamedFile(const std::string& where, const std::string& name, std::string* bytes) {
-        std::string path = name;
+    std::string PathOf(const std::string& name) const {
         bool absolute =
             !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
-        if (!absolute && !m_folder.empty()) path = m_folder + "/" + name;
+        return !absolute && !m_folder.empty() ? m_folder + "/" + name : name;
+    }
+
+    bool ReadNamedFile(const std::string& where, const std::string& name, std::string* bytes) {
+        const std::string path = PathOf(name);
         if (!platform::ReadWholeFile(PathArgument(path), bytes)) {
             return Refuse(where, path + ": " + ReadProblem(PathArgument(path), "cannot read the file"), true);
+        }
+        return true;
+    }
+
+    // A block whose bytes are a file's: only its size is taken now; the bytes
+    // are copied in pieces when the file is written.
+    bool NameFile(const std::string& where, const std::string& name, NewBlock* block) {
+        const std::string path = PathOf(name);
+        block->file = PathArgument(path);
+        platform::File file = platform::File::OpenRead(block->file);
+        std::size_t got = 0;
+        char byte = 0;
+        if (!file || !file.Size(&block->length) || !file.Read(&byte, block->length ? 1 : 0, &got)) {
+            return Refuse(where, path + ": " + ReadProblem(block->file, "cannot read the file"), true);
         }
         return true;
     }
@@ -166,7 +183,7 @@ private:
             } else if (name == "file") {
                 ++sources;
                 if (!value.is<std::string>()) return Refuse(at, "is not a file name");
-                if (!ReadNamedFile(at, value.get<std::string>(), &block->bytes)) return false;
+                if (!NameFile(at, value.get<std::string>(), block)) return false;
             } else if (name == "json") {
                 ++sources;
                 if (!value.is<picojson::object>()) return Refuse(at, "is not a JSON object");
@@ -193,7 +210,7 @@ private:
         if (subId < 0) return Refuse(where, "has no \"subId\"");
         if (sources != 1)
             return Refuse(where, "needs exactly one of \"file\", \"json\", \"jsonFile\", \"hex\"");
-        if (block->bytes.size() > 0xFFFFFFFFu)
+        if ((block->file.empty() ? block->bytes.size() : block->length) > 0xFFFFFFFFu)
             return Refuse(where, "is longer than 4 GiB - 1, the most a block holds");
         block->kind = static_cast<std::uint8_t>(kind);
         block->subId = static_cast<std::uint8_t>(subId);
@@ -233,10 +250,13 @@ int RunCreate(const CreateOptions& options) {
         return r.io ? kExitError : kExitNo;
     }
     if (blocks.empty()) Message("warning: the file has no blocks; the module does not open such a file");
-    int code = SaveVersion2(PathArgument(options.output), header, blocks);
+    std::string sourceProblem;
+    int code = SaveVersion2(PathArgument(options.output), header, blocks, &sourceProblem);
     if (code != bak::kOk) {
-        Message(options.output + ": " +
-                (code == bak::kErrWriteFailed ? "cannot write the file" : "cannot create the file"));
+        Message(code == bak::kErrReadFailed ? sourceProblem
+                                            : options.output + ": " +
+                                                  (code == bak::kErrWriteFailed ? "cannot write the file"
+                                                                                : "cannot create the file"));
         return kExitError;
     }
     return kExitOk;

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "bak_access.h"
 #include "bak_inspect.h"
@@ -116,16 +118,88 @@ bool JsonOf(const ByteString& block, picojson::value* json) {
     return SettingsCommandText(block.view(), &text, &why) && ParseJson(text, json, &why);
 }
 
+// Says on standard error that a block cannot be read.
+void CannotRead(const Side& side, std::uint32_t index, int code) {
+    Message(side.file + ": block " + std::to_string(index) + " cannot be read: " +
+            (code == bak::kErrBadArgument ? std::string("the file ends before the block does")
+                                          : BakCodeText(code)));
+}
+
+// Compares the two blocks piece by piece up to the first byte that differs.
 // False (with a message) when a block cannot be read.
+bool CompareStreamed(Side& a, Side& b, BlockPair* pair) {
+    std::vector<std::uint8_t> pieceA(kStreamPiece), pieceB(kStreamPiece);
+    const std::uint64_t common = std::min(pair->lengthA, pair->lengthB);
+    for (std::uint64_t done = 0; done < common;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(common - done, kStreamPiece));
+        for (auto [side, index, piece] :
+             {std::tuple{&a, *pair->indexA, &pieceA}, std::tuple{&b, *pair->indexB, &pieceB}}) {
+            const int code = side->module.ReadPieceAt(index, done, piece->data(), n);
+            if (code != bak::kOk) {
+                CannotRead(*side, index, code);
+                return false;
+            }
+        }
+        const auto da =
+            std::mismatch(pieceA.begin(), pieceA.begin() + static_cast<std::ptrdiff_t>(n), pieceB.begin())
+                .first;
+        if (da != pieceA.begin() + static_cast<std::ptrdiff_t>(n)) {
+            pair->status = Status::Changed;
+            pair->firstDifference = done + static_cast<std::uint64_t>(da - pieceA.begin());
+            return true;
+        }
+        done += n;
+    }
+    if (pair->lengthA != pair->lengthB) {
+        pair->status = Status::Changed;
+        pair->firstDifference = common;
+    } else {
+        pair->status = Status::Same;
+    }
+    return true;
+}
+
+// Whether the block is framed as a JSON settings command, from its first
+// bytes and its length. False with `*code` 0 when it is not, or with the
+// read's code.
+bool Framed(Side& side, std::uint32_t index, std::uint32_t length, int* code) {
+    *code = bak::kOk;
+    char head[kSettingsCommandHeader];
+    const std::size_t n = std::min<std::size_t>(length, sizeof head);
+    *code = side.module.ReadPieceAt(index, 0, head, n);
+    std::string why;
+    return *code == bak::kOk && FramedAsSettingsCommand(std::string_view(head, n), length, &why);
+}
+
+// False (with a message) when a block cannot be read. Only blocks that are
+// both JSON settings commands are read whole (their JSON is compared); any
+// other pair is compared in pieces.
 bool ComparePair(Side& a, Side& b, BlockPair* pair) {
+    for (auto [side, index] : {std::pair{&a, *pair->indexA}, std::pair{&b, *pair->indexB}}) {
+        const int code = side->module.CheckAt(index);
+        if (code != bak::kOk) {
+            CannotRead(*side, index, code);
+            return false;
+        }
+    }
+    int codeA = bak::kOk, codeB = bak::kOk;
+    const bool framedA = Framed(a, *pair->indexA, pair->lengthA, &codeA);
+    const bool framedB = framedA && Framed(b, *pair->indexB, pair->lengthB, &codeB);
+    for (auto [side, index, code] :
+         {std::tuple{&a, *pair->indexA, codeA}, std::tuple{&b, *pair->indexB, codeB}}) {
+        if (code != bak::kOk) {
+            CannotRead(*side, index, code);
+            return false;
+        }
+    }
+    if (!framedA || !framedB) return CompareStreamed(a, b, pair);
+
     ByteString bytesA, bytesB;
     for (auto [side, index, bytes] :
          {std::tuple{&a, *pair->indexA, &bytesA}, std::tuple{&b, *pair->indexB, &bytesB}}) {
         int code = side->module.ReadAt(index, bytes);
         if (code != bak::kOk) {
-            Message(side->file + ": block " + std::to_string(index) + " cannot be read: " +
-                    (code == bak::kErrBadArgument ? std::string("the file ends before the block does")
-                                                  : BakCodeText(code)));
+            CannotRead(*side, index, code);
             return false;
         }
     }

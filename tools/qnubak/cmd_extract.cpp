@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include "bak_access.h"
 #include "commands.h"
 #include "console.h"
@@ -15,6 +18,28 @@ std::string Describe(const ExtractOptions& o) {
     return text;
 }
 
+// Copies the block to the output in pieces, through the one handle the
+// module file reads with.
+bool Stream(ModuleFile& module, std::uint32_t index, const ExtractOptions& options) {
+    return WriteResultInPieces(options.output, [&](const PutPiece& put) {
+        std::vector<char> piece(kStreamPiece);
+        const std::uint64_t length = module.EntryAt(index).length;
+        for (std::uint64_t done = 0; done < length;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, piece.size()));
+            const int code = module.ReadPieceAt(index, done, piece.data(), n);
+            if (code != bak::kOk) {
+                Message(options.file + ": " + Describe(options) + ": " +
+                        (code == bak::kErrBadArgument ? std::string("the file ends before the block does")
+                                                      : BakCodeText(code)));
+                return false;
+            }
+            if (!put(std::string_view(piece.data(), n))) return false;
+            done += n;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 int RunExtract(const ExtractOptions& options) {
@@ -27,9 +52,11 @@ int RunExtract(const ExtractOptions& options) {
         case OpenOutcome::CannotRead:
             return kExitError;
     }
+    std::uint32_t index = static_cast<std::uint32_t>(options.index);
+    int code = options.byIndex ? module.CheckAt(index) : module.Find(options.kind, options.subId, &index);
+    if (code == bak::kOk && !options.byIndex) code = module.CheckAt(index);
     ByteString block;
-    int code = options.byIndex ? module.ReadAt(static_cast<std::uint32_t>(options.index), &block)
-                               : module.Read(options.kind, options.subId, &block);
+    if (code == bak::kOk && options.json) code = module.ReadAt(index, &block);
     if (code != bak::kOk) {
         std::string reason;
         switch (code) {
@@ -57,7 +84,7 @@ int RunExtract(const ExtractOptions& options) {
         Message(options.file + ": " + Describe(options) + ": " + reason);
         return code == bak::kErrReadFailed || code == bak::kErrDamagedFile ? kExitError : kExitNo;
     }
-    if (!options.json) return WriteResult(options.output, block.view()) ? kExitOk : kExitError;
+    if (!options.json) return Stream(module, index, options) ? kExitOk : kExitError;
 
     std::string_view text;
     std::string why;

@@ -1,6 +1,6 @@
 #include "settings_json.h"
 
-#include <exception>
+#include "device/json_parse.h"
 
 namespace qnu::qnubak {
 
@@ -10,57 +10,12 @@ constexpr unsigned char kPrefix[3] = {0x1D, 0x38, 0x49};
 constexpr unsigned char kFunction = 0x32;
 constexpr unsigned char kParameter = 0x00;
 
-std::string ChildPath(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + "/" + name;
-}
-
-void Diff(const std::string& path, const picojson::value& a, const picojson::value& b,
-          std::vector<JsonChange>* out) {
-    using Kind = JsonChange::Kind;
-    if (a.is<picojson::object>() && b.is<picojson::object>()) {
-        const auto& oa = a.get<picojson::object>();
-        const auto& ob = b.get<picojson::object>();
-        auto ia = oa.begin();
-        auto ib = ob.begin();
-        while (ia != oa.end() || ib != ob.end()) {
-            if (ib == ob.end() || (ia != oa.end() && ia->first < ib->first)) {
-                out->push_back({Kind::Removed, ChildPath(path, ia->first), ia->second, {}});
-                ++ia;
-            } else if (ia == oa.end() || ib->first < ia->first) {
-                out->push_back({Kind::Added, ChildPath(path, ib->first), {}, ib->second});
-                ++ib;
-            } else {
-                Diff(ChildPath(path, ia->first), ia->second, ib->second, out);
-                ++ia;
-                ++ib;
-            }
-        }
-        return;
-    }
-    if (a.is<picojson::array>() && b.is<picojson::array>()) {
-        const auto& aa = a.get<picojson::array>();
-        const auto& ab = b.get<picojson::array>();
-        for (std::size_t i = 0; i < aa.size() || i < ab.size(); ++i) {
-            std::string element = path + "[" + std::to_string(i) + "]";
-            if (i >= ab.size()) {
-                out->push_back({Kind::Removed, element, aa[i], {}});
-            } else if (i >= aa.size()) {
-                out->push_back({Kind::Added, element, {}, ab[i]});
-            } else {
-                Diff(element, aa[i], ab[i], out);
-            }
-        }
-        return;
-    }
-    if (!(a == b)) out->push_back({Kind::Changed, path, a, b});
-}
-
 }  // namespace
 
-bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(block[i]); };
-    if (block.size() < kSettingsCommandHeader || byte(0) != kPrefix[0] || byte(1) != kPrefix[1] ||
-        byte(2) != kPrefix[2]) {
+bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, std::string* why) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (blockLength < kSettingsCommandHeader || head.size() < kSettingsCommandHeader ||
+        byte(0) != kPrefix[0] || byte(1) != kPrefix[1] || byte(2) != kPrefix[2]) {
         *why = "it does not begin with a long-form device command (1D 38 49)";
         return false;
     }
@@ -69,11 +24,16 @@ bool SettingsCommandText(std::string_view block, std::string_view* text, std::st
         return false;
     }
     std::uint64_t length = byte(3) | (byte(4) << 8) | (byte(5) << 16) | (std::uint64_t{byte(6)} << 24);
-    if (length != block.size() - 7) {
+    if (length != blockLength - 7) {
         *why = "its length field says " + std::to_string(length) + " bytes follow it, but " +
-               std::to_string(block.size() - 7) + " do";
+               std::to_string(blockLength - 7) + " do";
         return false;
     }
+    return true;
+}
+
+bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why) {
+    if (!FramedAsSettingsCommand(block.substr(0, kSettingsCommandHeader), block.size(), why)) return false;
     *text = block.substr(kSettingsCommandHeader);
     return true;
 }
@@ -90,19 +50,13 @@ std::string MakeSettingsCommand(std::string_view text) {
 
 bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     std::string error;
-    const char* end = text.data() + text.size();
-    const char* stop = nullptr;
-    try {
-        stop = picojson::parse(*out, text.data(), end, &error);
-    } catch (const std::exception&) {
-        // picojson refuses numbers outside the range of a double by throwing.
-        error = "a number is out of range";
-    }
-    if (error.empty()) {
-        for (; stop != end; ++stop) {
-            if (*stop != ' ' && *stop != '\t' && *stop != '\r' && *stop != '\n' && *stop != '\0') {
-                *why = "not valid JSON: something follows the value at byte " +
-                       std::to_string(stop - text.data());
+    std::size_t consumed = 0;
+    if (device::ParseJsonValue(text, *out, &error, &consumed)) {
+        for (std::size_t i = consumed; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0') {
+                *why = "not valid JSON: something follows the value at byte " + std::to_string(i);
+                *out = picojson::value();
                 return false;
             }
         }
@@ -111,7 +65,6 @@ bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     // picojson quotes the rest of the input after "near:"; keep the message short.
     if (auto near = error.find(" near:"); near != std::string::npos) error.resize(near);
     *why = "not valid JSON (" + error + ")";
-    *out = picojson::value();
     return false;
 }
 
@@ -121,12 +74,6 @@ std::string PrettyJson(const picojson::value& value) {
 
 std::string CompactJson(const picojson::value& value) {
     return value.serialize(false);
-}
-
-std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {
-    std::vector<JsonChange> changes;
-    Diff("", a, b, &changes);
-    return changes;
 }
 
 }  // namespace qnu::qnubak

@@ -2,7 +2,9 @@
 
 #include "bak_inspect.h"
 #include "console.h"
+#include "json_out.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace qnu::qnubak {
 
@@ -10,6 +12,19 @@ std::string ReadProblem(std::u16string_view path, const std::string& why) {
     if (platform::DirectoryExists(path)) return "is a folder, not a file";
     if (!platform::FileExists(path)) return "no such file";
     return why;
+}
+
+std::string RefusalSentence(const ui::RestoreFileCheck& check) {
+    // A manager without a language file: the built-in English texts.
+    const lang::CLangResMgr english;
+    // The models in it come from the file and the command line.
+    return Printable(WideToUtf8(ui::RefusalText(english, check)));
+}
+
+std::string RefusalSentence(ui::RestoreRefusal refusal) {
+    ui::RestoreFileCheck check;
+    check.refusal = refusal;
+    return RefusalSentence(check);
 }
 
 OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module) {
@@ -29,19 +44,36 @@ OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module) {
 }
 
 bool WriteResult(const std::string& output, std::string_view bytes) {
+    return WriteResultInPieces(output, [&](const PutPiece& put) { return put(bytes); });
+}
+
+bool WriteResultInPieces(const std::string& output, const std::function<bool(const PutPiece&)>& produce) {
     if (output.empty()) {
-        if (WriteStandardOutput(bytes)) return true;
-        Message("cannot write to standard output");
-        return false;
+        return produce([](std::string_view bytes) {
+            if (WriteStandardOutput(bytes)) return true;
+            Message("cannot write to standard output");
+            return false;
+        });
     }
-    switch (platform::WriteFileAtomically(PathArgument(output), bytes.data(), bytes.size())) {
+    bool produced = true;
+    bool written = true;
+    const platform::SaveResult saved =
+        platform::WriteFileAtomically(PathArgument(output), [&](platform::File& f) {
+            produced = produce([&](std::string_view bytes) {
+                written = f.Write(bytes.data(), bytes.size());
+                return written;
+            });
+            return produced;
+        });
+    switch (saved) {
         case platform::SaveResult::Ok:
             return true;
         case platform::SaveResult::CreateFailed:
             Message(output + ": cannot create the file");
             return false;
         default:
-            Message(output + ": cannot write the file");
+            // A failure of the producer's own has been told already.
+            if (!written) Message(output + ": cannot write the file");
             return false;
     }
 }
