@@ -13,7 +13,18 @@
 //   static_assert pins every documented offset. Native builds share the
 //   declarations (pointers are wider there; only our own fakes see them).
 // - Values are 32-bit little-endian; texts are NUL-terminated UTF-16 unless
-//   narrow (char).
+//   narrow (char). An input text is passed as its address; an out wide text
+//   as the address of the module's HostString.
+// - Every argument is one 4-byte word, and the module passes exactly the
+//   arguments of each operation's list, so a host's operation removes what
+//   the module pushed. Results are 32-bit in EAX; true/false results are
+//   read as one byte (AL), which a host's 32-bit 1 or 0 also gives. Where the
+//   host's answer is not relied on, the operation is declared without a
+//   result or its result is discarded at every call.
+// - Plain entry points (the engine's after its table pointer, a sibling
+//   module's FORMVIEWDLL_CallFunction) are stdcall, the callee removing the
+//   arguments: the convention of this module's own exports. For the engine's
+//   entry points the interface gives none; that is the assumption made here.
 #pragma once
 
 #include <cstddef>
@@ -184,7 +195,7 @@ struct HostString {
 class IMessageBoxService {
 public:
     virtual void Reserved0() = 0;
-    // Returns the button: kAnswerYes, kAnswerNo, or 1 (OK).
+    // 1 (owner, kind, text, 0): the button, kAnswerYes, kAnswerNo, or 1 (OK).
     virtual int Show(WindowHandle owner, std::uint32_t kind, const char16_t* text, std::intptr_t reserved) = 0;
 };
 
@@ -193,9 +204,10 @@ class IHostDocument;
 class IDocumentProvider {
 public:
     virtual void Reserved0() = 0;
-    // 0 success; kind 1 printer-settings document, kind 3 supplementary document.
+    // 1 (kind, out document): 0 success; kind 1 printer-settings document,
+    // kind 3 supplementary document.
     virtual int GetDocument(int kind, IHostDocument** document) = 0;
-    virtual void ReleaseDocument(int kind) = 0;
+    virtual void ReleaseDocument(int kind) = 0;  // 2 (kind)
 };
 inline constexpr int kDocumentPrinterSettings = 1;
 inline constexpr int kDocumentSupplementary = 3;
@@ -227,11 +239,13 @@ inline constexpr int kFolderModuleSettings = 1;
 class ICapabilityReader {
 public:
     virtual void Reserved0() = 0;
-    // True when the printer has the capability at `path`, with its text.
+    // 1 (narrow path, buffer, 256, 0, 0): true when the printer has the
+    // capability at `path`, with its text.
     virtual bool HasCapability(const char* path, char* buffer, std::uint32_t capacity, std::intptr_t reserved1,
                                std::intptr_t reserved2) = 0;
     virtual void Reserved2() = 0;
-    // The printer's model name (which = 1).
+    // 3 (1, wide buffer, 256, 0, 0) and 4 (1, narrow buffer, 256, 0, 0): the
+    // printer's model name.
     virtual bool GetModelNameWide(int which, char16_t* buffer, std::uint32_t capacity, std::intptr_t reserved1,
                                   std::intptr_t reserved2) = 0;
     virtual bool GetModelNameNarrow(int which, char* buffer, std::uint32_t capacity, std::intptr_t reserved1,
@@ -308,7 +322,7 @@ enum EngineStatus : std::uint32_t {
 };
 
 // Entry points after the table pointer: the reconnect steps, the pre-restore
-// step and the probe; each returns 0 for success.
+// step and the probe; each returns 0 for success. Assumed stdcall (see the top).
 using EngineBlockStep = int(QNU_STDCALL*)(DeviceInfoBlock* block);
 using EngineStep = int(QNU_STDCALL*)();
 
