@@ -1,7 +1,7 @@
 // CDebugLog: the diagnostic dumps of a version-2 restore. When the printer has
 // answered the network settings, the JSON text that was sent is dumped with
-// every password value emptied; when it refused them, its JSON error log is
-// dumped as read. The dumps go to a folder shared by all users and are never
+// every secret emptied (passwords, the administrator password's digest, keys);
+// when it refused them, its JSON error log is dumped as read. The dumps go to a folder shared by all users and are never
 // read back by the module; failing to write one never changes a restore.
 //
 // Dump folder: the platform's folder for data shared by all users, followed by
@@ -30,8 +30,8 @@ public:
     // The printer's error log, as read.
     static void WriteErrorDump(const ByteString& bytes) noexcept;
 
-    // The content of a data dump: the JSON text with the password paths
-    // emptied, or empty when it does not parse.
+    // The content of a data dump: the compact JSON text with every secret
+    // member emptied, or empty when it does not parse to an object.
     static ByteString DataDumpContent(const ByteString& block) noexcept;
 
     // Tests: the folder that stands for the shared data folder (nullopt: the
