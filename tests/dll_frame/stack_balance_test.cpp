@@ -29,6 +29,7 @@
 #include "sim_engine.h"
 #include "sim_host.h"
 #include "sim_host_windows.h"
+#include "tcp_engine.h"
 #include "support/host_bridge.h"
 #include "support/temp_dir.h"
 
@@ -296,6 +297,11 @@ TEST(StackBalance, EngineOperationsAndEntryPointsTakeTheArgumentListsOfTheInterf
     }
     sim::ScriptedEngine scripted;
     ExpectEngineBalanced("scripted engine", AsModule(&scripted));
+    // qnuhost's engine, with nobody listening: every operation answers at once.
+    sim::TcpEngineConfig config;
+    config.port = 1;
+    sim::TcpEngine tcp(config);
+    ExpectEngineBalanced("tcp engine", AsModule(&tcp));
 }
 
 TEST(StackBalance, SiblingEntryPointsTakeTheArgumentListOfCallFunction) {
