@@ -1,8 +1,9 @@
 // CDebugLog: the diagnostic dumps of a version-2 restore. When the printer has
 // answered the network settings, the JSON text that was sent is dumped with
 // every secret emptied (passwords, the administrator password's digest, keys);
-// when it refused them, its JSON error log is dumped as read. The dumps go to a folder shared by all users and are never
-// read back by the module; failing to write one never changes a restore.
+// when it refused them, its JSON error log is dumped as read. The dumps go to
+// a folder shared by all users and are never read back by the module; failing
+// to write one never changes a restore.
 //
 // Dump folder: the platform's folder for data shared by all users, followed by
 // "\NORDA\devicecontrollog\":
