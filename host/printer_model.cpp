@@ -6,7 +6,7 @@
 #include <picojson.h>
 
 #include "device/device_bytes.h"
-
+#include "device/json_parse.h"
 #include "platform/clock.h"
 
 namespace qnu::sim {
@@ -70,9 +70,7 @@ BlockClass Classify(const ByteString& b) {
 std::optional<picojson::object> ParseObject(std::string_view text) {
     try {
         picojson::value v;
-        std::string err;
-        picojson::parse(v, text.begin(), text.end(), &err);
-        if (!err.empty() || !v.is<picojson::object>()) return std::nullopt;
+        if (!device::ParseJsonValue(text, v) || !v.is<picojson::object>()) return std::nullopt;
         return v.get<picojson::object>();
     } catch (...) {
         return std::nullopt;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "device/json_parse.h"
+
 namespace qnu::sim {
 namespace {
 
@@ -85,13 +87,7 @@ std::string Compact(const picojson::object& object) {
 
 bool ParseObject(std::string_view json, picojson::object& out) {
     picojson::value v;
-    std::string error;
-    try {
-        picojson::parse(v, json.begin(), json.end(), &error);
-    } catch (...) {
-        return false;
-    }
-    if (!error.empty() || !v.is<picojson::object>()) return false;
+    if (!device::ParseJsonValue(json, v) || !v.is<picojson::object>()) return false;
     out = std::move(v.get<picojson::object>());
     return true;
 }

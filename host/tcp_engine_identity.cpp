@@ -2,6 +2,7 @@
 
 #include <picojson.h>
 
+#include "device/json_parse.h"
 #include "tcp_engine_protocol.h"
 
 namespace qnu::sim {
@@ -37,9 +38,7 @@ bool ReadHexList(const picojson::object& root, const char* name, std::vector<Byt
 
 std::string IdentityToJson(const PrinterIdentity& identity) {
     picojson::value settings;
-    std::string err;
-    picojson::parse(settings, identity.settingsJson.begin(), identity.settingsJson.end(), &err);
-    if (!err.empty() || !settings.is<picojson::object>()) settings = picojson::value(picojson::object());
+    if (!device::ParseJsonValue(identity.settingsJson, settings) || !settings.is<picojson::object>()) settings = picojson::value(picojson::object());
     picojson::object capabilities;
     for (const auto& [path, text] : identity.capabilities) capabilities[path] = picojson::value(text);
     picojson::object root{
@@ -53,13 +52,7 @@ std::string IdentityToJson(const PrinterIdentity& identity) {
 
 std::optional<PrinterIdentity> IdentityFromJson(std::string_view text, std::string* error) {
     picojson::value parsed;
-    std::string err;
-    try {
-        picojson::parse(parsed, text.begin(), text.end(), &err);
-    } catch (...) {
-        err = "not JSON";
-    }
-    if (!err.empty() || !parsed.is<picojson::object>()) {
+    if (!device::ParseJsonValue(text, parsed) || !parsed.is<picojson::object>()) {
         if (error) *error = "the identity is not a JSON object";
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/json_parse.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "png_writer.h"
@@ -43,9 +44,7 @@ std::string OneLine(std::wstring text) {
 // backup: the printer's network members without its credentials.
 std::string NetworkSettingsOf(const std::string& settingsJson) {
     picojson::value v;
-    std::string err;
-    picojson::parse(v, settingsJson.begin(), settingsJson.end(), &err);
-    if (!err.empty() || !v.is<picojson::object>()) return {};
+    if (!device::ParseJsonValue(settingsJson, v) || !v.is<picojson::object>()) return {};
     const auto& root = v.get<picojson::object>();
     auto setting = root.find("Setting");
     if (setting == root.end() || !setting->second.is<picojson::object>()) return {};

@@ -2,6 +2,7 @@
 
 #include <picojson.h>
 
+#include "device/json_parse.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "sim_profiles.h"
@@ -118,9 +119,7 @@ std::optional<PrinterProfile> LoadProfileFile(const std::string& path, std::stri
         return std::nullopt;
     }
     picojson::value parsed;
-    std::string err;
-    picojson::parse(parsed, text.begin(), text.end(), &err);
-    if (!err.empty() || !parsed.is<picojson::object>()) {
+    if (!device::ParseJsonValue(text, parsed) || !parsed.is<picojson::object>()) {
         *error = path + ": not a JSON object";
         return std::nullopt;
     }

@@ -17,6 +17,7 @@
 
 #include "crypto/crypto_functions.h"
 #include "device/device_bytes.h"
+#include "device/json_parse.h"
 #include "platform/clock.h"
 #include "tcp_engine_identity.h"
 #include "tcp_engine_socket.h"
@@ -52,9 +53,7 @@ std::string ReplyName(const ByteString& reply) {
 
 std::optional<picojson::object> ParseObject(const std::string& text) {
     picojson::value v;
-    std::string err;
-    picojson::parse(v, text.begin(), text.end(), &err);
-    if (!err.empty() || !v.is<picojson::object>()) return std::nullopt;
+    if (!device::ParseJsonValue(text, v) || !v.is<picojson::object>()) return std::nullopt;
     return v.get<picojson::object>();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "device/json_parse.h"
 #include "platform/text.h"
 #include "tcp_engine_protocol.h"
 
@@ -65,9 +66,7 @@ std::string BlockRecordToJson(const BlockRecord& r) {
 
 std::optional<BlockRecord> BlockRecordFromJson(const std::string& line) {
     picojson::value v;
-    std::string err;
-    picojson::parse(v, line.begin(), line.end(), &err);
-    if (!err.empty() || !v.is<picojson::object>()) return std::nullopt;
+    if (!device::ParseJsonValue(line, v) || !v.is<picojson::object>()) return std::nullopt;
     const picojson::object& o = v.get<picojson::object>();
     auto num = [&](const char* k) -> double {
         auto it = o.find(k);
@@ -130,9 +129,7 @@ std::optional<StoredState> PrinterState::Load() const {
     std::string text;
     if (!platform::ReadWholeFile(W(PathOf("state.json")), &text)) return std::nullopt;
     picojson::value v;
-    std::string err;
-    picojson::parse(v, text.begin(), text.end(), &err);
-    if (!err.empty() || !v.is<picojson::object>()) return std::nullopt;
+    if (!device::ParseJsonValue(text, v) || !v.is<picojson::object>()) return std::nullopt;
     const picojson::object& root = v.get<picojson::object>();
     auto settings = root.find("settings");
     if (settings == root.end() || !settings->second.is<picojson::object>()) return std::nullopt;
@@ -145,9 +142,7 @@ std::optional<StoredState> PrinterState::Load() const {
 
 bool PrinterState::Save(const StoredState& state) const {
     picojson::value settings;
-    std::string err;
-    picojson::parse(settings, state.settingsJson.begin(), state.settingsJson.end(), &err);
-    if (!err.empty() || !settings.is<picojson::object>()) return false;
+    if (!device::ParseJsonValue(state.settingsJson, settings) || !settings.is<picojson::object>()) return false;
     picojson::object root{
         {"settings", settings}, {"logos", HexList(state.logos)}, {"blocks", HexList(state.blocks)}};
     const std::string text = picojson::value(root).serialize(true);

@@ -8,6 +8,7 @@
 #include "bakfile/bak_file_v2.h"
 #include "crypto/crypto_functions.h"
 #include "device/device_bytes.h"
+#include "device/json_parse.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "printer_model.h"
@@ -32,9 +33,7 @@ std::optional<std::string> SettingsWithoutAuthentication(const ByteString& block
     }
     const std::string_view text = block.view().substr(device::kCommandHeaderLength);
     picojson::value v;
-    std::string err;
-    picojson::parse(v, text.begin(), text.end(), &err);
-    if (!err.empty() || !v.is<picojson::object>()) return std::nullopt;
+    if (!device::ParseJsonValue(text, v) || !v.is<picojson::object>()) return std::nullopt;
     picojson::object& root = v.get<picojson::object>();
     if (auto s = root.find("Setting"); s != root.end() && s->second.is<picojson::object>()) {
         picojson::object& setting = s->second.get<picojson::object>();

@@ -134,33 +134,40 @@ void CBakFile::ReportProgress(int percent) const noexcept {
 int CBakFile::OpenAndReadHeader(std::u16string_view path, File& file, std::uint64_t* size) noexcept {
     m_header.fill(0);
     m_openedSize = 0;
+    m_openProblem = BakOpenProblem::None;
     m_crcComputed = false;
     try {
         m_fileName.assign(path);
     } catch (...) {
         m_fileName.clear();
-        return bak::kErrOpenFailed;
+        return OpenFailed(BakOpenProblem::CannotRead, bak::kErrOpenFailed);
     }
     file = File::OpenRead(path);
-    if (!file) return bak::kErrOpenFailed;
-    if (!file.Size(size)) return bak::kErrReadFailed;
+    if (!file) return OpenFailed(BakOpenProblem::CannotRead, bak::kErrOpenFailed);
+    if (!file.Size(size)) return OpenFailed(BakOpenProblem::CannotRead, bak::kErrReadFailed);
     m_openedSize = *size;
-    if (*size < kBakHeaderSize) return bak::kErrBadArgument;
+    if (*size < kBakHeaderSize) return OpenFailed(BakOpenProblem::NotBackupFile, bak::kErrBadArgument);
     std::size_t got = 0;
-    if (!file.ReadFull(m_header.data(), m_header.size(), &got)) return bak::kErrReadFailed;
-    if (got < m_header.size()) return bak::kErrBadArgument;  // shrank since the size was taken
+    if (!file.ReadFull(m_header.data(), m_header.size(), &got))
+        return OpenFailed(BakOpenProblem::CannotRead, bak::kErrReadFailed);
+    // Shrank since the size was taken.
+    if (got < m_header.size()) return OpenFailed(BakOpenProblem::CannotRead, bak::kErrBadArgument);
     return bak::kOk;
 }
 
 int CBakFile::CheckDataArea(File& file, std::uint64_t size, std::uint64_t dataStart, std::uint32_t storedCrc,
-                            int readError) noexcept {
+                            int readError, std::uint64_t describedEnd) noexcept {
     const std::uint64_t dataOffset = DataOffset();
-    if (size == dataOffset || dataOffset > size || dataOffset < dataStart) return bak::kErrDamagedFile;
+    // The file ends before all it describes: cut short rather than damaged.
+    const BakOpenProblem mismatch = describedEnd > size ? BakOpenProblem::CutShort : BakOpenProblem::Damaged;
+    if (dataOffset > size) return OpenFailed(BakOpenProblem::CutShort, bak::kErrDamagedFile);
+    if (size == dataOffset) return OpenFailed(mismatch, bak::kErrDamagedFile);
+    if (dataOffset < dataStart) return OpenFailed(BakOpenProblem::Damaged, bak::kErrDamagedFile);
     std::uint32_t crc = 0;
-    if (!CrcOfFileRange(file, dataOffset, size, &crc)) return readError;
+    if (!CrcOfFileRange(file, dataOffset, size, &crc)) return OpenFailed(BakOpenProblem::CannotRead, readError);
     m_crcComputed = true;
     m_computedCrc = crc;
-    return crc == storedCrc ? bak::kOk : bak::kErrDamagedFile;
+    return crc == storedCrc ? bak::kOk : OpenFailed(mismatch, bak::kErrDamagedFile);
 }
 
 int CBakFile::ReadBlock(std::uint64_t offset, std::uint64_t length, ByteString& out) noexcept {

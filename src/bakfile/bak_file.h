@@ -17,6 +17,7 @@
 
 #include "frame/host_interface.h"
 #include "platform/file.h"
+#include "procedures/restore_result.h"
 #include "qnu/bak_file.h"
 
 namespace qnu {
@@ -30,6 +31,15 @@ struct HeaderFieldSpan {
 };
 // Empty span for types outside 1 to 6.
 HeaderFieldSpan HeaderFieldOf(int type) noexcept;
+
+// Why the last Open did not open a file, in the order Open checks.
+enum class BakOpenProblem : std::uint8_t {
+    None,           // it opened
+    CannotRead,     // missing, not readable, or a read failed
+    NotBackupFile,  // no whole header, or a format version the class does not read
+    CutShort,       // the file ends before what its header and table describe
+    Damaged,        // the contents do not match their check value, or the layout is impossible
+};
 
 class CBakFile : public IBakFile {
 public:
@@ -61,6 +71,8 @@ public:
     std::uint32_t ComputedCrc() const noexcept { return m_computedCrc; }
     // The size the file had at the last Open.
     std::uint64_t OpenedSize() const noexcept { return m_openedSize; }
+    // Why the last Open failed (None after one that succeeded).
+    BakOpenProblem OpenProblem() const noexcept { return m_openProblem; }
 
     // Settings.
     BakProgressCallback ProgressCallback() const noexcept { return m_callback; }
@@ -74,6 +86,9 @@ public:
     host::PluginTable* PluginTable() const noexcept { return m_pluginTable; }
     const std::string& FallbackModel() const noexcept { return m_fallbackModel; }
     bool IncludePrinterSettings() const noexcept { return m_includeSettings; }
+    // What the last Restore took, and which part failed how (all empty before one).
+    const procedures::RestoreResult& LastRestoreResult() const noexcept { return m_restoreResult; }
+    void SetRestoreResult(const procedures::RestoreResult& result) noexcept { m_restoreResult = result; }
     // Calls the progress callback with `percent` when one is set.
     void ReportProgress(int percent) const noexcept;
 
@@ -90,8 +105,15 @@ protected:
     // lies beyond the end of the file or starts before `dataStart`, the end of
     // what precedes it, is damaged (-4). Otherwise reads it and compares its
     // CRC with `storedCrc`: a mismatch gives -4, a read error `readError`.
+    // `describedEnd`, where the data the file describes ends, tells a file
+    // cut short from a damaged one.
     int CheckDataArea(platform::File& file, std::uint64_t size, std::uint64_t dataStart,
-                      std::uint32_t storedCrc, int readError) noexcept;
+                      std::uint32_t storedCrc, int readError, std::uint64_t describedEnd) noexcept;
+    // Returns `code`, noting `problem` as the reason the open failed.
+    int OpenFailed(BakOpenProblem problem, int code) noexcept {
+        m_openProblem = problem;
+        return code;
+    }
     // Reads `length` bytes at `offset` of the opened file, opening it again
     // by name: the codes of BakBlockReader::Read.
     int ReadBlock(std::uint64_t offset, std::uint64_t length, ByteString& out) noexcept;
@@ -99,9 +121,11 @@ protected:
     std::u16string m_fileName;
     Header m_header{};
     std::uint64_t m_openedSize = 0;
+    BakOpenProblem m_openProblem = BakOpenProblem::None;
     bool m_crcComputed = false;
     std::uint32_t m_computedCrc = 0;
     std::string m_restoredPassword;
+    procedures::RestoreResult m_restoreResult;
 
 private:
     BakProgressCallback m_callback = nullptr;

@@ -1,5 +1,7 @@
 #include "bakfile/bak_file_v1.h"
 
+#include <algorithm>
+
 #include "procedures/restore.h"
 
 namespace qnu {
@@ -30,12 +32,21 @@ int CBakFileV1::Open(std::u16string_view path) noexcept {
     std::uint64_t size = 0;
     int result = OpenAndReadHeader(path, file, &size);
     if (result != bak::kOk) return result;
-    if (Version() != 1) return bak::kErrNotSupported;
+    if (Version() != 1) return OpenFailed(BakOpenProblem::NotBackupFile, bak::kErrNotSupported);
     std::size_t got = 0;
-    if (!file.ReadFull(m_block.data(), m_block.size(), &got)) return bak::kErrReadFailed;
+    if (!file.ReadFull(m_block.data(), m_block.size(), &got))
+        return OpenFailed(BakOpenProblem::CannotRead, bak::kErrReadFailed);
+    // What the block describes: itself, the logo data, and the settings after the logo.
+    std::uint64_t describedEnd = kBakHeaderSize + kBakV1BlockSize;
+    if (SettingsPresent() != 0) {
+        describedEnd = std::max<std::uint64_t>(describedEnd,
+                                               std::uint64_t{DataOffset()} + LogoLength() + SettingsLength());
+    } else if (LogoPresent() != 0) {
+        describedEnd = std::max<std::uint64_t>(describedEnd, std::uint64_t{DataOffset()} + LogoLength());
+    }
     // A data area that starts inside the common header is damaged; the
     // version-1 block may be cut short by it, as its missing bytes read as zero.
-    return CheckDataArea(file, size, kBakHeaderSize, StoredCrc(), bak::kErrReadFailed);
+    return CheckDataArea(file, size, kBakHeaderSize, StoredCrc(), bak::kErrReadFailed, describedEnd);
 }
 
 int CBakFileV1::GetProperty(int type, int subId, ByteString& out) noexcept {

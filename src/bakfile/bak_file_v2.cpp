@@ -178,21 +178,29 @@ int CBakFileV2::Open(std::u16string_view path) noexcept {
     std::uint64_t size = 0;
     int result = OpenAndReadHeader(path, file, &size);
     if (result != bak::kOk) return result;
-    if (Version() != 2) return bak::kErrNotSupported;
+    if (Version() != 2) return OpenFailed(BakOpenProblem::NotBackupFile, bak::kErrNotSupported);
     std::uint64_t entries = 0;
     try {
         result = ReadTable(file, size, m_table, &m_crc, &entries);
     } catch (...) {
         m_table.clear();
-        return bak::kErrReadFailed;
+        return OpenFailed(BakOpenProblem::CannotRead, bak::kErrReadFailed);
     }
-    if (result != bak::kOk) return result;
+    if (result != bak::kOk) {
+        // The table read stops at the end of the file, or at a read error:
+        // an entry (no end marker yet, table emptied) or the CRC after it.
+        const std::uint64_t needed =
+            kBakTableOffset + entries * kBakEntrySize + (m_table.empty() ? kBakEntrySize : 4);
+        return OpenFailed(needed > size ? BakOpenProblem::CutShort : BakOpenProblem::CannotRead, result);
+    }
     if (entries > kBakMaxEntries) {
         m_table.clear();  // runs past any data offset a 16-bit field can hold
-        return bak::kErrDamagedFile;
+        return OpenFailed(BakOpenProblem::Damaged, bak::kErrDamagedFile);
     }
+    std::uint64_t describedEnd = DataOffset();
+    for (const ContentEntry& entry : m_table) describedEnd += entry.m_length;
     return CheckDataArea(file, size, kBakTableOffset + entries * kBakEntrySize + 4, m_crc,
-                         bak::kErrDamagedFile);
+                         bak::kErrDamagedFile, describedEnd);
 }
 
 int CBakFileV2::ReadTableFromFile(File& file) noexcept {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/json_parse.h"
 #include "platform/file.h"
 
 namespace qnu::device {
@@ -41,44 +42,6 @@ int Walk(Object& root, std::string_view path, Object** owner, Value** member,
     }
 }
 
-// Deepest nesting of objects and arrays outside strings, stopping early once
-// it passes `limit`. Follows the lexing of strings of the parser, so the
-// parser never recurses deeper than this on any prefix it accepts.
-std::size_t NestingDepth(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0, deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        switch (c) {
-            case '"':
-                inString = true;
-                break;
-            case '{':
-            case '[':
-                if (++depth > deepest) {
-                    deepest = depth;
-                    if (deepest > limit) return deepest;
-                }
-                break;
-            case '}':
-            case ']':
-                if (depth > 0) --depth;
-                break;
-            default:
-                break;
-        }
-    }
-    return deepest;
-}
-
 int GetStringIn(const picojson::object& root, std::string_view path, std::string& text) {
     const picojson::object* owner = nullptr;
     const picojson::value* member = nullptr;
@@ -90,42 +53,6 @@ int GetStringIn(const picojson::object& root, std::string_view path, std::string
 }
 
 }  // namespace
-
-bool IsValidUtf8(std::string_view text) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;  // continuation byte first, overlong lead byte, or beyond U+10FFFF
-        }
-        if (n - i <= extra) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
-        if (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 CJSONParser::CJSONParser() = default;
 CJSONParser::~CJSONParser() = default;
@@ -150,21 +77,11 @@ bool CJSONParser::LoadFile(std::u16string_view path) noexcept {
 
 int CJSONParser::Parse(std::string_view text) noexcept {
     m_document.clear();
-    if (text.empty() || !IsValidUtf8(text) || NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
-        return kJsonBadInput;
-    }
-    try {
-        picojson::value root;
-        std::string error;
-        picojson::parse(root, text.begin(), text.end(), &error);
-        if (!error.empty() || !root.is<picojson::object>()) return kJsonBadInput;
-        m_document = std::move(root.get<picojson::object>());
-        return kJsonOk;
-    } catch (...) {
-        // A number beyond the range of a double, or memory exhausted.
-        m_document.clear();
-        return kJsonBadInput;
-    }
+    if (text.empty()) return kJsonBadInput;
+    picojson::value root;
+    if (!ParseJsonValue(text, root) || !root.is<picojson::object>()) return kJsonBadInput;
+    m_document = std::move(root.get<picojson::object>());
+    return kJsonOk;
 }
 
 int CJSONParser::Serialize(ByteString& out) const noexcept {

@@ -7,9 +7,11 @@
 // compared byte for byte; there is no escaping and no array index. The path
 // operations read and write string values only.
 //
-// The JSON text is outside input: Parse refuses (-1, empty document) what is
-// not valid UTF-8, nests deeper than kMaxJsonDepth, holds a number that does
-// not fit a double, or is cut short. No operation throws.
+// The JSON text is outside input: Parse takes it as picojson does (string
+// bytes pass through, valid UTF-8 or not) and refuses (-1, empty document) a
+// syntax error, a text cut short, a number that does not fit a double and
+// nesting deeper than kMaxJsonNesting (device/json_parse.h). No operation
+// throws.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +33,6 @@ inline constexpr int kJsonNotFound = -2;   // a member is missing, or one on the
 inline constexpr int kJsonWrongType = -3;  // the member at the end of the path has another type
 inline constexpr int kJsonEmpty = -4;      // the document is empty
 inline constexpr int kJsonRemoved = 2147483647;
-
-// Objects and arrays nested deeper than this are refused by Parse. The
-// printer's documents nest a handful of levels; the bound keeps the recursive
-// parser, copies and destruction well inside a worker thread's stack.
-inline constexpr std::size_t kMaxJsonDepth = 100;
 
 class CJSONParser {
 public:
@@ -74,9 +71,5 @@ public:
 private:
     picojson::object m_document;
 };
-
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
-// code points beyond U+10FFFF).
-bool IsValidUtf8(std::string_view text) noexcept;
 
 }  // namespace qnu::device

@@ -48,6 +48,33 @@ inline constexpr std::int32_t kMsgAutoCertUpdateBlock = 102;  // block; format: 
 inline constexpr std::int32_t kMsgNotConfirmed1 = 200;        // 200 to 202, joined by "\n"
 inline constexpr std::int32_t kMsgNotConfirmed2 = 201;
 inline constexpr std::int32_t kMsgNotConfirmed3 = 202;
+// Why a file is not taken for a restore, after message 4 and a blank line; in
+// the order the checks run.
+inline constexpr std::int32_t kMsgRefusedNoFile = 300;
+inline constexpr std::int32_t kMsgRefusedName = 301;
+inline constexpr std::int32_t kMsgRefusedCannotRead = 302;
+inline constexpr std::int32_t kMsgRefusedNotBackup = 303;
+inline constexpr std::int32_t kMsgRefusedCutShort = 304;
+inline constexpr std::int32_t kMsgRefusedDamaged = 305;
+inline constexpr std::int32_t kMsgRefusedOtherModel = 306;  // format: file model, printer model
+// The module pass phrase is missing or malformed; alone, before any password dialog.
+inline constexpr std::int32_t kMsgNotSetUp = 310;  // format: the file the module reads
+// The backup target's folder takes no new file; after message 2 and a blank line.
+inline constexpr std::int32_t kMsgTargetNotWritable = 320;  // format: the target path
+// Why a restore failed, after message 15 and a blank line: how a part failed
+// (format: the part's name), then how many parts the printer took (format:
+// taken, total).
+inline constexpr std::int32_t kMsgPartRefused = 330;
+inline constexpr std::int32_t kMsgPartNoAnswer = 331;
+inline constexpr std::int32_t kMsgPartConnectionLost = 332;
+inline constexpr std::int32_t kMsgPartBusy = 333;
+inline constexpr std::int32_t kMsgPartsTaken = 334;
+// The names of the parts of a backup file, as the messages 330 to 333 use them.
+inline constexpr std::int32_t kMsgPartPrinterSettings = 340;
+inline constexpr std::int32_t kMsgPartNetworkSettings = 341;
+inline constexpr std::int32_t kMsgPartLogo = 342;
+inline constexpr std::int32_t kMsgPartCertificates = 343;
+inline constexpr std::int32_t kMsgPartWebContents = 344;
 
 // --- Module: QNUSTGSAV_RST_DLL_CAP (dialog templates 9 and 11003) --------------
 inline constexpr std::int32_t kCaptionsView[] = {
@@ -87,6 +114,36 @@ inline constexpr std::u16string_view kTextRestoreCompleted = u"Restore completed
 inline constexpr std::u16string_view kTextPasswordFailed = u"Password failed.";
 // In place of messages 200 to 202 when the file lacks all three.
 inline constexpr std::u16string_view kTextNotConfirmed = u"Does not confirm the completion of the settings.";
+inline constexpr std::u16string_view kTextRefusedNoFile = u"No backup file is chosen. Choose one with the Browse... button.";
+inline constexpr std::u16string_view kTextRefusedName =
+    u"The restore takes only files whose name ends in \".BAK\".";
+inline constexpr std::u16string_view kTextRefusedCannotRead = u"The file does not exist or cannot be read.";
+inline constexpr std::u16string_view kTextRefusedNotBackup =
+    u"This is not a backup file: it has no header of a format version the module reads.";
+inline constexpr std::u16string_view kTextRefusedCutShort =
+    u"The file is cut short: it ends before the data it describes.";
+inline constexpr std::u16string_view kTextRefusedDamaged =
+    u"The file is damaged: its contents do not match their check value.";
+inline constexpr std::u16string_view kTextRefusedOtherModel = u"This backup is of a %s; this printer is a %s.";
+inline constexpr std::u16string_view kTextNotSetUp =
+    u"The module is not set up: its pass phrase is missing or malformed. It is read from the first line "
+    u"of %s (the file named by the environment variable QNU_PASS_PHRASE_FILE, else QNUBackupRestore.key "
+    u"beside the module), which must be 44 characters of the Base64 alphabet. Ask the administrator of "
+    u"this installation.";
+inline constexpr std::u16string_view kTextTargetNotWritable =
+    u"%s cannot be written: its folder does not take a new file. Choose another folder.";
+inline constexpr std::u16string_view kTextPartRefused = u"The printer refused the %s.";
+inline constexpr std::u16string_view kTextPartNoAnswer = u"The printer did not answer within the wait for the %s.";
+inline constexpr std::u16string_view kTextPartConnectionLost =
+    u"The connection to the printer was lost while sending the %s.";
+inline constexpr std::u16string_view kTextPartBusy = u"The printer was still busy at the end of the wait for the %s.";
+inline constexpr std::u16string_view kTextPartsTaken =
+    u"The printer took %s of the file's %s parts; those stay applied.";
+inline constexpr std::u16string_view kTextPartPrinterSettings = u"printer settings";
+inline constexpr std::u16string_view kTextPartNetworkSettings = u"network settings";
+inline constexpr std::u16string_view kTextPartLogo = u"logo";
+inline constexpr std::u16string_view kTextPartCertificates = u"certificates";
+inline constexpr std::u16string_view kTextPartWebContents = u"web contents";
 inline constexpr std::u16string_view kTextCommunicationError = u"Communication error.";
 inline constexpr std::u16string_view kTextSelectLogoFile = u"Select Logo File";
 // The language policy's two notices; never taken from a file.
@@ -126,6 +183,25 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgNotConfirmed1, {}, 0, false},
     {kPrefixModule, LangTable::Message, kMsgNotConfirmed2, {}, 0, false},
     {kPrefixModule, LangTable::Message, kMsgNotConfirmed3, {}, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgRefusedNoFile, kTextRefusedNoFile, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgRefusedName, kTextRefusedName, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgRefusedCannotRead, kTextRefusedCannotRead, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgRefusedNotBackup, kTextRefusedNotBackup, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgRefusedCutShort, kTextRefusedCutShort, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgRefusedDamaged, kTextRefusedDamaged, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgRefusedOtherModel, kTextRefusedOtherModel, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgNotSetUp, kTextNotSetUp, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgTargetNotWritable, kTextTargetNotWritable, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPartRefused, kTextPartRefused, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPartNoAnswer, kTextPartNoAnswer, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPartConnectionLost, kTextPartConnectionLost, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPartBusy, kTextPartBusy, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPartsTaken, kTextPartsTaken, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgPartPrinterSettings, kTextPartPrinterSettings, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPartNetworkSettings, kTextPartNetworkSettings, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPartLogo, kTextPartLogo, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPartCertificates, kTextPartCertificates, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPartWebContents, kTextPartWebContents, 0, false},
     {kPrefixModule, LangTable::ComboItem, kComboLogoMode, {}, 0, false},
     {kPrefixModule, LangTable::ComboItem, kComboCertificate, {}, 0, false},
 

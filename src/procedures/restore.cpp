@@ -14,6 +14,7 @@ namespace qnu {
 using procedures::RestoreEntry;
 
 int RestoreV2(CBakFileV2& file) noexcept {
+    file.SetRestoreResult({});
     try {
         if (!file.Engine()) return bak::kErrBadArgument;
         platform::File opened = platform::File::OpenRead(file.FileName());
@@ -32,9 +33,11 @@ int RestoreV2(CBakFileV2& file) noexcept {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
             ByteString block;
-            // A block that cannot be read goes as the read left it (empty, or
-            // zero-filled after a read error); its send then fails or is refused.
-            (void)reader.Read(spans[i], block);
+            // Every block is read before the first is sent: a table whose
+            // lengths run past the end of the file (they are outside the CRC),
+            // or a read that fails, refuses the whole file rather than sending
+            // empty or zero-filled blocks.
+            if (reader.Read(spans[i], block) != bak::kOk) return bak::kErrDamagedFile;
             if (entries[i].m_kind == procedures::kKindPrinterSettings &&
                 entries[i].m_subId == procedures::kSubIdNetworkSettings &&
                 procedures::CommonNameFlag(block)) {
@@ -49,6 +52,7 @@ int RestoreV2(CBakFileV2& file) noexcept {
         restore.Configure(file.PrinterSettings(), file.PasswordText(), commonName);
         const int r = restore.Run(table, blocks);
         file.SetRestoredPassword(restore.ResultText());
+        file.SetRestoreResult(restore.Result());
         return r;
     } catch (...) {
         return bak::kErrPrinterFailed;
@@ -56,6 +60,7 @@ int RestoreV2(CBakFileV2& file) noexcept {
 }
 
 int RestoreV1(CBakFileV1& file) noexcept {
+    file.SetRestoreResult({});
     try {
         if (!file.Engine()) return bak::kErrBadArgument;
         platform::File opened = platform::File::OpenRead(file.FileName());
@@ -64,23 +69,28 @@ int RestoreV1(CBakFileV1& file) noexcept {
 
         // Every block is read before the first is sent.
         std::vector<ByteString> blocks;
+        std::vector<procedures::RestorePart> parts;
         if (file.LogoPresent() != 0) {
             ByteString logo;
             const int r = reader.Read(file.LogoSpan(), logo);
             if (r != bak::kOk) return r;
             blocks.push_back(std::move(logo));
+            parts.push_back(procedures::RestorePart::Logo);
         }
         if (file.SettingsPresent() == 1) {
             ByteString settings;
             const int r = reader.Read(file.SettingsSpan(), settings);
             if (r != bak::kOk) return r;
             blocks.push_back(std::move(settings));
+            parts.push_back(procedures::RestorePart::PrinterSettings);
         }
 
         procedures::CBakFileV1Restore restore;
         restore.Setup(file.Engine(), file.ProgressCallback(), file.UserValue(), file.ProgressStart(),
                       file.ProgressEnd());
-        return restore.Run(blocks);
+        const int r = restore.Run(blocks, parts);
+        file.SetRestoreResult(restore.Result());
+        return r;
     } catch (...) {
         return bak::kErrPrinterFailed;
     }

@@ -21,7 +21,25 @@ void BakFileRestore::Setup(host::ICommEngine* engine, RestoreProgress callback, 
     m_progressEnd = progressEnd;
 }
 
+RestorePart PartOfKind(std::uint8_t kind, std::uint8_t subId) noexcept {
+    switch (kind) {
+        case bak::kKindLogo:
+            return RestorePart::Logo;
+        case bak::kKindSettingsData:
+        case bak::kKindFurtherSettings:
+        case bak::kKindSiblingData:
+            return RestorePart::PrinterSettings;
+        case bak::kKindPrinterSettings:
+            return subId == 2 ? RestorePart::NetworkSettings : RestorePart::PrinterSettings;
+        case bak::kKindCertificate:
+            return subId == 2 ? RestorePart::WebContents : RestorePart::Certificates;
+        default:
+            return RestorePart::None;
+    }
+}
+
 int BakFileRestore::SendBlock(const ByteString& data, std::uint32_t timeoutMs) noexcept {
+    m_lastFault = RestoreFault::ConnectionLost;
     if (!m_engine || data.empty()) return kRestoreBadArgument;
     m_engine->Clear();
 
@@ -36,7 +54,10 @@ int BakFileRestore::SendBlock(const ByteString& data, std::uint32_t timeoutMs) n
         sent += written;
 
         if (status == kEngineOk) {
-            if (sent == data.size()) return kRestoreOk;
+            if (sent == data.size()) {
+                m_lastFault = RestoreFault::None;
+                return kRestoreOk;
+            }
             if (written != 0) {
                 start = platform::NowMs();
                 continue;
@@ -46,7 +67,11 @@ int BakFileRestore::SendBlock(const ByteString& data, std::uint32_t timeoutMs) n
             status = kEngineWriteBusy;
         }
         if (status == kEngineWriteBusy || status == kEngineWriteAborted) {
-            if (platform::NowMs() - start > timeoutMs) return kRestoreCommFailed;
+            if (platform::NowMs() - start > timeoutMs) {
+                // The printer did not take the data within the wait.
+                m_lastFault = RestoreFault::NoAnswer;
+                return kRestoreCommFailed;
+            }
             if (status == kEngineWriteAborted) return kRestoreIncomplete;
             platform::SleepMs(kWriteRetryPauseMs);
             continue;
@@ -58,7 +83,9 @@ int BakFileRestore::SendBlock(const ByteString& data, std::uint32_t timeoutMs) n
 int BakFileRestore::ReceiveReply(ByteString& reply, std::uint32_t timeoutMs,
                                  std::uint32_t* lastStatus) noexcept {
     reply.clear();
+    m_lastFault = RestoreFault::None;
     if (!m_engine) {
+        m_lastFault = RestoreFault::ConnectionLost;
         if (lastStatus) *lastStatus = host::kEngineNoConnection;
         return kRestoreBadArgument;
     }
@@ -94,6 +121,11 @@ int BakFileRestore::ReceiveReply(ByteString& reply, std::uint32_t timeoutMs,
     }
 
     if (lastStatus) *lastStatus = status;
+    if (haveResult && result != kRestoreOk) {
+        m_lastFault = RestoreFault::ConnectionLost;
+    } else if (reply.empty() || !haveResult) {
+        m_lastFault = RestoreFault::NoAnswer;
+    }
     if (reply.empty()) return kRestoreCommFailed;
     return haveResult ? result : kRestoreIncomplete;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frame/host_interface.h"
+#include "procedures/restore_result.h"
 #include "qnu/bak_file.h"
 #include "qnu/byte_string.h"
 
@@ -64,11 +65,22 @@ public:
 
     // The NewPassword text a version-2 restore recorded (empty otherwise).
     const std::string& ResultText() const noexcept { return m_resultText; }
+    // What the last Run took and, when it failed in sending a part, which and how.
+    const RestoreResult& Result() const noexcept { return m_result; }
+    // How the last SendBlock or ReceiveReply that did not succeed went wrong.
+    RestoreFault LastFault() const noexcept { return m_lastFault; }
 
 protected:
     void ReportProgress(int percent) const noexcept {
         if (m_callback) m_callback(percent, m_userValue);
     }
+    // Records that `part` (table index `index`) was not taken, the way `fault` says.
+    void NoteFailure(RestorePart part, int index, RestoreFault fault) noexcept {
+        m_result.failedPart = part;
+        m_result.failedIndex = index;
+        m_result.fault = fault;
+    }
+    void ClearFailure() noexcept { NoteFailure(RestorePart::None, -1, RestoreFault::None); }
 
     host::ICommEngine* m_engine = nullptr;
     RestoreProgress m_callback = nullptr;
@@ -77,6 +89,8 @@ protected:
     int m_progressEnd = 0;
     std::string m_passwordText;  // the administrator password container handed in (version 2)
     std::string m_resultText;    // the NewPassword value the restore put in force (version 2)
+    RestoreResult m_result;
+    RestoreFault m_lastFault = RestoreFault::None;
 };
 
 }  // namespace qnu::procedures

@@ -14,8 +14,10 @@ inline constexpr std::uint32_t kV1SendTimeoutMs = 1000;
 class CBakFileV1Restore : public BakFileRestore {
 public:
     // Sends each block in order, reporting progress after each one. 0; -1 no
-    // blocks; the first failing send's result otherwise.
-    [[nodiscard]] virtual int Run(const std::vector<ByteString>& blocks) noexcept;
+    // blocks; the first failing send's result otherwise. `parts` names the
+    // blocks for the result record (printer settings where it is shorter).
+    [[nodiscard]] virtual int Run(const std::vector<ByteString>& blocks,
+                                  const std::vector<RestorePart>& parts = {}) noexcept;
 };
 
 }  // namespace qnu::procedures

@@ -26,6 +26,20 @@ std::uint32_t ClampMs(std::uint64_t ms) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX));
 }
 
+// True when the accessor's text is empty or an object without members (the
+// forms an emptied accessor gives).
+bool HoldsNoMembers(host::IDocumentAccessor& work) {
+    constexpr std::uint32_t kShortText = 16;
+    std::uint32_t length = 0;
+    (void)work.GetText(nullptr, 0, &length);
+    if (length == 0) return true;
+    if (length >= kShortText) return false;
+    char text[kShortText] = {};
+    (void)work.GetText(text, kShortText, &length);
+    device::CJSONParser json;
+    return json.Parse(UntilNul(std::string_view(text, kShortText))) != device::kJsonOk || json.Empty();
+}
+
 }  // namespace
 
 bool CommonNameFlag(const ByteString& networkBlock) noexcept {
@@ -50,35 +64,50 @@ int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table,
     // marker) has no bytes: it is treated as an empty block.
     const ByteString none;
 
+    m_result = RestoreResult{};
+    for (const RestoreEntry& entry : table)
+        if (entry.kind != kKindEndMarker) ++m_result.partsTotal;
+
     int result = kRestoreOk;
     for (std::size_t i = 0; i < n; ++i) {
         const RestoreEntry& entry = table[i];
         const ByteString& block = i < blocks.size() ? blocks[i] : none;
+        // Counts a part the printer took; notes the first part whose failure decides the result.
+        auto taken = [&](int r) {
+            if (r == kRestoreOk) {
+                ++m_result.partsTaken;
+            } else if (!m_result.HasFailedPart()) {
+                NoteFailure(PartOfKind(entry.kind, entry.subId), static_cast<int>(i), m_lastFault);
+            }
+            return r;
+        };
         switch (entry.kind) {
             case kKindEndMarker:
                 break;
             case kKindLogoData:
-                result = SendContentBlock(entry, block);
+                result = taken(SendContentBlock(entry, block));
                 break;
             case kKindSettingsData: {
-                const int r = SendSettingsWithBusyRetry(block);
+                const int r = taken(SendSettingsWithBusyRetry(block));
                 if (r != kRestoreOk) return r;
+                // Taken settings data carries the restore past an earlier failure.
+                if (result != kRestoreOk) ClearFailure();
                 result = kRestoreOk;
                 break;
             }
             case kKindFurtherSettings:
-                (void)SendContentBlock(entry, block);
+                if (SendContentBlock(entry, block) == kRestoreOk) ++m_result.partsTaken;
                 break;
             case kKindPrinterSettings:
                 if (result == kRestoreOk) {
                     ByteString withPassword;
-                    result = SendContentBlock(entry,
-                                              ApplyAdminPassword(block, withPassword) ? withPassword : block);
+                    result = taken(SendContentBlock(
+                        entry, ApplyAdminPassword(block, withPassword) ? withPassword : block));
                 }
                 break;
             case kKindCertificates:
             case kKindSiblingData:
-                if (result == kRestoreOk) result = SendContentBlock(entry, block);
+                if (result == kRestoreOk) result = taken(SendContentBlock(entry, block));
                 break;
             default:
                 result = kRestoreUnsupported;
@@ -120,10 +149,12 @@ int CBakFileV2Restore::SendSettingsBlock(const ByteString& block) noexcept {
         case device::SettingsAck::Accepted:
             return kRestoreOk;
         case device::SettingsAck::Busy:
+            m_lastFault = RestoreFault::Busy;
             return kRestoreBusy;
         case device::SettingsAck::Refused:
             break;
     }
+    m_lastFault = RestoreFault::Refused;
     return kRestoreCommFailed;
 }
 
@@ -145,7 +176,10 @@ int CBakFileV2Restore::SendContentBlock(const RestoreEntry& entry, const ByteStr
             platform::SleepMs(size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1500) : kMinimumPauseMs);
             ByteString reply;
             const int received = ReceiveReply(reply, kReplyTimeoutMs, nullptr);
-            if (device::IsContentBlockReplyRefused(Span(reply))) return kRestoreNoVerdict;
+            if (device::IsContentBlockReplyRefused(Span(reply))) {
+                m_lastFault = RestoreFault::Refused;
+                return kRestoreNoVerdict;
+            }
             return received;
         }
         default:
@@ -187,13 +221,17 @@ int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
                 result = kRestoreOk;
             } else {
                 FetchErrorLog();
+                m_lastFault = RestoreFault::Refused;
                 result = kRestoreCommFailed;
             }
             break;
         }
         platform::SleepMs(kVerdictRetryPauseMs);
     }
+    // Answers that were no verdict count as none.
+    if (result == kRestoreNoVerdict && m_lastFault == RestoreFault::None) m_lastFault = RestoreFault::NoAnswer;
     if (status && statusWord != host::kEngineStatusUnset && statusWord != host::kEngineOk) {
+        m_lastFault = RestoreFault::Refused;
         result = kRestoreStatusFailed;
     }
     return result;
@@ -231,13 +269,21 @@ bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, ByteString& 
     // A kind-4 block that carries no JSON settings text (a sibling's own
     // settings data) would come out of the work accessor as a different
     // block, its own bytes lost: it goes unchanged.
+    bool hasMembers = false;
     {
         device::CJSONParser check;
         if (check.Parse(json) != device::kJsonOk) return false;
+        hasMembers = !check.Empty();
     }
     host::IDocumentAccessor* work = nullptr;
     if (m_document->GetAccessor(host::kAccessorWork, &work) != host::kDocOk || !work) return false;
+    // The accessor is emptied first, so that a load it refuses (a block too
+    // large for the host) cannot leave an earlier text to be sent in this
+    // block's place. The load's own result is not defined: an accessor still
+    // empty after it tells the refusal, and the block then goes unchanged.
+    work->Clear();
     (void)work->Load(json.data(), static_cast<std::uint32_t>(json.size()));
+    if (hasMembers && HoldsNoMembers(*work)) return false;
 
     char newPassword[kNewPasswordBufferBytes] = {};
     std::uint32_t needed = 0;

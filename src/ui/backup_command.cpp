@@ -47,6 +47,7 @@ std::u16string CBackupRestoreView::HostPathRequest(std::uintptr_t request, int* 
 int CBackupRestoreView::AskNewAdminPassword() {
     const std::string current = OpenPassword(DocumentText(m_printerSettings, device::kPathNewPassword));
     CBackupPassword dialog;
+    dialog.SetParentWindow(Hwnd());
     dialog.SetTitle(winui::ToU16(m_adminPassword.GetText()));
     dialog.SetPassword(SystemCodePageToWide(current));
     dialog.SetLangResMgr(&GetModuleTexts());
@@ -67,6 +68,7 @@ bool CBackupRestoreView::ChooseLogoFile() {
     (void)LoadExtraLanguage(managers, prefixes);
 
     CSelectBackupLogoFileDlg dialog(texts);
+    dialog.SetParentWindow(Hwnd());
     dialog.SetMessageBoxService(GetMessageBoxService());
     dialog.SetPath(m_logoFilePath.empty() ? HostPathRequest(host::kRequestStoredLogoPath) : m_logoFilePath);
     INT_PTR answer = IDCANCEL;
@@ -80,6 +82,8 @@ bool CBackupRestoreView::ChooseLogoFile() {
 }
 
 void CBackupRestoreView::OnBackup() {
+    CommandScope command(*this);
+    if (!command) return;
     const lang::CLangResMgr& texts = GetModuleTexts();
     if (ShowMessage(Hwnd(), host::kBoxQuestion, MessageText(texts, kMsgBackupConfirm, kTextBackupConfirm)) !=
         host::kAnswerYes) {

@@ -233,7 +233,52 @@ void CBackupRestoreView::OnSaveCertificateClicked() {
 // The commands are in backup_command.cpp, restore_command.cpp and
 // json_export_command.cpp.
 
+namespace {
+// The controls a user operates; the edit and the description only show.
+constexpr int kOperatedControls[] = {IDC_STORED_LOGO,  IDC_LOGO_MODE,     IDC_PRINTER_SETTINGS,
+                                     IDC_WEB_CONTENTS, IDC_BACKUP,        IDC_BACKUP_JSON,
+                                     IDC_BROWSE,       IDC_RESTORE,       IDC_SAVE_CERTIFICATE,
+                                     IDC_CERTIFICATE,  IDC_ADMIN_PASSWORD};
+}  // namespace
+
+CBackupRestoreView::CommandScope::CommandScope(CBackupRestoreView& view) : m_view(view) {
+    if (m_view.m_commandRunning) return;
+    m_view.m_commandRunning = true;
+    m_running = true;
+    HWND focus = GetFocus();
+    if (focus && IsChild(m_view.Hwnd(), focus)) m_focus = focus;
+    for (int id : kOperatedControls) {
+        HWND control = GetDlgItem(m_view.Hwnd(), id);
+        if (!control) continue;
+        m_saved.push_back({id, IsWindowEnabled(control) != 0});
+        EnableWindow(control, FALSE);
+    }
+}
+
+CBackupRestoreView::CommandScope::~CommandScope() {
+    if (!m_running) return;
+    for (const Saved& s : m_saved) EnableWindow(GetDlgItem(m_view.Hwnd(), s.id), s.enabled ? TRUE : FALSE);
+    // Disabling the focused control left the keyboard focus nowhere (or on
+    // the top-level window, once a dialog had closed); it goes back, unless
+    // the user has moved it elsewhere meanwhile.
+    HWND now = GetFocus();
+    if (m_focus && IsWindowEnabled(m_focus) && IsWindowVisible(m_focus) &&
+        (!now || now == m_view.Hwnd() || now == GetAncestor(m_view.Hwnd(), GA_ROOT))) {
+        ::SetFocus(m_focus);
+    }
+    m_view.m_commandRunning = false;
+}
+
+void CBackupRestoreView::CommandScope::EnableAtEnd(int id, bool enabled) noexcept {
+    for (Saved& s : m_saved) {
+        if (s.id == id) s.enabled = enabled;
+    }
+}
+
 bool CBackupRestoreView::OnCommand(UINT id, UINT code, HWND control) {
+    const bool routed = code == BN_CLICKED || (code == CBN_SELCHANGE && id == IDC_LOGO_MODE);
+    // The running command's options stay as they are; its worker reads them.
+    if (routed && m_commandRunning) return true;
     if (code == BN_CLICKED) {
         switch (id) {
             case IDC_BACKUP:

@@ -15,11 +15,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bakfile/bak_file_manager.h"
 #include "frame/common_form_view.h"
 #include "platform/winui/controls.h"
+#include "procedures/restore_result.h"
 #include "ui/ex_combo_box.h"
+#include "ui/portable/restorable.h"
 #include "ui/settings_file.h"
 
 namespace qnu::ui {
@@ -63,6 +66,9 @@ public:
 
     void OnSaveCertificateClicked();
 
+    // True from a command's first question until its last message box has closed.
+    bool IsCommandRunning() const noexcept { return m_commandRunning; }
+
     // Used by the commands.
     // Shows the open (true) or save dialog for a BAK file; the dialog's result
     // (1 = OK) with the chosen file in `path`.
@@ -86,6 +92,8 @@ public:
     bool GetRebootCheck() const noexcept { return m_rebootCheck; }
     std::int32_t GetAutoCertUpdate() const noexcept { return m_autoCertUpdate; }
     void SetAutoCertUpdate(std::int32_t value) noexcept { m_autoCertUpdate = value; }
+    // What the last restore worker's Restore took and, on a failure, which part failed how.
+    const procedures::RestoreResult& GetLastRestoreResult() const noexcept { return m_lastRestore; }
 
     // The commands' shared steps (admin_authentication.cpp, restore_command.cpp).
     // 1 authenticated, 100 cancelled, -9999 wrong password; on 1 `out` is the
@@ -94,6 +102,8 @@ public:
     [[nodiscard]] bool VerifyAdminPassword(std::string_view text) const;
     // The name test and the model rule; also sets the auto-certificate-update flag.
     [[nodiscard]] bool IsRestorableFile(const std::u16string& path);
+    // The same, with the reason a file is refused.
+    [[nodiscard]] RestoreFileCheck CheckRestorableFile(const std::u16string& path);
 
     // The workers and their thread entries (the parameter is the view).
     static DWORD WINAPI BackupThreadEntry(void* view) noexcept;
@@ -139,6 +149,34 @@ protected:
     bool m_rebootCheck = false;
 
 private:
+    // One command at a time: the host keeps its window responsive while a
+    // worker runs and while a dialog or message box is open, so a click or a
+    // command message may reach the screen in the middle of a command. The
+    // scope of the running command refuses any other (false), and disables
+    // the controls a user operates, so that no option changes under the
+    // worker; at its end each control is enabled as it was (or as the command
+    // decided) and gets the focus back.
+    class CommandScope {
+    public:
+        explicit CommandScope(CBackupRestoreView& view);
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+        explicit operator bool() const noexcept { return m_running; }
+        // The state of control `id` once the command has ended.
+        void EnableAtEnd(int id, bool enabled) noexcept;
+
+    private:
+        struct Saved {
+            int id;
+            bool enabled;
+        };
+        CBackupRestoreView& m_view;
+        bool m_running = false;
+        std::vector<Saved> m_saved;
+        HWND m_focus = nullptr;
+    };
+
     void SetUpSettingsFile();
     bool HasCapability(const char* path, std::string* text = nullptr) const;
     std::int32_t SelectedLogoMode() const;
@@ -149,14 +187,19 @@ private:
     int AskNewAdminPassword();
     bool ChooseLogoFile();
     bool IsNetworkConnection() const;
+    // Message 4 and, after a blank line, why the file is refused.
+    void ShowRefusal(const RestoreFileCheck& check);
     void TakeRestoredPassword(std::string_view password);
     int SendModuleRequest(std::uintptr_t request, std::intptr_t argument);
     // A 1524 request answered with a path in a zeroed buffer of 260 characters.
     std::u16string HostPathRequest(std::uintptr_t request, int* result = nullptr);
     void Report(frame::ProgressCallback callback, int percent);
-    static DWORD RunThreadEntry(void* view, int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
+    static DWORD RunThreadEntry(void* view,
+                                int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
 
     host::IDocumentProvider* m_documentProvider = nullptr;
+    procedures::RestoreResult m_lastRestore;
+    bool m_commandRunning = false;
 };
 
 }  // namespace qnu::ui

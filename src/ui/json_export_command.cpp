@@ -27,6 +27,8 @@ std::u16string DefaultJsonFileName(const platform::LocalTime& now) {
 }  // namespace
 
 void CBackupRestoreView::OnBackupJson() {
+    CommandScope command(*this);
+    if (!command) return;
     winui::FileDialogRequest request;
     request.owner = nullptr;
     request.filter = L"Printer settings file (*.json)|*.json||";

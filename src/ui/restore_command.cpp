@@ -20,13 +20,13 @@
 #include "ui/command_support.h"
 #include "ui/command_texts.h"
 #include "ui/portable/restorable.h"
+#include "ui/resources/resource.h"
 
 namespace qnu::ui {
 
 using namespace lang::texts;
 namespace {
 
-constexpr std::u16string_view kBakExtension = u".BAK";
 constexpr std::u16string_view kNetworkConnection = u"NET";
 constexpr std::uint32_t kHostTextChars = 260;
 constexpr std::uint32_t kModelNameChars = 256;
@@ -35,55 +35,39 @@ constexpr std::size_t kSettingsCommandHeader = 9;
 constexpr int kRestoredSettingsSubId = 2;
 constexpr std::string_view kEnabled = "Enable";
 
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char16_t c) {
-            return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void CBackupRestoreView::OnBrowse() {
+    CommandScope command(*this);
+    if (!command) return;
     std::u16string chosen;
     if (ChooseBackupFile(true, chosen) != winui::kFileDialogOk) return;
-    if (IsRestorableFile(chosen)) {
+    const RestoreFileCheck check = CheckRestorableFile(chosen);
+    if (check.refusal == RestoreRefusal::None) {
         m_restoreFileName = std::move(chosen);
         RefreshRestoreInfo();
-        m_restoreButton.Enable(true);
+        command.EnableAtEnd(IDC_RESTORE, true);
     } else {
-        ShowMessage(Hwnd(), host::kBoxError,
-                    MessageText(GetModuleTexts(), kMsgFileNotSupported, kTextFileNotSupported));
+        ShowRefusal(check);
     }
 }
 
 bool CBackupRestoreView::IsRestorableFile(const std::u16string& path) {
-    const std::size_t dot = path.rfind(u'.');
-    const std::u16string_view extension =
-        dot == std::u16string::npos ? std::u16string_view(path) : std::u16string_view(path).substr(dot);
-    if (!EqualsIgnoringAsciiCase(extension, kBakExtension)) return false;
+    return CheckRestorableFile(path).refusal == RestoreRefusal::None;
+}
 
-    IBakFile* file = m_bakFileManager.Open(path);
-    if (!file) return false;
-
-    ByteString field;
-    std::u16string fileModel;
-    if (file->GetProperty(bak::kFieldModel, 0, field) == bak::kOk)
-        fileModel = Utf8ToWide(UntilNul(field.view()));
+RestoreFileCheck CBackupRestoreView::CheckRestorableFile(const std::u16string& path) {
     char16_t printerModel[kModelNameChars] = {};
     if (host::ICapabilityReader* reader = GetCapabilityReader()) {
         (void)reader->GetModelNameWide(1, printerModel, kModelNameChars, 0, 0);
         printerModel[kModelNameChars - 1] = u'\0';
     }
-    const bool suitable = IsModelSuitable(fileModel, printerModel);
+    RestoreFileCheck check = CheckRestoreFile(m_bakFileManager, path, printerModel);
+    if (!check.file) return check;
 
     m_autoCertUpdate = 0;
     ByteString settings;
-    if (file->ReadContent(bak::kKindPrinterSettings, kRestoredSettingsSubId, settings) == bak::kOk &&
+    if (check.file->ReadContent(bak::kKindPrinterSettings, kRestoredSettingsSubId, settings) == bak::kOk &&
         settings.size() >= kSettingsCommandHeader) {
         device::CJSONParser json;
         std::string value;
@@ -92,7 +76,14 @@ bool CBackupRestoreView::IsRestorableFile(const std::u16string& path) {
             m_autoCertUpdate = 1;
         }
     }
-    return suitable;
+    return check;
+}
+
+void CBackupRestoreView::ShowRefusal(const RestoreFileCheck& check) {
+    const lang::CLangResMgr& texts = GetModuleTexts();
+    ShowMessage(Hwnd(), host::kBoxError,
+                MessageText(texts, kMsgFileNotSupported, kTextFileNotSupported) + u"\n\n" +
+                    RefusalText(texts, check));
 }
 
 bool CBackupRestoreView::IsNetworkConnection() const {
@@ -102,10 +93,13 @@ bool CBackupRestoreView::IsNetworkConnection() const {
 }
 
 void CBackupRestoreView::OnRestore() {
+    CommandScope command(*this);
+    if (!command) return;
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
-    if (!IsRestorableFile(m_restoreFileName)) {
-        ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgFileNotSupported, kTextFileNotSupported));
+    if (const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
+        check.refusal != RestoreRefusal::None) {
+        ShowRefusal(check);
         return;
     }
 
@@ -195,6 +189,7 @@ void CBackupRestoreView::TakeRestoredPassword(std::string_view password) {
 
 int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     winui::WaitCursor wait;
+    m_lastRestore = {};
     std::string password;
     if (m_passwordCheck && AuthenticateAdmin(password) != kAuthOk) return kErrAuthentication;
 
@@ -212,6 +207,8 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
 
     int result = kCommandOk;
     const int r = file->Restore();
+    // The manager's file objects are all of the module's own file classes.
+    m_lastRestore = static_cast<CBakFile*>(file)->LastRestoreResult();
     if (r != bak::kOk) {
         result = r == kRestoreNotConfirmed ? kErrNotConfirmed : kErrBackupFailed;
     } else {

@@ -18,7 +18,7 @@ using BoxList = std::vector<std::pair<std::uint32_t, std::u16string>>;
 using Tokens = std::vector<std::string>;
 using qnu::test::ClickButton;
 
-constexpr char16_t kNotSupported[] = u"This file is not supported.";
+constexpr char16_t kNotSupported[] = u"This file is not supported.\n\n";
 constexpr char16_t kQuestion[] = u"Restore the printer now?";
 constexpr char16_t kNetworkNote[] = u"\n\nQN Setup Utility must find the printer on the network again.";
 constexpr char16_t kDone[] = u"The restore is complete.\n\nCheck the printer's settings.";
@@ -55,13 +55,15 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
         const char16_t* name;
         std::string_view model;
         bool taken;
+        std::u16string_view why = u"The restore takes only files whose name ends in \".BAK\".";
     };
     const std::vector<Case> cases = {
         {u"plain.BAK", "QN-P40VI", true},
         {u"lower.bak", "QN-P40VI", true},
         {u"older.BAK", "QN-P40V", true},    // the model rule: an older generation
         {u"prefix.BaK", "QN-P4", true},     // not by the rule, but the printer's name begins with it
-        {u"other.BAK", "QN-J4100", false},  // the model rule says no
+        {u"other.BAK", "QN-J4100", false,  // the model rule says no
+         u"This backup is of a QN-J4100; this printer is a QN-P40VI."},
         {u"empty.BAK", "", true},           // an empty model is a prefix of every model
         {u"backup.BAK.old", "QN-P40VI", false},
         {u"noextension", "QN-P40VI", false},
@@ -80,7 +82,7 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
             EXPECT_EQ(View().GetRestoreFileName(), path);
             EXPECT_TRUE(IsEnabled(IDC_RESTORE));
         } else {
-            EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported}}));
+            EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported + std::u16string(c.why)}}));
             EXPECT_EQ(View().GetRestoreFileName(), before);
         }
         EXPECT_EQ(Trace(), Tokens{});
@@ -91,7 +93,9 @@ TEST_F(RestoreTest, AFileThatDoesNotOpenIsNotTaken) {
     Open();
     const std::u16string path = WriteFile(Path(u"broken.BAK"), "not a backup file");
     Browse(path);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported}}));
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError,
+                                 kNotSupported + std::u16string(u"This is not a backup file: it has no header of "
+                                                                u"a format version the module reads.")}}));
     EXPECT_EQ(View().GetRestoreFileName(), u"");
 }
 
@@ -102,7 +106,8 @@ TEST_F(RestoreTest, RestoreChecksTheFileAgainFirst) {
     ASSERT_TRUE(platform::RemoveFile(path));
     ForgetRecords();
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported}}));
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported + std::u16string(
+                                                                      u"The file does not exist or cannot be read.")}}));
     EXPECT_EQ(Trace(), Tokens{});
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 0u);
 }

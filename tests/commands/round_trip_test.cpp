@@ -5,7 +5,6 @@
 
 #include "platform/file.h"
 #include "platform/text.h"
-#include "platform/winui/wide.h"
 #include "screen_fixture.h"
 #include "ui/resources/resource.h"
 
@@ -21,45 +20,12 @@ class RoundTripTest : public ScreenTest {};
 // What the qnubak tool says of a BAK file the screen wrote: it opens, its CRC
 // agrees, its model is the printer's and it lists the logo and the settings.
 void ExpectQnubakReads(const std::u16string& bak, std::string_view model) {
-    // Wine maps the build machine's root to drive Z:.
-    std::wstring tool = L"Z:" + winui::ToWide(Utf8ToWide(QNU_BINARY_DIR)) + L"/tools/qnubak/qnubak.exe";
-    for (wchar_t& c : tool)
-        if (c == L'/') c = L'\\';
-    if (GetFileAttributesW(tool.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        ADD_FAILURE() << "qnubak.exe is not built";
-        return;
-    }
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process{};
-    std::wstring command = L"\"" + tool + L"\" info \"" + std::wstring(bak.begin(), bak.end()) + L"\"";
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    ASSERT_TRUE(started);
-    std::string output;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) output.append(chunk, got);
-    CloseHandle(readEnd);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(exitCode, 0u) << output;
-    EXPECT_NE(output.find("\"" + std::string(model) + "\""), std::string::npos) << output;
-    EXPECT_NE(output.find("they agree"), std::string::npos) << output;
-    EXPECT_NE(output.find("Logo Data"), std::string::npos) << output;
-    EXPECT_NE(output.find("Printer Settings"), std::string::npos) << output;
+    const ToolRun run = RunQnubakExe({u"info", bak});
+    EXPECT_EQ(run.exit, 0u) << run.output;
+    EXPECT_NE(run.output.find("\"" + std::string(model) + "\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("they agree"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Logo Data"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Printer Settings"), std::string::npos) << run.output;
 }
 
 TEST_F(RoundTripTest, ABackupOfTheScreenRestoresOntoThePrinter) {

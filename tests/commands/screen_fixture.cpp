@@ -8,6 +8,8 @@
 #include "frame/form_view_ctrl.h"
 #include "frame/qnu_backup_restore.h"
 #include "platform/file.h"
+#include "platform/text.h"
+#include "platform/winui/wide.h"
 #include "ui/resources/resource.h"
 
 namespace qnu::ui::test {
@@ -70,6 +72,51 @@ void WriteBak(const std::u16string& path, std::string_view model, const std::vec
     for (const BakBlock& b : blocks) ASSERT_TRUE(file.AddBlock(b.kind, b.subId, b.bytes));
     ASSERT_TRUE(file.CompleteImage(model, std::string_view("1.00 TEST"), std::string_view("ANK")));
     ASSERT_EQ(file.Save(path), 0);
+}
+
+ToolRun RunQnubakExe(const std::vector<std::u16string>& arguments) {
+    ToolRun run;
+    // Wine maps the build machine's root to drive Z:.
+    std::wstring tool = L"Z:" + winui::ToWide(Utf8ToWide(QNU_BINARY_DIR)) + L"/tools/qnubak/qnubak.exe";
+    for (wchar_t& c : tool)
+        if (c == L'/') c = L'\\';
+    if (GetFileAttributesW(tool.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        ADD_FAILURE() << "qnubak.exe is not built";
+        return run;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        ADD_FAILURE() << "no pipe";
+        return run;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + tool + L"\"";
+    for (const std::u16string& a : arguments) command += L" \"" + winui::ToWide(a) + L"\"";
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        ADD_FAILURE() << "qnubak.exe did not start";
+        return run;
+    }
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) run.output.append(chunk, got);
+    CloseHandle(readEnd);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &run.exit);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return run;
 }
 
 ByteString JsonCommand(std::string_view json) {

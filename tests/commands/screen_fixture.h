@@ -58,6 +58,14 @@ struct BakBlock {
 };
 void WriteBak(const std::u16string& path, std::string_view model, const std::vector<BakBlock>& blocks);
 
+// Runs the built qnubak.exe with `arguments` (each quoted), as a technician
+// would beside the screen; its exit status and what it wrote to both streams.
+struct ToolRun {
+    DWORD exit = 0xFFFFFFFF;
+    std::string output;
+};
+ToolRun RunQnubakExe(const std::vector<std::u16string>& arguments);
+
 // The JSON settings command of `json` (0x1D 0x38 0x49, 4-byte length, 0x32 0x00, text), as the
 // simulated host frames it.
 ByteString JsonCommand(std::string_view json);

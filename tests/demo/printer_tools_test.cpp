@@ -122,12 +122,17 @@ TEST(Identity, RoundTripsAndRefusesNonsense) {
     EXPECT_EQ(back->capabilities, identity.capabilities);
     EXPECT_EQ(back->logos, identity.logos);
     EXPECT_EQ(back->hostData, identity.hostData);
-    for (const char* bad :
-         {"", "[]", R"({"model":""})", R"({"model":"X"})", R"({"model":"X","settings":{},"logos":["zz"]})",
-          R"({"model":"X","settings":{},"capabilities":[]})"}) {
+    // Settings nested 50,000 objects deep: the stack would overflow parsing them.
+    std::string deep = R"({"model":"X","settings":)";
+    for (int i = 0; i < 50000; ++i) deep += R"({"a":)";
+    deep += "1" + std::string(50000, '}') + "}";
+    for (const std::string bad :
+         {std::string(), std::string("[]"), std::string(R"({"model":""})"), std::string(R"({"model":"X"})"),
+          std::string(R"({"model":"X","settings":{},"logos":["zz"]})"),
+          std::string(R"({"model":"X","settings":{},"capabilities":[]})"), deep}) {
         std::string error;
-        EXPECT_FALSE(sim::IdentityFromJson(bad, &error)) << bad;
-        EXPECT_FALSE(error.empty()) << bad;
+        EXPECT_FALSE(sim::IdentityFromJson(bad, &error)) << bad.substr(0, 40);
+        EXPECT_FALSE(error.empty()) << bad.substr(0, 40);
     }
 }
 

@@ -208,6 +208,22 @@ TEST(Transport, TheErrorLogExchangeUsesBareWrites) {
     EXPECT_EQ(log, sim::DefaultErrorLog());
 }
 
+TEST(Transport, ASettingsBlockNestedAMillionDeepIsRefusedAndThePrinterStaysUp) {
+    RunningPrinter printer;
+    TcpEngine engine(printer.EngineConfig());
+    ASSERT_EQ(engine.Claim(1), host::kEngineOk);
+    constexpr std::size_t kLevels = 1'000'000;
+    std::string json;
+    json.reserve(kLevels * 6 + 1);
+    for (std::size_t i = 0; i < kLevels; ++i) json += R"({"a":)";
+    json += "1" + std::string(kLevels, '}');
+    ByteString block;
+    ASSERT_TRUE(device::AddJsonSettingsHeader(json, block));
+    ASSERT_EQ(SendBlock(engine, block), host::kEngineOk);
+    EXPECT_EQ(ReadOnce(engine, 10000).bytes, sim::ReplyRefused());
+    EXPECT_EQ(printer.Control("get Setting/Product/ModelName"), "ok QN-P40VI");
+}
+
 TEST(Transport, APrinterThatDropsTheConnectionFailsTheReadAndTheClaimReconnects) {
     printer::ServerOptions options;
     options.dropAtBlock = 2;

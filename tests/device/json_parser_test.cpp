@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/json_parse.h"
 #include "device/json_parser.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
@@ -151,8 +152,7 @@ TEST(JsonSerialize, WritesPicojsonCompactForm) {
 }
 
 TEST(JsonParse, RefusesWhatIsNotAnObjectAndLeavesTheDocumentEmpty) {
-    std::string deep(kMaxJsonDepth + 1, '{');
-    std::string deepArrays = "{\"a\":" + std::string(kMaxJsonDepth, '[');
+    std::string deep(kMaxJsonNesting + 1, '{');
     std::string stack = std::string(1'000'000, '{');  // would overflow the stack if parsed
     std::string stackArrays = "{\"a\":" + std::string(1'000'000, '[');
     const std::string_view cases[] = {
@@ -166,15 +166,9 @@ TEST(JsonParse, RefusesWhatIsNotAnObjectAndLeavesTheDocumentEmpty) {
         "{\"a\":1,}",
         "{\"a\":1e400}",  // beyond a double
         "{\"a\":-1e400}",
-        "{\"a\":\"\xC3\x28\"}",          // invalid UTF-8
-        "{\"a\":\"\xC0\xAF\"}",          // overlong
-        "{\"a\":\"\xED\xA0\x80\"}",      // surrogate
-        "{\"a\":\"\xF4\x90\x80\x80\"}",  // beyond U+10FFFF
-        "{\"a\":\"\xE2\x82\"}",          // cut in a sequence
         "{\"a\":\"\x01\"}",              // raw control character
         "{\"a\":\"\\ud800\"}",           // lone surrogate escape
         deep,
-        deepArrays,
         stack,
         stackArrays,
     };
@@ -187,11 +181,33 @@ TEST(JsonParse, RefusesWhatIsNotAnObjectAndLeavesTheDocumentEmpty) {
     }
 }
 
+TEST(JsonParse, TakesStringBytesAsTheyAreValidUtf8OrNot) {
+    // A printer's or a file's text in another encoding still parses: its
+    // password and certificate members must stay reachable.
+    const std::string_view values[] = {
+        "\xC3\x28",          // invalid sequence
+        "\xC0\xAF",          // overlong
+        "\xED\xA0\x80",      // surrogate
+        "\xF4\x90\x80\x80",  // beyond U+10FFFF
+        "\xE2\x82",          // cut in a sequence
+        "\xFF\xFE caf\xE9",  // Latin-1
+    };
+    for (const auto value : values) {
+        const std::string text = "{\"a\":\"" + std::string(value) + "\",\"b\":\"x\"}";
+        CJSONParser json;
+        ASSERT_EQ(json.Parse(text), kJsonOk) << text;
+        std::string got;
+        EXPECT_EQ(json.GetString("a", got), kJsonOk);
+        EXPECT_EQ(got, value);
+        EXPECT_EQ(Serialized(json), text);
+    }
+}
+
 TEST(JsonParse, AcceptsNestingUpToTheBoundAndBracketsInStrings) {
     std::string nested;
-    for (std::size_t i = 1; i < kMaxJsonDepth; ++i) nested += "{\"a\":";
+    for (std::size_t i = 1; i < kMaxJsonNesting; ++i) nested += "{\"a\":";
     nested += "{\"s\":\"[[[[{{{{\\\"\"}";
-    nested += std::string(kMaxJsonDepth - 1, '}');
+    nested += std::string(kMaxJsonNesting - 1, '}');
     CJSONParser json;
     EXPECT_EQ(json.Parse(nested), kJsonOk);
     EXPECT_EQ(json.Parse(ByteString(std::string_view("{}"))), kJsonOk);

@@ -18,6 +18,8 @@ public:
     void Clear() override { (void)m_json.Parse(std::string_view("{}")); }
     int Load(const char* text, std::uint32_t length) override {
         ++loads;
+        // A host that cannot take a text this large refuses it and keeps what it held.
+        if (length > refuseLoadsAbove) return -1;
         return m_json.Parse(std::string_view(text ? text : "", text ? length : 0)) == 1 ? 1 : -1;
     }
     int GetText(char* buffer, std::uint32_t capacity, std::uint32_t* length) override {
@@ -50,6 +52,7 @@ public:
 
     int loads = 0;
     int valueReads = 0;
+    std::uint32_t refuseLoadsAbove = UINT32_MAX;
 
 private:
     device::CJSONParser m_json;

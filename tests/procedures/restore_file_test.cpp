@@ -151,6 +151,25 @@ TEST_F(RestoreFileTest, V2CommonNameFlagComesFromTheFile) {
     EXPECT_GE(Elapsed(), 3u * 200000u);
 }
 
+TEST_F(RestoreFileTest, V2BlockPastTheEndOfTheFileRefusesItBeforeAnySend) {
+    WriteV2File(Path(u"v2.bak"), {{1, 2, Logo(50)}, {2, 2, Bytes(40, 0x50)}, {3, 1, Bytes(20, 0x54)}});
+    // The table lies outside the CRC: the second block now claims more bytes than the file holds.
+    std::string image;
+    ASSERT_TRUE(platform::ReadWholeFile(Path(u"v2.bak"), &image));
+    const std::size_t length = kBakTableOffset + kBakEntrySize + 2;
+    image[length] = static_cast<char>(0xF0);
+    image[length + 1] = static_cast<char>(0x7F);
+    ASSERT_TRUE(platform::WriteWholeFile(Path(u"v2.bak"), image));
+
+    CBakFileV2 file;
+    ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);  // the CRC still holds
+    Configure(file);
+    EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);
+    EXPECT_TRUE(m_printer.SentBlocks().empty());
+    EXPECT_EQ(m_engine.Clears(), 0u);
+    EXPECT_TRUE(m_progress.values.empty());
+}
+
 TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
     const std::vector<Content> contents = {
         {1, 2, Logo(300)}, {5, 1, Bytes(60, 0x52)}, {3, 1, Bytes(20, 0x54)}, {6, 1, Bytes(10, 0x55)}};
@@ -175,20 +194,16 @@ TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
     ASSERT_EQ(sent.size(), contents.size() + 2);
     for (std::size_t i = 0; i < contents.size(); ++i) EXPECT_TRUE(sent[i] == contents[i].bytes) << i;
 
-    // Reads that fail after the table's leave the blocks zero-filled, and the
-    // file closed all the same.
+    // A read that fails after the table's refuses the file before anything
+    // is sent, and the file is closed all the same.
     int reads = 0;
     platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view) {
         return op == platform::FileOp::Read && ++reads > 1;
     });
     Configure(v2);
-    (void)v2.Restore();
+    EXPECT_EQ(v2.Restore(), bak::kErrDamagedFile);
     platform::SetFileFaultHook(nullptr);
-    const auto again = m_printer.SentBlocks();
-    ASSERT_EQ(again.size(), sent.size() + contents.size());
-    for (std::size_t i = 0; i < contents.size(); ++i) {
-        EXPECT_EQ(again[sent.size() + i].view(), std::string(contents[i].bytes.size(), '\0')) << i;
-    }
+    EXPECT_EQ(m_printer.SentBlocks().size(), sent.size());
     EXPECT_TRUE(platform::RemoveFile(Path(u"v2.bak")));
     EXPECT_TRUE(platform::RemoveFile(Path(u"v1.bak")));
 }

@@ -127,6 +127,7 @@ protected:
         int code;
         std::string sent;
         std::vector<sim::ReceivedBlock> record;
+        RestoreResult result;
     };
 
     Outcome RunV2(const Script& script) {
@@ -142,7 +143,7 @@ protected:
         file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&document));
         file.SetProperty(bak::kPropProgressEnd, 100);
         const int code = file.Restore();
-        return {code, SentWhole(printer, m_v2Blocks), printer.Received()};
+        return {code, SentWhole(printer, m_v2Blocks), printer.Received(), file.LastRestoreResult()};
     }
 
     Outcome RunV1(const Script& script) {
@@ -155,7 +156,7 @@ protected:
         EXPECT_EQ(file.Open(m_v1), 0);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
         const int code = file.Restore();
-        return {code, SentWhole(printer, m_v1Blocks), printer.Received()};
+        return {code, SentWhole(printer, m_v1Blocks), printer.Received(), file.LastRestoreResult()};
     }
 
     void SetUp() override {
@@ -309,6 +310,57 @@ TEST_F(RestoreMatrixTest, Version1) {
         if (o.code == kRestoreOk && !cell.lyingEngine) {
             EXPECT_EQ(o.sent, "01") << cell.name;
         }
+    }
+}
+
+// The result record beside the code: the part whose failure decided it, how
+// the printer failed, and how many of the file's parts it took all the same.
+TEST_F(RestoreMatrixTest, TheResultRecordNamesThePartThatFailedAndHow) {
+    using P = RestorePart;
+    using F = RestoreFault;
+    const auto& b = m_v2Blocks;
+    struct Row {
+        std::string name;
+        bool version1;
+        Script script;
+        P part;
+        F fault;
+        int index, taken, total;
+    };
+    const Row rows[] = {
+        {"clean", false, [](auto&, auto&) {}, P::None, F::None, -1, 9, 9},
+        {"networkWriteLost", false, WriteFault(6, kEngineNoConnection), P::NetworkSettings, F::ConnectionLost,
+         6, 7, 9},
+        {"networkWriteBusy", false, WriteFault(6, kEngineWriteBusy, 6000), P::NetworkSettings, F::NoAnswer, 6, 7,
+         9},
+        {"networkRefused", false, ReplyFault(b[6], ReplyKind::Refuse), P::NetworkSettings, F::Refused, 6, 7, 9},
+        {"networkSilent", false, ReplyFault(b[6], ReplyKind::Silent), P::NetworkSettings, F::NoAnswer, 6, 7, 9},
+        {"certificateRefused", false, ReplyFault(b[5], ReplyKind::Refuse), P::Certificates, F::Refused, 5, 6, 9},
+        {"webContentsSilent", false, ReplyFault(b[4], ReplyKind::Silent), P::WebContents, F::NoAnswer, 4, 5, 9},
+        {"webContentsReplyLost", false, ReadFault(2, kEngineNoConnection), P::WebContents, F::ConnectionLost, 4, 5,
+         9},
+        {"settingsImageBusy", false, ReplyFault(b[2], ReplyKind::Busy), P::PrinterSettings, F::Busy, 2, 2, 9},
+        {"settingsDataRefused", false, ReplyFault(b[3], ReplyKind::Refuse), P::PrinterSettings, F::Refused, 3, 3,
+         9},
+        // The printer restarts after the network settings: the next write finds no connection.
+        {"restartAfterNetworkSettings", false, RestartAfter(b[6]), P::PrinterSettings, F::ConnectionLost, 7, 7,
+         9},
+        // A logo that failed is forgotten once settings data is taken, as the code is (the
+        // sibling data between them was skipped).
+        {"logoLostThenTaken", false, WriteFault(0, kEngineNoConnection), P::None, F::None, -1, 7, 9},
+        {"v1SettingsLost", true, WriteFault(1, kEngineNoConnection), P::PrinterSettings, F::ConnectionLost, 1, 1,
+         2},
+        {"v1LogoBusy", true, WriteFault(0, kEngineWriteBusy, 1200), P::Logo, F::NoAnswer, 0, 0, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome o = row.version1 ? RunV1(row.script) : RunV2(row.script);
+        EXPECT_EQ(o.code == kRestoreOk, row.part == P::None);
+        EXPECT_EQ(o.result.failedPart, row.part);
+        EXPECT_EQ(o.result.fault, row.fault);
+        EXPECT_EQ(o.result.failedIndex, row.index);
+        EXPECT_EQ(o.result.partsTaken, row.taken);
+        EXPECT_EQ(o.result.partsTotal, row.total);
     }
 }
 

@@ -256,6 +256,19 @@ TEST_F(RestoreV2Test, PasswordGoesIntoTheBlockAndNewPasswordIsRecorded) {
     EXPECT_EQ(m_restore.ResultText(), "TmV3UGFzc0NvbnRhaW5lcg==");
 }
 
+TEST_F(RestoreV2Test, NetworkSettingsThatAreNotUtf8StillTakeThePasswordAndTheCommonNameWait) {
+    // A Latin-1 host name: the block is JSON all the same.
+    const std::string json = "{\"Setting\":{\"CertCfg\":{\"SelfSignedCertUpdate\":{\"CommonName\":"
+                             "\"caf\xE9.local\"}},\"NwDevInfo\":{\"NewPassword\":\"TmV3\"}}}";
+    m_printer.RequireAdminPassword(std::string(kPassword));
+    m_printer.ReplyTo(BlockClass::JsonSettings, ReplyKind::Silent, -1);
+    EXPECT_EQ(Restore({{4, 2, JsonCommand(json)}}, std::string(kPassword)), kRestoreStatusFailed);
+    EXPECT_GE(Elapsed(), 3u * kVerdictLimitCommonNameMs);
+    ASSERT_EQ(m_printer.SentBlocks().size(), 1u);
+    EXPECT_NE(m_printer.SentBlocks()[0].view().find(kPassword), std::string::npos);
+    EXPECT_EQ(m_restore.ResultText(), "TmV3");
+}
+
 TEST_F(RestoreV2Test, PasswordWithoutNewPasswordStillAuthenticates) {
     m_printer.RequireAdminPassword(std::string(kPassword));
     EXPECT_EQ(Restore({{4, 2, JsonCommand(kPlainJson)}}, std::string(kPassword)), kRestoreOk);
@@ -286,6 +299,23 @@ TEST_F(RestoreV2Test, NoWorkAccessorSendsTheBlockAsStored) {
     EXPECT_EQ(Restore({{4, 2, block}}, std::string(kPassword)), kRestoreOk);
     EXPECT_TRUE(m_printer.SentBlocks()[0] == block);
     EXPECT_EQ(m_restore.ResultText(), "");
+}
+
+TEST_F(RestoreV2Test, BlockTheWorkAccessorRefusesGoesAsStoredNeverTheEarlierText) {
+    // The accessor still holds the text of an earlier restore when it refuses this block.
+    ASSERT_EQ(m_document.work.Load(kPlainJson.data(), static_cast<std::uint32_t>(kPlainJson.size())), 1);
+    m_document.work.refuseLoadsAbove = static_cast<std::uint32_t>(kPlainJson.size());
+    const ByteString block = JsonCommand(kNetworkJson);
+    EXPECT_EQ(Restore({{4, 2, block}}, std::string(kPassword)), kRestoreOk);
+    ASSERT_EQ(m_printer.SentBlocks().size(), 1u);
+    EXPECT_TRUE(m_printer.SentBlocks()[0] == block);
+    EXPECT_EQ(m_restore.ResultText(), "");
+    EXPECT_EQ(m_document.makeCommands, 0);
+
+    // A block that holds an empty object is no refusal: it goes through the accessor.
+    m_document.work.refuseLoadsAbove = UINT32_MAX;
+    (void)Restore({{4, 2, JsonCommand("{}")}}, std::string(kPassword));
+    EXPECT_GT(m_document.makeCommands, 0);
 }
 
 TEST_F(RestoreV2Test, NewPasswordTooLongForItsBufferCountsAsNotFound) {

@@ -41,6 +41,15 @@ std::uint32_t BzipCrc(std::string_view data) {
     return crc ^ 0xFFFFFFFFu;
 }
 
+std::string NestedObjects(std::size_t levels) {
+    std::string text;
+    text.reserve(levels * 6 + 1);
+    for (std::size_t i = 0; i < levels; ++i) text += "{\"a\":";
+    text += "1";
+    text.append(levels, '}');
+    return text;
+}
+
 std::string SettingsCommand(std::string_view json) {
     std::string c = "\x1D\x38\x49";
     AppendLe32(&c, static_cast<std::uint32_t>(json.size() + 2));

@@ -16,6 +16,8 @@ std::uint32_t BzipCrc(std::string_view data);
 
 // The JSON settings command of a JSON text.
 std::string SettingsCommand(std::string_view json);
+// A JSON text of `levels` objects nested in one another, {"a":{"a":...1}}.
+std::string NestedObjects(std::size_t levels);
 
 struct V2Block {
     std::uint8_t kind = 0;

@@ -128,11 +128,16 @@ TEST(QnubakCreate, RefusesManifestsThatAreNotValid) {
          "\"blocks[0].size\" is not a member of a block"},
         {R"({"blocks": [{"kind": 1, "subId": 1, "file": "missing.zkf"}]})", 2, "missing.zkf: no such file"},
         {R"({"blocks": [{"kind": 4, "subId": 2, "jsonFile": "bad.json"}]})", 1, "bad.json: not valid JSON"},
+        {"{\"blocks\": [{\"kind\": 4, \"subId\": 2, \"json\": " + NestedObjects(100'000) + "}]}", 1,
+         "not valid JSON (nested too deeply)"},
+        {R"({"blocks": [{"kind": 4, "subId": 2, "jsonFile": "deep.json"}]})", 1,
+         "deep.json: not valid JSON (nested too deeply)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.manifest);
+        SCOPED_TRACE(c.manifest.substr(0, 80));
         Files files;
         files.Put("bad.json", "{\"a\": }");
+        files.Put("deep.json", NestedObjects(100'000));
         const std::string earlier = files.Put("out.BAK", "earlier");
         ToolResult r = RunQnubak({"create", files.Put("m.json", c.manifest), "-o", earlier});
         EXPECT_EQ(r.exit, c.exit);

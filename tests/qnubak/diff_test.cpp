@@ -158,6 +158,20 @@ TEST(QnubakDiff, JsonReportStaysValidUtf8) {
     EXPECT_EQ(r.out.find('\xFF'), std::string::npos);
 }
 
+TEST(QnubakDiff, SettingsNestedTooDeeplyAreComparedAsBytes) {
+    Files files;
+    const std::string a = files.Put("a.BAK", WithSettings(NestedObjects(100'000)).Build());
+    const std::string b = files.Put("b.BAK", WithSettings(NestedObjects(99'999)).Build());
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {"diff", a, b};
+        if (json) args.insert(args.begin() + 1, "--json");
+        ToolResult r = RunQnubak(args);
+        EXPECT_EQ(r.exit, 1) << r.err;
+        EXPECT_NE(r.out.find(json ? "\"firstDifference\": " : "first difference at byte"), std::string::npos)
+            << r.out;
+    }
+}
+
 TEST(QnubakDiff, ComparesVersion1FilesByPublicType) {
     Files files;
     V1File a;

@@ -159,6 +159,7 @@ TEST(QnubakExtract, JsonRefusesWhatIsNotASettingsCommand) {
         {"nested too deeply", SettingsCommand(std::string(5000, '[') + std::string(5000, ']')),
          "not valid JSON"},
         {"a number out of range", SettingsCommand("{\"a\":1e999}"), "a number is out of range"},
+        {"objects nested a million deep", SettingsCommand(NestedObjects(1'000'000)), "nested too deeply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -113,39 +113,44 @@ TEST(QnubakInfo, Version1ShowsThePresentBytesAndLengths) {
 }
 
 // One damaged variant of a good file per row: info still describes it with
-// both CRCs, says why it does not open, and exits 1; verify agrees.
+// both CRCs, says why it does not open, and exits 1; verify agrees, and
+// leads with the Restore command's reason for refusing the file.
 TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
     struct Case {
         const char* name;
         std::function<std::string()> image;
         const char* error;
+        const char* reason;
     };
+    const char* notBackup = "This is not a backup file";
+    const char* cutShort = "The file is cut short";
+    const char* damagedFile = "The file is damaged";
     auto golden = [] { return GoldenV2().Build(); };
     const Case cases[] = {
         {"shorter than the header", [&] { return golden().substr(0, 100); },
-         "fewer than the 120 of a BAK header"},
+         "fewer than the 120 of a BAK header", notBackup},
         {"unknown version",
          [&] {
              std::string s = golden();
              s[2] = 3;
              return s;
          },
-         "the format version is 3"},
+         "the format version is 3", notBackup},
         {"data byte changed",
          [&] {
              std::string s = golden();
              s[175] ^= 0x01;
              return s;
          },
-         "the data area is damaged: its CRC is"},
+         "the data area is damaged: its CRC is", damagedFile},
         {"no end marker",
          [&] {
              std::string s(120, '\0');
              s[2] = 2;
              return s + std::string("\x01\x01\x05\x00\x00\x00\x04\x02\x05\x00\x00\x00", 12);
          },
-         "no end marker"},
-        {"CRC cut off", [&] { return golden().substr(0, 120 + 7 * 6 + 2); }, "ends inside the CRC"},
+         "no end marker", cutShort},
+        {"CRC cut off", [&] { return golden().substr(0, 120 + 7 * 6 + 2); }, "ends inside the CRC", cutShort},
         {"data offset beyond the end",
          [&] {
              std::string s = golden();
@@ -153,14 +158,14 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
              s[1] = '\x7F';
              return s;
          },
-         "lies beyond the end of the file"},
+         "lies beyond the end of the file", cutShort},
         {"data offset inside the table",
          [&] {
              std::string s = golden();
              s[0] = 130;
              return s;
          },
-         "the data offset 130 lies inside the content table and its CRC, which ends at 166"},
+         "the data offset 130 lies inside the content table and its CRC, which ends at 166", damagedFile},
         {"data offset inside the header",
          [] {
              V1File f;
@@ -170,13 +175,13 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
              s[1] = 0;
              return s;
          },
-         "the data offset 100 lies inside the header"},
+         "the data offset 100 lies inside the header", damagedFile},
         {"no blocks at all",
          [] {
              V2File f;
              return f.Build();
          },
-         "the data area is empty"},
+         "the data area is empty", damagedFile},
         {"version 1 with a wrong CRC",
          [] {
              V1File f;
@@ -185,7 +190,22 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
              f.crc = 0x12345678;
              return f.Build();
          },
-         "the data area is damaged"},
+         "the data area is damaged", damagedFile},
+        {"cut short in the data",
+         [&] {
+             std::string s = golden();
+             return s.substr(0, s.size() - 3);
+         },
+         "the data area is damaged: its CRC is", cutShort},
+        {"version 1 cut short in the settings",
+         [] {
+             V1File f;
+             f.logo = "L";
+             f.settings = "SETTINGS";
+             std::string s = f.Build();
+             return s.substr(0, s.size() - 2);
+         },
+         "the data area is damaged", cutShort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +225,7 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
 
         ToolResult verify = RunQnubak({"verify", bak});
         EXPECT_EQ(verify.exit, 1);
-        EXPECT_EQ(verify.out.rfind(bak + ": does not open: ", 0), 0u) << verify.out;
+        EXPECT_EQ(verify.out.rfind(bak + ": does not open: " + c.reason, 0), 0u) << verify.out;
         EXPECT_NE(verify.out.find(c.error), std::string::npos) << verify.out;
     }
 }
@@ -281,11 +301,15 @@ TEST(QnubakVerify, OneLinePerFileAndTheWorstStatus) {
     ToolResult some = RunQnubak({"verify", good, bad});
     EXPECT_EQ(some.exit, 1);
     EXPECT_EQ(some.out, good + ": ok (version 2, 6 blocks)\n" + bad +
-                            ": does not open: the file has 60 bytes, fewer than the 120 of a BAK header\n");
+                            ": does not open: This is not a backup file: it has no header of a format version "
+                            "the module reads. (the file has 60 bytes, fewer than the 120 of a BAK header)\n");
 
     ToolResult io = RunQnubak({"verify", missing, bad, good});
     EXPECT_EQ(io.exit, 2);
-    EXPECT_EQ(io.out.rfind(missing + ": cannot be read: no such file\n", 0), 0u) << io.out;
+    EXPECT_EQ(io.out.rfind(missing + ": cannot be read: The file does not exist or cannot be read. (no such file)\n",
+                           0),
+              0u)
+        << io.out;
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ TEST(QnubakSuits, AppliesTheRestoreRule) {
         f.model = c.fileModel;
         ToolResult r = RunQnubak({"suits", files.Put("a.BAK", f.Build()), "--model", c.printerModel});
         EXPECT_EQ(r.exit, c.exit);
-        EXPECT_EQ(r.out, std::string(c.exit == 0 ? "suitable" : "not suitable") + ": file model \"" +
-                             c.fileModel + "\", printer model \"" + c.printerModel + "\"\n");
+        const std::string models = "file model \"" + c.fileModel + "\", printer model \"" + c.printerModel + "\"";
+        EXPECT_EQ(r.out, c.exit == 0 ? "suitable: " + models + "\n"
+                                     : "not suitable: This backup is of a " + c.fileModel + "; this printer is a " +
+                                           c.printerModel + ". (" + models + ")\n");
     }
 }
 
@@ -54,9 +56,10 @@ TEST(QnubakSuits, TheFileMustOpenAndBeNamedBak) {
     const Case cases[] = {
         {"lower.bak", image, 0, "suitable: "},
         {"old.Bak", v1.Build(), 0, "suitable: "},
-        {"a.BAK.txt", image, 1, "not suitable: the restore takes only files whose name ends in .BAK\n"},
-        {"noextension", image, 1, "not suitable: the restore takes only files whose name ends in .BAK\n"},
-        {"bad.BAK", damaged, 1, "not suitable: the file does not open\n"},
+        {"a.BAK.txt", image, 1, "not suitable: The restore takes only files whose name ends in \".BAK\".\n"},
+        {"noextension", image, 1, "not suitable: The restore takes only files whose name ends in \".BAK\".\n"},
+        {"bad.BAK", damaged, 1,
+         "not suitable: The file is damaged: its contents do not match their check value.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,6 +70,11 @@ TEST(QnubakSuits, TheFileMustOpenAndBeNamedBak) {
     ToolResult missing = RunQnubak({"suits", files.Path("none.BAK"), "--model", "QN-P40VI"});
     EXPECT_EQ(missing.exit, 2);
     EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("none.BAK: The file does not exist or cannot be read. (no such file)"),
+              std::string::npos)
+        << missing.err;
+    // The name is checked before the file is looked for, as the screen does.
+    EXPECT_EQ(RunQnubak({"suits", files.Path("none.txt"), "--model", "QN-P40VI"}).exit, 1);
 }
 
 // A pass phrase of the module's form, for these tests only.

@@ -11,6 +11,12 @@
 
 namespace qnu::test {
 
+// A left click with the mouse at the middle of `control`, put into the window
+// system's input (the control's top-level window is brought to the top first);
+// it reaches whatever the window system gives it to, nothing when the control
+// is disabled. False when the input could not be given.
+bool MouseClick(HWND control);
+
 // One WM_CHAR per character, as typed.
 void TypeChars(HWND control, std::wstring_view text);
 // WM_KEYDOWN, the WM_CHAR that TranslateMessage would give (if any), WM_KEYUP.

@@ -39,6 +39,21 @@ bool ReplaceClipboard(UINT format, const void* data, std::size_t size) {
 
 }  // namespace
 
+bool MouseClick(HWND control) {
+    RECT rect{};
+    if (!control || !GetWindowRect(control, &rect)) return false;
+    HWND top = GetAncestor(control, GA_ROOT);
+    // Test programs share one desktop: nothing of another may lie over the point.
+    SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)) return false;
+    INPUT input[2] = {};
+    input[0].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].type = INPUT_MOUSE;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(2, input, sizeof(INPUT)) == 2;
+}
+
 void TypeChars(HWND control, std::wstring_view text) {
     for (wchar_t c : text) SendMessageW(control, WM_CHAR, c, 1);
 }

@@ -32,6 +32,8 @@ public:
     const CBakFileV2* V2() const { return m_manager.V2(); }
 
     bool IsOpen() const { return m_file != nullptr; }
+    // The manager of the last Open, which knows why a file did not open.
+    const CBakFileManager& Manager() const { return m_manager; }
 
     // The rest needs a file that opened.
     int Version() const { return m_file ? m_object->Version() : 0; }

@@ -25,7 +25,8 @@ int RunVerify(const VerifyOptions& options) {
         ModuleFile module;
         ModuleFile::Opened opened = module.Open(path, &why);
         if (opened == ModuleFile::Opened::CannotRead) {
-            out += file + ": cannot be read: " + ReadProblem(path, why) + "\n";
+            out += file + ": cannot be read: " + RefusalSentence(ui::RestoreRefusal::CannotRead) + " (" +
+                   ReadProblem(path, why) + ")\n";
             status = kExitError;
             continue;
         }
@@ -35,7 +36,8 @@ int RunVerify(const VerifyOptions& options) {
                    Blocks(module.BlockCount()) + ")\n";
             for (const std::string& w : report.warnings) Message(file + ": warning: " + w);
         } else {
-            out += file + ": does not open: " + report.errors.front() + "\n";
+            out += file + ": does not open: " + RefusalSentence(ui::WhyNotOpened(module.Manager())) + " (" +
+                   report.errors.front() + ")\n";
             status = std::max(status, kExitNo);
         }
     }

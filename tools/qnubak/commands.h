@@ -36,6 +36,13 @@ struct DiffOptions {
 };
 int RunDiff(const DiffOptions& options);
 
+struct PlanOptions {
+    std::string file;
+    std::string current;  // a printer-settings document (JSON)
+    bool json = false;
+};
+int RunPlan(const PlanOptions& options);
+
 struct CreateOptions {
     std::string manifest;
     std::string output;

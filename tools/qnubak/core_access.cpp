@@ -2,7 +2,6 @@
 
 #include "crypto/crypto_functions.h"
 #include "crypto/pass_phrase.h"
-#include "ui/portable/restorable.h"
 
 namespace qnu::qnubak {
 
@@ -24,10 +23,6 @@ bool ToBase64(const ByteString& bytes, std::string* text) {
 
 bool FromBase64(std::string_view text, ByteString* bytes) {
     return crypto::Base64Decode(text, *bytes);
-}
-
-bool ModelSuits(std::u16string_view fileModel, std::u16string_view printerModel) {
-    return ui::IsModelSuitable(fileModel, printerModel);
 }
 
 }  // namespace qnu::qnubak

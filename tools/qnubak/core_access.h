@@ -1,6 +1,5 @@
-// The core's encryption and model rule as the tool uses them: containers with
-// an explicit pass phrase (the module's own functions use the module pass
-// phrase), Base64, and the restore's suitability rule.
+// The core's encryption as the tool uses it: containers with an explicit pass
+// phrase (the module's own functions use the module pass phrase), and Base64.
 #pragma once
 
 #include <string>
@@ -19,9 +18,5 @@ bool IsModulePassPhraseForm(std::string_view passPhrase);
                                ByteString* plaintext);
 [[nodiscard]] bool ToBase64(const ByteString& bytes, std::string* text);
 [[nodiscard]] bool FromBase64(std::string_view text, ByteString* bytes);
-
-// Whether the restore accepts a file of model `fileModel` for a printer of
-// model `printerModel` (the compatibility rule or the prefix rule).
-bool ModelSuits(std::u16string_view fileModel, std::u16string_view printerModel);
 
 }  // namespace qnu::qnubak

@@ -88,6 +88,23 @@ int ParseAndRun(const std::vector<std::string>& args) {
         "Header fields (the backup date among them) are shown but do not decide the result.\n"
         "Exit status: 0 the contents are the same, 1 they differ, 2 a file does not open or cannot be read.");
 
+    PlanOptions plan;
+    auto* planCmd =
+        app.add_subcommand("plan", "Which settings would restoring a BAK file change on a printer?");
+    planCmd->add_option("FILE", plan.file, "The BAK file")->required();
+    planCmd->add_option("CURRENT", plan.current,
+                        "The printer's current settings: a printer-settings document (JSON), for\n"
+                        "example one written by the screen's JSON export")
+        ->required();
+    planCmd->add_flag("--json", plan.json, "Write the list as JSON");
+    Footer(planCmd,
+           "The file's JSON settings blocks (kind 4) are merged as the printer merges them and compared\n"
+           "with CURRENT path by path: one line \"path: now \u2192 in the file\" per setting that changes;\n"
+           "members only CURRENT holds stay as they are. Passwords, digests and keys show as \"changed\".\n"
+           "Key order, white space and number spelling are not changes. The Restore command's question\n"
+           "shows the first eight of the same list.\n"
+           "Exit status: 0 nothing changes, 1 some setting changes, 2 a file does not open or read.");
+
     CreateOptions create;
     auto* createCmd = app.add_subcommand("create", "Write a version-2 BAK file from a JSON manifest");
     createCmd->add_option("MANIFEST", create.manifest, "The manifest (JSON)")->required();
@@ -163,6 +180,7 @@ int ParseAndRun(const std::vector<std::string>& args) {
         return RunExtract(extract);
     }
     if (diffCmd->parsed()) return RunDiff(diff);
+    if (planCmd->parsed()) return RunPlan(plan);
     if (createCmd->parsed()) return RunCreate(create);
     if (suitsCmd->parsed()) return RunSuits(suits);
     if (passwordCmd->parsed()) {

@@ -1,6 +1,6 @@
 #include "settings_json.h"
 
-#include <exception>
+#include "device/json_parse.h"
 
 namespace qnu::qnubak {
 
@@ -9,51 +9,6 @@ namespace {
 constexpr unsigned char kPrefix[3] = {0x1D, 0x38, 0x49};
 constexpr unsigned char kFunction = 0x32;
 constexpr unsigned char kParameter = 0x00;
-
-std::string ChildPath(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + "/" + name;
-}
-
-void Diff(const std::string& path, const picojson::value& a, const picojson::value& b,
-          std::vector<JsonChange>* out) {
-    using Kind = JsonChange::Kind;
-    if (a.is<picojson::object>() && b.is<picojson::object>()) {
-        const auto& oa = a.get<picojson::object>();
-        const auto& ob = b.get<picojson::object>();
-        auto ia = oa.begin();
-        auto ib = ob.begin();
-        while (ia != oa.end() || ib != ob.end()) {
-            if (ib == ob.end() || (ia != oa.end() && ia->first < ib->first)) {
-                out->push_back({Kind::Removed, ChildPath(path, ia->first), ia->second, {}});
-                ++ia;
-            } else if (ia == oa.end() || ib->first < ia->first) {
-                out->push_back({Kind::Added, ChildPath(path, ib->first), {}, ib->second});
-                ++ib;
-            } else {
-                Diff(ChildPath(path, ia->first), ia->second, ib->second, out);
-                ++ia;
-                ++ib;
-            }
-        }
-        return;
-    }
-    if (a.is<picojson::array>() && b.is<picojson::array>()) {
-        const auto& aa = a.get<picojson::array>();
-        const auto& ab = b.get<picojson::array>();
-        for (std::size_t i = 0; i < aa.size() || i < ab.size(); ++i) {
-            std::string element = path + "[" + std::to_string(i) + "]";
-            if (i >= ab.size()) {
-                out->push_back({Kind::Removed, element, aa[i], {}});
-            } else if (i >= aa.size()) {
-                out->push_back({Kind::Added, element, {}, ab[i]});
-            } else {
-                Diff(element, aa[i], ab[i], out);
-            }
-        }
-        return;
-    }
-    if (!(a == b)) out->push_back({Kind::Changed, path, a, b});
-}
 
 }  // namespace
 
@@ -95,19 +50,13 @@ std::string MakeSettingsCommand(std::string_view text) {
 
 bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     std::string error;
-    const char* end = text.data() + text.size();
-    const char* stop = nullptr;
-    try {
-        stop = picojson::parse(*out, text.data(), end, &error);
-    } catch (const std::exception&) {
-        // picojson refuses numbers outside the range of a double by throwing.
-        error = "a number is out of range";
-    }
-    if (error.empty()) {
-        for (; stop != end; ++stop) {
-            if (*stop != ' ' && *stop != '\t' && *stop != '\r' && *stop != '\n' && *stop != '\0') {
-                *why = "not valid JSON: something follows the value at byte " +
-                       std::to_string(stop - text.data());
+    std::size_t consumed = 0;
+    if (device::ParseJsonValue(text, *out, &error, &consumed)) {
+        for (std::size_t i = consumed; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0') {
+                *why = "not valid JSON: something follows the value at byte " + std::to_string(i);
+                *out = picojson::value();
                 return false;
             }
         }
@@ -116,7 +65,6 @@ bool ParseJson(std::string_view text, picojson::value* out, std::string* why) {
     // picojson quotes the rest of the input after "near:"; keep the message short.
     if (auto near = error.find(" near:"); near != std::string::npos) error.resize(near);
     *why = "not valid JSON (" + error + ")";
-    *out = picojson::value();
     return false;
 }
 
@@ -126,12 +74,6 @@ std::string PrettyJson(const picojson::value& value) {
 
 std::string CompactJson(const picojson::value& value) {
     return value.serialize(false);
-}
-
-std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {
-    std::vector<JsonChange> changes;
-    Diff("", a, b, &changes);
-    return changes;
 }
 
 }  // namespace qnu::qnubak

@@ -1,7 +1,7 @@
 // JSON settings blocks as the tool shows and compares them: recognising the
 // JSON settings command (function 0x32, parameter 0x00, long form) and its
 // JSON text, parsing hostile JSON safely, pretty-printing, and comparing two
-// documents member by member.
+// documents member by member (with the core's comparison).
 #pragma once
 
 #include <picojson.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "device/json_diff.h"
 
 namespace qnu::qnubak {
 
@@ -27,7 +29,7 @@ bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, s
 std::string MakeSettingsCommand(std::string_view text);
 
 // Parses one JSON value; trailing white space and zero bytes are allowed.
-// Nesting is bounded (picojson's limit), so hostile input fails cleanly.
+// Nesting is bounded (device::kMaxJsonNesting), so hostile input fails cleanly.
 bool ParseJson(std::string_view text, picojson::value* out, std::string* why);
 
 // Two spaces per level, members in name order, a line end at the end.
@@ -35,18 +37,9 @@ std::string PrettyJson(const picojson::value& value);
 // On one line, as the module writes JSON.
 std::string CompactJson(const picojson::value& value);
 
-// One difference between two documents. Paths are member names joined by "/"
-// from the root ("Setting/NwDevInfo/AdminId"); array elements are "[i]"
-// after their array's name ("Setting/List[2]/Name"); "" is the root itself.
-struct JsonChange {
-    enum class Kind { Added, Removed, Changed };
-    Kind kind;
-    std::string path;
-    picojson::value a;  // removed or changed: the value in A
-    picojson::value b;  // added or changed: the value in B
-};
-// Objects are compared member by member, arrays element by element; a value
-// whose type differs is one change. Changes come in path order.
-std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b);
+// Documents are compared by the core's comparison (device/json_diff.h), the
+// one the module's restore question uses.
+using device::DiffJson;
+using device::JsonChange;
 
 }  // namespace qnu::qnubak

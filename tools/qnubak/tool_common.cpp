@@ -2,7 +2,9 @@
 
 #include "bak_inspect.h"
 #include "console.h"
+#include "json_out.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace qnu::qnubak {
 
@@ -10,6 +12,19 @@ std::string ReadProblem(std::u16string_view path, const std::string& why) {
     if (platform::DirectoryExists(path)) return "is a folder, not a file";
     if (!platform::FileExists(path)) return "no such file";
     return why;
+}
+
+std::string RefusalSentence(const ui::RestoreFileCheck& check) {
+    // A manager without a language file: the built-in English texts.
+    const lang::CLangResMgr english;
+    // The models in it come from the file and the command line.
+    return Printable(WideToUtf8(ui::RefusalText(english, check)));
+}
+
+std::string RefusalSentence(ui::RestoreRefusal refusal) {
+    ui::RestoreFileCheck check;
+    check.refusal = refusal;
+    return RefusalSentence(check);
 }
 
 OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module) {

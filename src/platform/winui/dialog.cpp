@@ -60,9 +60,11 @@ Dialog::~Dialog() = default;
 INT_PTR Dialog::DoModal() noexcept {
     if (IsBound()) return -1;
     m_modal = true;
-    INT_PTR result = DialogBoxParamW(ModuleInstance(), MAKEINTRESOURCEW(m_templateId), m_parent,
+    m_owner = m_parent ? GetAncestor(m_parent, GA_ROOT) : nullptr;
+    INT_PTR result = DialogBoxParamW(ModuleInstance(), MAKEINTRESOURCEW(m_templateId), m_owner,
                                      &detail::DialogProcedure, reinterpret_cast<LPARAM>(this));
     m_modal = false;
+    m_owner = nullptr;
     return result;
 }
 
@@ -108,8 +110,32 @@ bool Dialog::IsItemVisible(int id) const noexcept {
     return control && (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
+void Dialog::CenterOverOwner() noexcept {
+    RECT owner{};
+    RECT self{};
+    if (!m_owner || !GetWindowRect(m_owner, &owner) || !GetWindowRect(Hwnd(), &self)) return;
+    const LONG width = self.right - self.left;
+    const LONG height = self.bottom - self.top;
+    LONG x = owner.left + ((owner.right - owner.left) - width) / 2;
+    LONG y = owner.top + ((owner.bottom - owner.top) - height) / 2;
+    // Kept on the owner's monitor, title bar first.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(m_owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        if (x + width > work.right) x = work.right - width;
+        if (y + height > work.bottom) y = work.bottom - height;
+        if (x < work.left) x = work.left;
+        if (y < work.top) y = work.top;
+    }
+    SetWindowPos(Hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT Dialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) return OnInitDialog();
+    if (message == WM_INITDIALOG) {
+        if (m_modal) CenterOverOwner();
+        return OnInitDialog();
+    }
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED &&
         (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         // The button's wrapper and the dialog's own OnCommand come first; then the defaults.

@@ -30,7 +30,9 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 class Dialog : public Window {
 public:
-    // `templateId`: the dialog resource in ModuleInstance(); `parent`: owner of a modal dialog.
+    // `templateId`: the dialog resource in ModuleInstance(); `parent`: a window
+    // whose top-level window owns a modal dialog (disabled while it is open,
+    // with the dialog centred over it).
     explicit Dialog(UINT templateId, HWND parent = nullptr) noexcept;
     ~Dialog() override;
 
@@ -39,7 +41,8 @@ public:
     HWND ParentWindow() const noexcept { return m_parent; }
 
     // Shows the dialog modally; the result given to EndDialog, or -1 when the
-    // template is missing or the dialog could not be created.
+    // template is missing or the dialog could not be created. The owner may
+    // belong to another thread (a dialog of a worker over the user interface).
     INT_PTR DoModal() noexcept;
     // Creates the dialog modeless, as a child or an owned window of `parent`.
     bool Create(HWND parent) noexcept;
@@ -73,8 +76,11 @@ protected:
 private:
     friend INT_PTR CALLBACK detail::DialogProcedure(HWND, UINT, WPARAM, LPARAM) noexcept;
 
+    void CenterOverOwner() noexcept;
+
     UINT m_templateId;
     HWND m_parent;
+    HWND m_owner = nullptr;
     bool m_modal = false;
     // Set by DefaultProc while a message is being handled: leave it to the dialog manager.
     bool* m_leaveToDialogManager = nullptr;

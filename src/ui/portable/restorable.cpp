@@ -1,13 +1,107 @@
 #include "ui/portable/restorable.h"
 
+#include "lang/module_texts.h"
+#include "platform/text.h"
+#include "ui/portable/message_text.h"
 #include "ui/portable/model_rule.h"
 
 namespace qnu::ui {
+
+using namespace lang::texts;
 
 bool IsModelSuitable(std::u16string_view fileModel, std::u16string_view printerModel) noexcept {
     // A backup whose model field is empty (a model name too long for the
     // header, or none known) still restores: it is a prefix of every model.
     return ModelsCompatible(fileModel, printerModel) || printerModel.starts_with(fileModel);
+}
+
+bool HasBakExtension(std::u16string_view path) noexcept {
+    const std::size_t dot = path.rfind(u'.');
+    const std::u16string_view extension = dot == std::u16string_view::npos ? path : path.substr(dot);
+    constexpr std::u16string_view kBak = u".BAK";
+    if (extension.size() != kBak.size()) return false;
+    for (std::size_t i = 0; i < kBak.size(); ++i) {
+        char16_t c = extension[i];
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c != kBak[i]) return false;
+    }
+    return true;
+}
+
+namespace {
+
+RestoreRefusal RefusalOf(BakOpenProblem problem) noexcept {
+    switch (problem) {
+        case BakOpenProblem::None:
+        case BakOpenProblem::CannotRead:
+            return RestoreRefusal::CannotRead;
+        case BakOpenProblem::NotBackupFile:
+            return RestoreRefusal::NotBackupFile;
+        case BakOpenProblem::CutShort:
+            return RestoreRefusal::CutShort;
+        case BakOpenProblem::Damaged:
+            return RestoreRefusal::Damaged;
+    }
+    return RestoreRefusal::CannotRead;
+}
+
+}  // namespace
+
+RestoreRefusal WhyNotOpened(const CBakFileManager& manager) noexcept {
+    // The manager tries version 2, then version 1: the one whose version the
+    // header names knows why; when neither, both say "not a backup file".
+    const CBakFileV2* v2 = manager.V2();
+    const CBakFileV1* v1 = manager.V1();
+    if (!v2) return RestoreRefusal::CannotRead;
+    if (v2->OpenProblem() == BakOpenProblem::NotBackupFile && v1) return RefusalOf(v1->OpenProblem());
+    return RefusalOf(v2->OpenProblem());
+}
+
+RestoreFileCheck CheckRestoreFile(CBakFileManager& manager, std::u16string_view path,
+                                  std::u16string_view printerModel) {
+    RestoreFileCheck check;
+    check.printerModel.assign(printerModel);
+    if (path.empty()) {
+        check.refusal = RestoreRefusal::NoFile;
+        return check;
+    }
+    if (!HasBakExtension(path)) {
+        check.refusal = RestoreRefusal::NotBakName;
+        return check;
+    }
+    check.file = manager.Open(path);
+    if (!check.file) {
+        check.refusal = WhyNotOpened(manager);
+        return check;
+    }
+    ByteString field;
+    if (check.file->GetProperty(bak::kFieldModel, 0, field) == bak::kOk)
+        check.fileModel = Utf8ToWide(UntilNul(field.view()));
+    if (!IsModelSuitable(check.fileModel, printerModel)) check.refusal = RestoreRefusal::OtherModel;
+    return check;
+}
+
+std::u16string RefusalText(const lang::CLangResMgr& texts, const RestoreFileCheck& check) {
+    switch (check.refusal) {
+        case RestoreRefusal::None:
+            return {};
+        case RestoreRefusal::NoFile:
+            return MessageText(texts, kMsgRefusedNoFile, kTextRefusedNoFile);
+        case RestoreRefusal::NotBakName:
+            return MessageText(texts, kMsgRefusedName, kTextRefusedName);
+        case RestoreRefusal::CannotRead:
+            return MessageText(texts, kMsgRefusedCannotRead, kTextRefusedCannotRead);
+        case RestoreRefusal::NotBackupFile:
+            return MessageText(texts, kMsgRefusedNotBackup, kTextRefusedNotBackup);
+        case RestoreRefusal::CutShort:
+            return MessageText(texts, kMsgRefusedCutShort, kTextRefusedCutShort);
+        case RestoreRefusal::Damaged:
+            return MessageText(texts, kMsgRefusedDamaged, kTextRefusedDamaged);
+        case RestoreRefusal::OtherModel:
+            return FillFormat(MessageText(texts, kMsgRefusedOtherModel, kTextRefusedOtherModel),
+                              {check.fileModel, check.printerModel});
+    }
+    return {};
 }
 
 }  // namespace qnu::ui

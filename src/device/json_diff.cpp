@@ -1,0 +1,206 @@
+#include "device/json_diff.h"
+
+#include <array>
+
+#include "device/json_parser.h"
+
+namespace qnu::device {
+namespace {
+
+// Longest value shown in a change, in code points.
+constexpr std::size_t kShownCodePoints = 40;
+
+std::string ChildPath(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + "/" + name;
+}
+
+void Diff(const std::string& path, const picojson::value& a, const picojson::value& b,
+          std::vector<JsonChange>* out) {
+    using Kind = JsonChange::Kind;
+    if (a.is<picojson::object>() && b.is<picojson::object>()) {
+        const auto& oa = a.get<picojson::object>();
+        const auto& ob = b.get<picojson::object>();
+        auto ia = oa.begin();
+        auto ib = ob.begin();
+        while (ia != oa.end() || ib != ob.end()) {
+            if (ib == ob.end() || (ia != oa.end() && ia->first < ib->first)) {
+                out->push_back({Kind::Removed, ChildPath(path, ia->first), ia->second, {}});
+                ++ia;
+            } else if (ia == oa.end() || ib->first < ia->first) {
+                out->push_back({Kind::Added, ChildPath(path, ib->first), {}, ib->second});
+                ++ib;
+            } else {
+                Diff(ChildPath(path, ia->first), ia->second, ib->second, out);
+                ++ia;
+                ++ib;
+            }
+        }
+        return;
+    }
+    if (a.is<picojson::array>() && b.is<picojson::array>()) {
+        const auto& aa = a.get<picojson::array>();
+        const auto& ab = b.get<picojson::array>();
+        for (std::size_t i = 0; i < aa.size() || i < ab.size(); ++i) {
+            std::string element = path + "[" + std::to_string(i) + "]";
+            if (i >= ab.size()) {
+                out->push_back({Kind::Removed, element, aa[i], {}});
+            } else if (i >= aa.size()) {
+                out->push_back({Kind::Added, element, {}, ab[i]});
+            } else {
+                Diff(element, aa[i], ab[i], out);
+            }
+        }
+        return;
+    }
+    if (!(a == b)) out->push_back({Kind::Changed, path, a, b});
+}
+
+// Every value inside `value` that is not an object with members, as new settings.
+void AddLeaves(const std::string& path, const picojson::value& value, std::vector<SettingChange>* out) {
+    if (value.is<picojson::object>() && !value.get<picojson::object>().empty()) {
+        for (const auto& [name, member] : value.get<picojson::object>())
+            AddLeaves(ChildPath(path, name), member, out);
+        return;
+    }
+    SettingChange c;
+    c.path = path;
+    c.isNew = true;
+    c.file = value;
+    c.secret = IsSecretPath(path);
+    out->push_back(std::move(c));
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && AsciiLower(text[i + k]) == word[k]) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && ContainsIgnoringCase(text.substr(text.size() - word.size()), word);
+}
+
+bool IsSecretName(std::string_view name) {
+    // An array element's name ends in "[i]"; its array's name decides.
+    if (auto bracket = name.find('['); bracket != std::string_view::npos) name = name.substr(0, bracket);
+    static constexpr std::array<std::string_view, 9> kWords = {
+        "password", "passwd", "passphrase", "secret", "digest", "hash", "token", "credential", "privatekey"};
+    for (std::string_view w : kWords)
+        if (ContainsIgnoringCase(name, w)) return true;
+    // "AdminId" holds the digest of the administrator password; names ending
+    // in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
+    return ContainsIgnoringCase(name, "adminid") || EndsWithIgnoringCase(name, "key") ||
+           EndsWithIgnoringCase(name, "psk");
+}
+
+// At most kShownCodePoints code points of `text`, control characters as
+// spaces, "…" when cut.
+std::string Readable(std::string_view text) {
+    std::string out;
+    std::size_t codePoints = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80 && ++codePoints > kShownCodePoints) {
+            out += "\xE2\x80\xA6";
+            return out;
+        }
+        out.push_back(c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c));
+    }
+    return out;
+}
+
+std::string Shown(const picojson::value& v) {
+    return Readable(v.is<std::string>() ? v.get<std::string>() : v.serialize(false));
+}
+
+}  // namespace
+
+std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {
+    std::vector<JsonChange> changes;
+    Diff("", a, b, &changes);
+    return changes;
+}
+
+bool IsSecretPath(std::string_view path) {
+    for (;;) {
+        const std::size_t slash = path.find('/');
+        if (IsSecretName(path.substr(0, slash))) return true;
+        if (slash == std::string_view::npos) return false;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+std::vector<SettingChange> PlanSettingChanges(const picojson::value& now, const picojson::value& file) {
+    std::vector<SettingChange> out;
+    for (JsonChange& d : DiffJson(now, file)) {
+        switch (d.kind) {
+            case JsonChange::Kind::Removed:
+                break;  // the merge keeps what the file does not hold
+            case JsonChange::Kind::Added:
+                AddLeaves(d.path, d.b, &out);
+                break;
+            case JsonChange::Kind::Changed: {
+                SettingChange c;
+                c.path = std::move(d.path);
+                c.now = std::move(d.a);
+                c.file = std::move(d.b);
+                c.secret = IsSecretPath(c.path);
+                out.push_back(std::move(c));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string DescribeSettingChange(const SettingChange& change) {
+    const std::string path = Readable(change.path);
+    if (change.secret) return path + ": changed";
+    return path + ": " + (change.isNew ? std::string("(not set)") : Shown(change.now)) + " \xE2\x86\x92 " +
+           Shown(change.file);
+}
+
+void MergeJson(picojson::value& target, const picojson::value& incoming) {
+    if (!target.is<picojson::object>() || !incoming.is<picojson::object>()) {
+        target = incoming;
+        return;
+    }
+    auto& members = target.get<picojson::object>();
+    for (const auto& [name, value] : incoming.get<picojson::object>()) MergeJson(members[name], value);
+}
+
+bool ParseJsonObject(std::string_view text, picojson::value& out) noexcept {
+    out = picojson::value();
+    try {
+        // CJSONParser refuses what is not safe to parse; its compact form is.
+        CJSONParser checked;
+        if (checked.Parse(text) != kJsonOk) return false;
+        if (checked.Empty()) {
+            out = picojson::value(picojson::object());
+            return true;
+        }
+        ByteString compact;
+        if (checked.Serialize(compact) != kJsonOk) return false;
+        std::string error;
+        const std::string_view safe = compact.view();
+        picojson::parse(out, safe.data(), safe.data() + safe.size(), &error);
+        if (!error.empty() || !out.is<picojson::object>()) {
+            out = picojson::value();
+            return false;
+        }
+        return true;
+    } catch (...) {
+        out = picojson::value();
+        return false;
+    }
+}
+
+}  // namespace qnu::device

@@ -1,0 +1,208 @@
+#include "procedures/change_preview.h"
+
+#include <string_view>
+
+#include "bakfile/bak_file_v1.h"
+#include "bakfile/bak_file_v2.h"
+
+namespace qnu::procedures {
+namespace {
+
+// Kinds and sub-ids as the restore sends them.
+constexpr std::uint8_t kKindLogo = 1;
+constexpr std::uint8_t kKindSettingsData = 2;
+constexpr std::uint8_t kKindFurtherSettings = 3;
+constexpr std::uint8_t kKindPrinterSettings = 4;
+constexpr std::uint8_t kKindCertificates = 5;
+constexpr std::uint8_t kSubIdDeviceBytes = 2;
+constexpr std::uint8_t kSubIdNetworkSettings = 2;
+constexpr std::uint8_t kSubIdCertificate = 1;
+constexpr std::uint8_t kSubIdWebContents = 2;
+// The JSON text of a settings command begins after its 9-byte header.
+constexpr std::size_t kCommandHeader = 9;
+
+std::optional<ByteString> DeviceCommand(host::IHostDocument* document, int code) {
+    std::uint32_t size = 0;
+    (void)document->MakeCommand(code, 0, nullptr, 0, nullptr, &size);
+    ByteString out;
+    if (!out.resize(size)) return std::nullopt;
+    std::uint32_t filled = size;
+    (void)document->MakeCommand(code, 0, nullptr, 0, size ? out.data() : nullptr, &filled);
+    if (filled < size) (void)out.resize(filled);
+    return out;
+}
+
+DeviceBytes Compare(const PreviewBlock& block, const std::optional<ByteString>& now) {
+    if (!now) return DeviceBytes::Unknown;
+    return block.bytes == *now ? DeviceBytes::Unchanged : DeviceBytes::Replaced;
+}
+
+// A later block of the same kind decides, as at the printer.
+void Combine(DeviceBytes& state, DeviceBytes block) {
+    state = block;
+}
+
+std::optional<picojson::value> JsonOf(const PreviewBlock& block, bool* unreadable) {
+    if (block.bytes.size() < kCommandHeader) return std::nullopt;
+    picojson::value json;
+    if (!device::ParseJsonObject(block.bytes.view().substr(kCommandHeader), json)) {
+        *unreadable = true;
+        return std::nullopt;
+    }
+    return json;
+}
+
+const char* DeviceLine(DeviceBytes state) {
+    switch (state) {
+        case DeviceBytes::Unchanged:
+            return "unchanged";
+        case DeviceBytes::Replaced:
+            return "will be replaced";
+        case DeviceBytes::Unknown:
+            return "will be sent (the printer's current ones cannot be read)";
+        case DeviceBytes::Absent:
+            break;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV2& file) {
+    std::vector<PreviewBlock> out;
+    const auto& table = file.Table();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].IsEndMarker()) break;
+        PreviewBlock b;
+        b.kind = table[i].m_kind;
+        b.subId = table[i].m_subId;
+        if (file.ReadContentAt(static_cast<int>(i), b.bytes) != bak::kOk) continue;
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV1& file) {
+    std::vector<PreviewBlock> out;
+    PreviewBlock logo{kKindLogo, 1, {}};
+    if (file.LogoPresent() != 0 && file.ReadContent(bak::kTypeLogo, 0, logo.bytes) == bak::kOk)
+        out.push_back(std::move(logo));
+    PreviewBlock settings{kKindSettingsData, kSubIdDeviceBytes, {}};
+    if (file.SettingsPresent() == 1 &&
+        file.ReadContent(bak::kTypePrinterSettings, 0, settings.bytes) == bak::kOk)
+        out.push_back(std::move(settings));
+    return out;
+}
+
+PrinterNow ReadPrinterNow(host::IHostDocument* document) noexcept {
+    PrinterNow now;
+    if (!document) return now;
+    try {
+        host::IDocumentAccessor* current = nullptr;
+        if (document->GetAccessor(host::kAccessorCurrent, &current) == host::kDocOk && current) {
+            std::uint32_t length = 0;
+            (void)current->GetText(nullptr, 0, &length);
+            std::string text(length, '\0');
+            std::uint32_t got = length;
+            (void)current->GetText(length ? text.data() : nullptr, length, &got);
+            if (got < length) text.resize(got);
+            picojson::value json;
+            if (device::ParseJsonObject(text, json)) now.settings = std::move(json);
+        }
+        now.deviceSettings = DeviceCommand(document, host::kMakeCurrentSettings);
+        now.furtherSettings = DeviceCommand(document, host::kMakeFurtherSettings);
+    } catch (...) {
+        // Out of memory: what could be had so far.
+    }
+    return now;
+}
+
+bool ChangePreview::NothingChanges() const {
+    return settings.empty() && !jsonUnreadable && deviceSettings != DeviceBytes::Replaced &&
+           deviceSettings != DeviceBytes::Unknown && furtherSettings != DeviceBytes::Replaced &&
+           furtherSettings != DeviceBytes::Unknown && !networkChanges && logos == 0 && certificates == 0 &&
+           !webContents;
+}
+
+std::optional<picojson::value> FileSettings(const std::vector<PreviewBlock>& blocks, bool* unreadable) {
+    bool bad = false;
+    std::optional<picojson::value> merged;
+    for (const PreviewBlock& b : blocks) {
+        if (b.kind != kKindPrinterSettings) continue;
+        auto json = JsonOf(b, &bad);
+        if (!json) continue;
+        if (!merged) merged = picojson::value(picojson::object());
+        device::MergeJson(*merged, *json);
+    }
+    if (unreadable) *unreadable = bad;
+    return merged;
+}
+
+ChangePreview PreviewRestore(const std::vector<PreviewBlock>& blocks, const PrinterNow& now) {
+    ChangePreview p;
+    p.currentAvailable = now.settings.has_value();
+    const picojson::value empty{picojson::object()};
+    const picojson::value& current = now.settings ? *now.settings : empty;
+    for (const PreviewBlock& b : blocks) {
+        if (b.kind == kKindLogo) ++p.logos;
+        if (b.kind == kKindCertificates && b.subId == kSubIdCertificate) ++p.certificates;
+        if (b.kind == kKindCertificates && b.subId == kSubIdWebContents) p.webContents = true;
+        if (b.kind == kKindSettingsData && b.subId == kSubIdDeviceBytes)
+            Combine(p.deviceSettings, Compare(b, now.deviceSettings));
+        if (b.kind == kKindFurtherSettings && b.subId == kSubIdDeviceBytes)
+            Combine(p.furtherSettings, Compare(b, now.furtherSettings));
+        if (b.kind == kKindPrinterSettings && b.subId == kSubIdNetworkSettings) {
+            p.networkSettings = true;
+            bool bad = false;
+            auto json = JsonOf(b, &bad);
+            // Network settings that cannot be read go as they are: assume they change.
+            p.networkChanges = p.networkChanges || !json || !p.currentAvailable ||
+                               !device::PlanSettingChanges(current, *json).empty();
+        }
+    }
+    if (auto file = FileSettings(blocks, &p.jsonUnreadable); file && p.currentAvailable)
+        p.settings = device::PlanSettingChanges(current, *file);
+    return p;
+}
+
+std::string PreviewParagraph(const ChangePreview& p) {
+    if (!p.currentAvailable) {
+        return "The printer's current settings cannot be read, so what the restore changes cannot be "
+               "shown.";
+    }
+    if (p.NothingChanges()) return "Nothing will change: the printer holds what this file holds.";
+
+    std::string out = "What will change:";
+    auto line = [&](std::string_view text) {
+        out += "\n";
+        out += text;
+    };
+    if (p.settings.empty()) {
+        line("Settings: none will change.");
+    } else {
+        line(p.settings.size() == 1 ? std::string("1 setting will change:")
+                                    : std::to_string(p.settings.size()) + " settings will change:");
+        const std::size_t listed = std::min(p.settings.size(), kPreviewListedSettings);
+        for (std::size_t i = 0; i < listed; ++i) line("  " + device::DescribeSettingChange(p.settings[i]));
+        if (p.settings.size() > listed) line("  and " + std::to_string(p.settings.size() - listed) + " more");
+    }
+    if (p.jsonUnreadable) line("Some settings in the file cannot be read; they are sent as they are.");
+    if (p.deviceSettings != DeviceBytes::Absent)
+        line(std::string("Printer's own settings: ") + DeviceLine(p.deviceSettings) + ".");
+    if (p.furtherSettings != DeviceBytes::Absent)
+        line(std::string("Further printer settings: ") + DeviceLine(p.furtherSettings) + ".");
+    if (p.networkSettings) {
+        line(p.networkChanges ? "Network settings change: the printer restarts and may take a new address."
+                              : "Network settings: unchanged.");
+    }
+    std::string replaced;
+    auto item = [&](const std::string& what) { replaced += (replaced.empty() ? "" : ", ") + what; };
+    if (p.logos > 0) item("stored logos");
+    if (p.certificates == 1) item("1 certificate");
+    if (p.certificates > 1) item(std::to_string(p.certificates) + " certificates");
+    if (p.webContents) item("web contents");
+    if (!replaced.empty()) line("Replaced: " + replaced + ".");
+    return out;
+}
+
+}  // namespace qnu::procedures

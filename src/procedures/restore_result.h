@@ -1,0 +1,44 @@
+// RestoreResult: what a restore tells its caller beside its code, so that a
+// failure can say which part of the file the printer did not take, how it
+// went wrong, and how many parts of the file the printer has taken (they stay
+// applied: there is no rollback). The restore procedures fill it; the file
+// objects keep the one of their last Restore.
+#pragma once
+
+#include <cstdint>
+
+namespace qnu::procedures {
+
+// A part of a backup file as a technician names it.
+enum class RestorePart : std::uint8_t {
+    None,  // no part failed, or the failure was not in sending one
+    PrinterSettings,
+    NetworkSettings,
+    Logo,
+    Certificates,
+    WebContents,
+};
+
+// How the printer did not take a part.
+enum class RestoreFault : std::uint8_t {
+    None,
+    Refused,         // the printer answered that it does not take it
+    NoAnswer,        // nothing (or no complete answer) within the wait
+    ConnectionLost,  // the engine lost the connection, or ended the write
+    Busy,            // the printer still answered busy at the end of the wait
+};
+
+struct RestoreResult {
+    RestorePart failedPart = RestorePart::None;
+    RestoreFault fault = RestoreFault::None;
+    int failedIndex = -1;  // table index of the failed part (version 1: 0 logo data, 1 printer settings)
+    int partsTaken = 0;    // parts the printer took during the restore
+    int partsTotal = 0;    // parts the restore had to send
+
+    bool HasFailedPart() const noexcept { return failedPart != RestorePart::None; }
+};
+
+// The part a version-2 content-table entry holds.
+[[nodiscard]] RestorePart PartOfKind(std::uint8_t kind, std::uint8_t subId) noexcept;
+
+}  // namespace qnu::procedures

@@ -1,0 +1,119 @@
+// The comparison of JSON documents that the restore question and the tool
+// share: formatting is never a change, the merge keeps what the file lacks,
+// secrets never show their values.
+#include <gtest/gtest.h>
+
+#include "device/json_diff.h"
+
+namespace qnu::device {
+namespace {
+
+picojson::value Json(std::string_view text) {
+    picojson::value v;
+    EXPECT_TRUE(ParseJsonObject(text, v)) << text;
+    return v;
+}
+
+std::vector<std::string> Lines(std::string_view now, std::string_view file) {
+    std::vector<std::string> out;
+    for (const SettingChange& c : PlanSettingChanges(Json(now), Json(file)))
+        out.push_back(DescribeSettingChange(c));
+    return out;
+}
+
+TEST(JsonDiff, FormattingIsNotAChange) {
+    const char* base = R"({"Setting":{"A":1,"B":{"C":"x","D":[1,2]}}})";
+    const char* same[] = {
+        R"({"Setting":{"B":{"D":[1,2],"C":"x"},"A":1}})",                              // key order
+        "{ \"Setting\" : {\n\t\"A\" : 1 ,\r\n \"B\":{\"C\":\"x\",\"D\":[ 1 , 2 ]}}}",  // white space
+        R"({"Setting":{"A":1.0,"B":{"C":"x","D":[1e0,2.000]}}})",                      // number spelling
+        R"({"Setting":{"A":10e-1,"B":{"C":"\u0078","D":[0.1e1,20E-1]}}})",             // escapes, exponents
+    };
+    for (const char* text : same) {
+        EXPECT_TRUE(DiffJson(Json(base), Json(text)).empty()) << text;
+        EXPECT_TRUE(PlanSettingChanges(Json(base), Json(text)).empty()) << text;
+    }
+    // A number and the string of its digits are different values.
+    EXPECT_EQ(DiffJson(Json(R"({"A":1})"), Json(R"({"A":"1"})")).size(), 1u);
+}
+
+TEST(JsonDiff, PlanListsWhatTheMergeChanges) {
+    const char* now =
+        R"({"PrinterSpec":{"Model":"T20"},"Setting":{"Print":{"Density":"100","Speed":"L13"},"Tcp":"x"}})";
+    struct Case {
+        const char* file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // Members only the printer holds stay: no change.
+        {R"({"Setting":{"Print":{"Density":"100"}}})", {}},
+        {R"({"Setting":{"Print":{"Density":"90"}}})", {"Setting/Print/Density: 100 \u2192 90"}},
+        // A member the printer lacks counts once per value inside it.
+        {R"({"Setting":{"Wlan":{"Ssid":"shop","Channel":6,"Empty":{}}}})",
+         {"Setting/Wlan/Channel: (not set) \u2192 6", "Setting/Wlan/Empty: (not set) \u2192 {}",
+          "Setting/Wlan/Ssid: (not set) \u2192 shop"}},
+        // An object in place of a value is one change.
+        {R"({"Setting":{"Tcp":{"Ip":"1.2.3.4"}}})", {"Setting/Tcp: x \u2192 {\"Ip\":\"1.2.3.4\"}"}},
+        // Array elements by index.
+        {R"({"Setting":{"Print":{"Speed":["L1","L2"]}}})",
+         {"Setting/Print/Speed: L13 \u2192 [\"L1\",\"L2\"]"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Lines(now, c.file), c.lines) << c.file;
+}
+
+TEST(JsonDiff, SecretsShowNoValues) {
+    struct Case {
+        const char* path;
+        bool secret;
+    } cases[] = {
+        {"Setting/NwDevInfo/NewPassword", true},
+        {"Setting/NwDevInfo/OldPassword", true},
+        {"Setting/NwDevInfo/AdminId", true},  // the password's digest
+        {"Setting/NwCSAuth/Password", true},
+        {"Setting/Wlan/PreSharedKey/Value", true},  // everything below a secret
+        {"Setting/Wlan/WepKey[2]", true},
+        {"Setting/Wlan/Psk", true},
+        {"Setting/Snmp/CommunitySecret", true},
+        {"Setting/CertCfg/PrivateKeyData", true},
+        {"Setting/Print/Density", false},
+        {"Setting/NwDevInfo/PasswordAuth", true},  // conservative: any name with "password"
+        {"Setting/Keyboard/Layout", false},
+        {"Setting/Print/Speed", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSecretPath(c.path), c.secret) << c.path;
+
+    const auto lines =
+        Lines(R"({"Setting":{"NwDevInfo":{"NewPassword":"U2FsdGVkX1+old"}}})",
+              R"({"Setting":{"NwDevInfo":{"NewPassword":"U2FsdGVkX1+new","AdminId":"ab12"}}})");
+    EXPECT_EQ(lines, (std::vector<std::string>{"Setting/NwDevInfo/AdminId: changed",
+                                               "Setting/NwDevInfo/NewPassword: changed"}));
+}
+
+TEST(JsonDiff, ShownValuesStayReadable) {
+    const std::string longValue(60, 'v');
+    const auto lines =
+        Lines(R"({"A":"old"})", R"({"A":")" + longValue + R"(","B":"two\nlines","C":"\u00e9\u00e9"})");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "A: old \u2192 " + std::string(40, 'v') + "\u2026");
+    EXPECT_EQ(lines[1], "B: (not set) \u2192 two lines");
+    EXPECT_EQ(lines[2], "C: (not set) \u2192 \u00e9\u00e9");  // cut by code points, never inside one
+}
+
+TEST(JsonDiff, MergeAndParse) {
+    picojson::value target = Json(R"({"A":{"B":"1","C":"2"},"D":[1]})");
+    MergeJson(target, Json(R"({"A":{"B":"9","E":{"F":"3"}},"D":[2,3]})"));
+    EXPECT_EQ(target.serialize(), R"({"A":{"B":"9","C":"2","E":{"F":"3"}},"D":[2,3]})");
+
+    picojson::value v;
+    EXPECT_TRUE(ParseJsonObject("{}", v));
+    EXPECT_TRUE(v.is<picojson::object>());
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& bad :
+         {std::string("[1]"), std::string("{\"A\":"),
+          "{\"A\":" + deep + "}", std::string("{\"A\":1e999}"), std::string()}) {
+        EXPECT_FALSE(ParseJsonObject(bad, v)) << bad;
+        EXPECT_TRUE(v.is<picojson::null>());
+    }
+}
+
+}  // namespace
+}  // namespace qnu::device

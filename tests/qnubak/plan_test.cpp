@@ -1,0 +1,125 @@
+// plan: the settings a restore of a BAK file would change on a printer whose
+// current settings document is given, the same list the restore question
+// shows; exit 0 exactly when nothing changes.
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include "bak_images.h"
+#include "procedures/change_preview.h"
+#include "test_files.h"
+#include "tool_runner.h"
+
+namespace qnu::test {
+namespace {
+
+constexpr std::string_view kCurrent =
+    R"({"PrinterSpec":{"Product":{"ProductName":"QN-P40VI"}},)"
+    R"("Setting":{"Print":{"Density":"100"},"NwDevInfo":{"AdminId":"ab12","PasswordAuth":"Disable"}}})";
+
+V2File WithSettings(std::vector<std::string> jsons) {
+    V2File f = GoldenV2();
+    f.blocks.erase(f.blocks.begin() + 1);
+    for (const std::string& json : jsons) f.blocks.push_back({4, 2, SettingsCommand(json), {}});
+    return f;
+}
+
+// The lines of the module's paragraph that list settings.
+std::vector<std::string> ModuleList(const V2File& file, std::string_view current) {
+    std::vector<procedures::PreviewBlock> blocks;
+    for (const V2Block& b : file.blocks) blocks.push_back({b.kind, b.subId, ByteString(b.bytes)});
+    procedures::PrinterNow now;
+    picojson::value v;
+    EXPECT_TRUE(device::ParseJsonObject(current, v));
+    now.settings = v;
+    const std::string paragraph = procedures::PreviewParagraph(procedures::PreviewRestore(blocks, now));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < paragraph.size();) {
+        std::size_t end = paragraph.find('\n', at);
+        if (end == std::string::npos) end = paragraph.size();
+        const std::string line = paragraph.substr(at, end - at);
+        if (line.rfind("  ", 0) == 0 && line.rfind("  and ", 0) != 0) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST(QnubakPlan, ListsTheSameChangesAsTheRestoreQuestion) {
+    Files files;
+    // Ten changes in two blocks, a secret among them; the second block wins.
+    std::string many = R"({"Setting":{"Print":{"Density":"80")";
+    for (int i = 0; i < 8; ++i) many += R"(,"Extra)" + std::to_string(i) + R"(":"on")";
+    many += R"(},"NwDevInfo":{"AdminId":"cd34"}}})";
+    const V2File file = WithSettings({R"({"Setting":{"Print":{"Density":"70"}}})", many});
+    const std::string bak = files.Put("file.BAK", file.Build());
+    const std::string current = files.Put("current.json", kCurrent);
+
+    ToolResult r = RunQnubak({"plan", bak, current});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "10 settings will change:\n"
+              "  Setting/NwDevInfo/AdminId: changed\n"
+              "  Setting/Print/Density: 100 \u2192 80\n"
+              "  Setting/Print/Extra0: (not set) \u2192 on\n  Setting/Print/Extra1: (not set) \u2192 on\n"
+              "  Setting/Print/Extra2: (not set) \u2192 on\n  Setting/Print/Extra3: (not set) \u2192 on\n"
+              "  Setting/Print/Extra4: (not set) \u2192 on\n  Setting/Print/Extra5: (not set) \u2192 on\n"
+              "  Setting/Print/Extra6: (not set) \u2192 on\n  Setting/Print/Extra7: (not set) \u2192 on\n");
+    // The question lists the first eight of the same lines.
+    const std::vector<std::string> module = ModuleList(file, kCurrent);
+    ASSERT_EQ(module.size(), 8u);
+    std::size_t at = r.out.find('\n') + 1;
+    for (const std::string& line : module) {
+        EXPECT_EQ(r.out.substr(at, line.size() + 1), line + "\n");
+        at += line.size() + 1;
+    }
+
+    ToolResult json = RunQnubak({"plan", "--json", bak, current});
+    EXPECT_EQ(json.exit, 1);
+    picojson::value v;
+    ASSERT_EQ(picojson::parse(v, json.out), "") << json.out;
+    EXPECT_EQ(v.get("count").get<double>(), 10);
+    const picojson::array& changes = v.get("changes").get<picojson::array>();
+    ASSERT_EQ(changes.size(), 10u);
+    EXPECT_EQ(changes[0].get("path").get<std::string>(), "Setting/NwDevInfo/AdminId");
+    EXPECT_EQ(changes[0].get("line").get<std::string>(), "Setting/NwDevInfo/AdminId: changed");
+    EXPECT_TRUE(changes[0].get("secret").get<bool>());
+    EXPECT_FALSE(changes[0].contains("now") || changes[0].contains("inFile"));
+    EXPECT_EQ(changes[1].get("line").get<std::string>(), "Setting/Print/Density: 100 \u2192 80");
+    EXPECT_EQ(changes[1].get("now").get<std::string>(), "100");
+    EXPECT_EQ(changes[1].get("inFile").get<std::string>(), "80");
+    EXPECT_TRUE(changes[2].get("now").is<picojson::null>());
+    EXPECT_EQ(json.out.find("cd34"), std::string::npos);  // never a secret's value
+    EXPECT_EQ(r.out.find("cd34"), std::string::npos);
+}
+
+TEST(QnubakPlan, NothingChangesAndErrors) {
+    Files files;
+    const std::string current = files.Put("current.json", kCurrent);
+    // Formatting only: the same settings in another spelling.
+    const std::string same =
+        files.Put("same.BAK", WithSettings({"{ \"Setting\" : {\"Print\":{\"Density\" : \"100\"}, "
+                                            "\"NwDevInfo\":{\"PasswordAuth\":\"Disable\"}}}"})
+                                  .Build());
+    ToolResult r = RunQnubak({"plan", same, current});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "No setting will change.\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"plan", files.Put("bad.json", "[1,2]"), current}, "bad.json"},
+        {{"plan", same, files.Put("array.json", "[1,2]")}, "not a printer-settings document"},
+        {{"plan", same, files.Path("missing.json")}, "missing.json"},
+        {{"plan", files.Path("missing.BAK"), current}, "missing.BAK"},
+    };
+    for (const Case& c : cases) {
+        ToolResult e = RunQnubak(c.args);
+        EXPECT_EQ(e.exit, 2) << c.args[1];
+        EXPECT_NE(e.err.find(c.err), std::string::npos) << e.err;
+        EXPECT_EQ(e.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace qnu::test
