@@ -57,11 +57,21 @@ void WriteDump(const char* prefix, const ByteString& content) noexcept {
 }  // namespace
 
 ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
-    ByteString out;
     try {
-        if (block.size() < kCommandHeaderBytes) return out;
+        if (block.size() < kCommandHeaderBytes) return ByteString();
         device::CJSONParser json;
-        if (json.Parse(block.view().substr(kCommandHeaderBytes)) != device::kJsonOk) return out;
+        if (json.Parse(block.view().substr(kCommandHeaderBytes)) != device::kJsonOk) return ByteString();
+        return DataDumpContent(json, block.size() - kCommandHeaderBytes);
+    } catch (...) {
+        return ByteString();
+    }
+}
+
+ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t textSize) noexcept {
+    ByteString out;
+    // Grown piece by piece, the content would for a while be held twice.
+    if (out.resize(textSize)) out.clear();
+    try {
         for (std::string_view path : kPasswordPaths) {
             if (json.SetString(path, "") == device::kJsonWrongType) {
                 // Whatever stands there is emptied, not only a text.
@@ -78,6 +88,10 @@ ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
 
 void CDebugLog::WriteDataDump(const ByteString& block) noexcept {
     WriteDump("JSONDATA", DataDumpContent(block));
+}
+
+void CDebugLog::WriteDataDump(device::CJSONParser& document, std::size_t textSize) noexcept {
+    WriteDump("JSONDATA", DataDumpContent(document, textSize));
 }
 
 void CDebugLog::WriteErrorDump(const ByteString& bytes) noexcept {

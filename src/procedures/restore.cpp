@@ -23,6 +23,7 @@ int RestoreV2(CBakFileV2& file) noexcept {
         // The blocks are read through the handle the table was read with.
         BakBlockReader reader(file, std::move(opened));
 
+        procedures::CBakFileV2Restore restore;
         std::vector<RestoreEntry> table;
         std::vector<ByteString> blocks;
         bool commonName = false;
@@ -40,13 +41,12 @@ int RestoreV2(CBakFileV2& file) noexcept {
             if (reader.Read(spans[i], block) != bak::kOk) return bak::kErrDamagedFile;
             if (entries[i].m_kind == procedures::kKindPrinterSettings &&
                 entries[i].m_subId == procedures::kSubIdNetworkSettings &&
-                procedures::CommonNameFlag(block)) {
+                restore.CommonNameFlagOf(i, block)) {
                 commonName = true;
             }
             blocks.push_back(std::move(block));
         }
 
-        procedures::CBakFileV2Restore restore;
         restore.Setup(file.Engine(), file.ProgressCallback(), file.UserValue(), file.ProgressStart(),
                       file.ProgressEnd());
         restore.Configure(file.PrinterSettings(), file.PasswordText(), commonName);
