@@ -194,7 +194,11 @@ int RestoreMode(const char* path, const char* out) {
 // --- the benchmarks ----------------------------------------------------------
 
 void JsonRestore(const std::string& folder) {
-    const std::string json = SettingsJson(kJsonBytes);
+    const char* mibSetting = std::getenv("BENCH_JSON_MIB");
+    const std::size_t jsonBytes = mibSetting && *mibSetting
+                                      ? static_cast<std::size_t>(std::strtoull(mibSetting, nullptr, 10)) << 20
+                                      : kJsonBytes;
+    const std::string json = SettingsJson(jsonBytes);
     const std::string path = folder + kSeparator + "bench_json.bak";
     if (!SaveBlocks(path, {{4, SettingsCommand(json)}})) {
         std::printf("  cannot write %s\n", path.c_str());
@@ -206,7 +210,7 @@ void JsonRestore(const std::string& folder) {
     {
         platform::VirtualClock clock;
         platform::ScopedClock scoped(clock);
-        seconds = MedianOf(5, [&] {
+        seconds = MedianOf(jsonBytes > kJsonBytes ? 1 : 5, [&] {
             const double start = Seconds();
             if (Restore(path) != 0) std::printf("  the restore failed\n");
             return Seconds() - start;

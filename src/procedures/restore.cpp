@@ -5,6 +5,7 @@
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "device/json_parser.h"
 #include "platform/file.h"
 #include "procedures/restore_v1.h"
 #include "procedures/restore_v2.h"
@@ -31,6 +32,13 @@ int RestoreV2(CBakFileV2& file) noexcept {
         const std::vector<BakBlockSpan> spans = file.BlockSpans();
         table.reserve(entries.size());
         for (const ContentEntry& e : entries) table.push_back({e.m_kind, e.m_subId, e.m_length});
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
+            if (entries[i].m_kind == procedures::kKindPrinterSettings &&
+                entries[i].m_length > device::kMaxSettingsBlockBytes) {
+                return procedures::kRestoreBlockTooLarge;
+            }
+        }
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
             ByteString block;
