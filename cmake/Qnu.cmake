@@ -37,10 +37,22 @@ endif()
 
 # Each test binary is one CTest test: under Wine every process start costs a
 # fraction of a second, and CI reads one summary for all targets.
+# qnu_add_test(name [SERIAL gtest-filter]): the cases the filter selects run
+# in a CTest entry of their own that runs alone. They drive the shared
+# desktop with real mouse input, which another test program's windows
+# (a drop-down list holding the mouse, a window over the point) would take.
 function(qnu_add_test name)
-    add_test(NAME ${QNU_TEST_PREFIX}${name} COMMAND ${name})
-    set_tests_properties(${QNU_TEST_PREFIX}${name} PROPERTIES TIMEOUT 900
-        ENVIRONMENT "QNU_SOURCE_DIR=${PROJECT_SOURCE_DIR};QNU_BINARY_DIR=${PROJECT_BINARY_DIR};WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix;WINEDLLOVERRIDES=mscoree,mshtml=")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SERIAL" "")
+    set(environment "QNU_SOURCE_DIR=${PROJECT_SOURCE_DIR};QNU_BINARY_DIR=${PROJECT_BINARY_DIR};WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix;WINEDLLOVERRIDES=mscoree,mshtml=")
+    if(arg_SERIAL)
+        add_test(NAME ${QNU_TEST_PREFIX}${name} COMMAND ${name} --gtest_filter=-${arg_SERIAL})
+        add_test(NAME ${QNU_TEST_PREFIX}${name}_real_input COMMAND ${name} --gtest_filter=${arg_SERIAL})
+        set_tests_properties(${QNU_TEST_PREFIX}${name}_real_input PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE
+            ENVIRONMENT "${environment}")
+    else()
+        add_test(NAME ${QNU_TEST_PREFIX}${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${QNU_TEST_PREFIX}${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}")
 endfunction()
 
 # A static library of the given sources, or an interface library while the
@@ -64,11 +76,16 @@ endmacro()
 # frame, ui, winui and dll get this automatically; a folder with a
 # CMakeLists.txt of its own calls it directly.
 function(qnu_add_ui_test name)
-    add_executable(${name} ${ARGN} ${QNU_DLL_RC})
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SERIAL" "")
+    add_executable(${name} ${arg_UNPARSED_ARGUMENTS} ${QNU_DLL_RC})
     target_link_libraries(${name} PRIVATE qnu_testsupport)
     if(TARGET qnu_ui)
         target_link_libraries(${name} PRIVATE -Wl,--whole-archive qnu_ui -Wl,--no-whole-archive)
     endif()
     qnu_warnings(${name})
-    qnu_add_test(${name})
+    if(arg_SERIAL)
+        qnu_add_test(${name} SERIAL ${arg_SERIAL})
+    else()
+        qnu_add_test(${name})
+    endif()
 endfunction()

@@ -157,11 +157,16 @@ int SimAccessor::GetText(char* buffer, std::uint32_t capacity, std::uint32_t* le
     const std::string text = Compact(m_json);
     const auto size = static_cast<std::uint32_t>(text.size());
     if (length) *length = size;
-    if (!buffer) return 1;
+    if (!buffer) return m_textResult;
     if (capacity < size) return host::kDocBufferTooSmall;
     std::memcpy(buffer, text.data(), size);
     if (capacity > size) buffer[size] = '\0';
-    return 1;
+    return m_textResult;
+}
+
+void SimAccessor::SetTextResult(int result) {
+    std::lock_guard lock(m_mutex);
+    m_textResult = result;
 }
 
 int SimAccessor::GetValue(const char* path, std::uint32_t pathLength, char* buffer, std::uint32_t capacity,

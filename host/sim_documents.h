@@ -75,12 +75,16 @@ public:
 
     std::vector<DocumentCall> Calls() const;
     void ClearCalls();
+    // The text operation (3) answers with this result, handing out the text
+    // all the same (the host defines no result for it).
+    void SetTextResult(int result);
 
 private:
     void Record(std::string operation, std::string argument, std::uint32_t capacity, bool withBuffer);
 
     mutable std::mutex m_mutex;
     picojson::object m_json;
+    int m_textResult = 1;
     std::vector<DocumentCall> m_calls;
 };
 

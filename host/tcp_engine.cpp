@@ -7,6 +7,8 @@ namespace qnu::sim {
 namespace {
 
 constexpr std::size_t kReceiveChunk = 64 * 1024;
+// Answer bytes kept for the caller's reads; the printer's replies are a few bytes to a few KiB.
+constexpr std::size_t kMaxBufferedAnswer = 1024 * 1024;
 
 std::uint32_t WaitOf(std::int32_t waitMs, std::uint32_t fallback) {
     return waitMs < 0 ? fallback : static_cast<std::uint32_t>(waitMs);
@@ -340,8 +342,13 @@ TcpEngine::PumpResult TcpEngine::PumpLocked(std::uint32_t waitMs, std::string* n
     const std::uint64_t deadline = net::SteadyMs() + waitMs;
     std::string chunk(kReceiveChunk, '\0');
     for (;;) {
-        // Everything that is there now.
-        for (;;) {
+        // What is there now, but only until the deadline (a printer that never
+        // stops sending would hold the operation for as long as it sends), at
+        // least one chunk (a closed connection shows), and no more than the
+        // bound: the rest stays in the socket, where the printer's sending
+        // then waits for us.
+        do {
+            if (m_answer.size() >= kMaxBufferedAnswer) return PumpResult::Answer;
             std::size_t got = 0;
             const net::NetResult r = net::Receive(m_socket, chunk.data(), chunk.size(), &got);
             if (r == net::NetResult::Timeout) break;
@@ -360,7 +367,7 @@ TcpEngine::PumpResult TcpEngine::PumpLocked(std::uint32_t waitMs, std::string* n
                 LoseLocked(note);
                 return m_answer.empty() ? PumpResult::Closed : PumpResult::Answer;
             }
-        }
+        } while (m_answer.empty() && net::SteadyMs() < deadline);
         if (!m_answer.empty()) return PumpResult::Answer;
         const std::uint64_t now = net::SteadyMs();
         if (now >= deadline) return PumpResult::Nothing;
@@ -368,6 +375,11 @@ TcpEngine::PumpResult TcpEngine::PumpLocked(std::uint32_t waitMs, std::string* n
             net::NetResult::Timeout)
             return PumpResult::Nothing;
     }
+}
+
+std::size_t TcpEngine::BufferedBytes() const {
+    std::lock_guard lock(m_mutex);
+    return m_answer.size() + m_reader.Buffered();
 }
 
 void TcpEngine::Note(const std::string& note) const {

@@ -8,7 +8,8 @@
 //          → kEngineWriteBusy with 0 written; no connection, or the printer
 //          closed it → kEngineNoConnection.
 //   Read   asks the printer for its answer (once per block), then waits up to
-//          the wait for it: bytes → kEngineOk; none in time →
+//          the wait for it (a printer that keeps sending does not extend it,
+//          and what is held for reads is bounded): bytes → kEngineOk; none in time →
 //          kEngineReadTimeout with 0 placed; the connection gone →
 //          kEngineNoConnection (after any bytes that had arrived were read).
 //   Clear  a new block; unread answers are dropped.
@@ -105,6 +106,8 @@ public:
         std::size_t lostConnections = 0;  // closed by the printer
     };
     Counts GetCounts() const;
+    // Bytes received and held for the module's reads (bounded, whatever the printer sends).
+    std::size_t BufferedBytes() const;
 
 private:
     enum class PumpResult { Answer, Nothing, Closed };

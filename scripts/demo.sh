@@ -5,7 +5,9 @@
 # printer up into a new BAK file through the screen's Backup button; a setting
 # is changed on the printer; the file is restored through Browse and Restore;
 # the setting is back, the printer's log confirms the restore block by block,
-# and qnubak describes and verifies the file. Outputs go to build/demo/.
+# and qnubak describes and verifies the file; a copy with one byte changed is
+# refused by the screen and by qnubak with the same reason. Outputs go to
+# build/demo/.
 #
 # Run it with ./run demo, which sets the machine up and builds first.
 set -euo pipefail
@@ -44,7 +46,7 @@ umask 022
 export QNU_PASS_PHRASE_FILE
 QNU_PASS_PHRASE_FILE=$(zpath "$OUT/QNUBackupRestore.key")
 
-step "1/7 start the printer (qnuprinter, model QN-P40VI, on 127.0.0.1, a free port)"
+step "1/9 start the printer (qnuprinter, model QN-P40VI, on 127.0.0.1, a free port)"
 # It restarts 3 s after it has applied restored network settings and refuses
 # connections for 10 s, as a printer does; it stops by itself after 5 minutes.
 "$PRINTER" serve --state "$OUT/printer" --restart-after json-settings:3000:10000 --time-limit 300 --echo \
@@ -74,35 +76,66 @@ run_host() {  # options of qnuhost.exe...
     return "${PIPESTATUS[0]}"
 }
 
-step "2/7 back the printer up through the screen (qnuhost.exe --backup)"
+step "2/9 back the printer up through the screen (qnuhost.exe --backup)"
 run_host --backup "$(zpath "$BAK")" --progress-screenshot "$(zpath "$OUT/backup-progress.png")" \
     --progress-screenshot-at 31 || fail "the backup did not succeed"
 [ -f "$BAK" ] || fail "no backup file"
 
-step "3/7 change a setting on the printer"
+step "3/9 change a setting on the printer"
 BEFORE=$("$PRINTER" get "$SETTING" --state "$OUT/printer")
 "$PRINTER" set "$SETTING" "$CHANGED" --state "$OUT/printer"
 echo "$SETTING: $BEFORE -> $("$PRINTER" get "$SETTING" --state "$OUT/printer")"
 [ "$BEFORE" != "$CHANGED" ] || fail "the setting was $CHANGED already"
 
-step "4/7 restore the file through the screen (qnuhost.exe --restore; the module's waits take about 50 s)"
+step "4/9 restore the file through the screen (qnuhost.exe --restore; the module's waits take about 50 s)"
+# The module leaves a dump of the network settings it sent in the maker's
+# shared data folder (which qnuhost creates as the utility's installer does).
+DUMPS=$WINEPREFIX/drive_c/ProgramData/NORDA/devicecontrollog
+touch "$OUT/restore-start"
 run_host --restore "$(zpath "$BAK")" --screenshot "$(zpath "$OUT/screen.png")" \
     --progress-screenshot "$(zpath "$OUT/restore-progress.png")" --progress-screenshot-at 60 ||
     fail "the restore did not succeed"
 
-step "5/7 the setting came back"
+step "5/9 the setting came back"
 AFTER=$("$PRINTER" get "$SETTING" --state "$OUT/printer")
 echo "$SETTING on the printer: $AFTER (backed up: $BEFORE, changed to: $CHANGED)"
 [ "$AFTER" = "$BEFORE" ] || fail "$SETTING is $AFTER, not $BEFORE"
 
-step "6/7 the printer's log confirms the restore block by block"
+step "6/9 the module's dump of what it sent, with every password value emptied"
+DUMP=$(find "$DUMPS" -maxdepth 1 -name 'JSONDATA_*.json' -newer "$OUT/restore-start" 2>/dev/null | sort | tail -1)
+[ -n "$DUMP" ] || fail "the restore left no JSONDATA dump in $DUMPS"
+echo "dump: $DUMP (in Windows terms C:\\ProgramData\\NORDA\\devicecontrollog\\$(basename "$DUMP"))"
+cp "$DUMP" "$OUT/"
+cat "$DUMP"; echo
+# The three password paths hold empty texts (or are absent); nothing else names a password.
+if grep -Eo '"(Password|OldPassword|NewPassword)"[[:space:]]*:[[:space:]]*"[^"]+"' "$DUMP"; then
+    fail "a password value survives in the dump"
+fi
+echo "no password value in the dump"
+
+step "7/9 the printer's log confirms the restore block by block"
 "$PRINTER" check "$BAK" --state "$OUT/printer" | tee "$OUT/restore-check.txt" ||
     fail "the printer's log does not confirm the restore"
 grep -E "restart|up again" "$OUT/printer/printer.log" || true
 
-step "7/7 the backup file (qnubak info, qnubak verify)"
+step "8/9 the backup file (qnubak info, qnubak verify)"
 "$QNUBAK" info "$BAK" | tee "$OUT/backup-info.txt"
 "$QNUBAK" verify "$BAK" || fail "qnubak does not accept the backup file"
+
+step "9/9 a copy with one byte changed is refused, and the screen says why (qnuhost.exe --restore, qnubak verify)"
+DAMAGED=$OUT/damaged.BAK
+cp "$BAK" "$DAMAGED"
+SIZE=$(stat -c %s "$DAMAGED")
+LAST=$(od -An -tu1 -j $((SIZE - 1)) -N1 "$DAMAGED" | tr -d ' ')
+# shellcheck disable=SC2059
+printf "\\$(printf %03o $((LAST ^ 1)))" | dd of="$DAMAGED" bs=1 seek=$((SIZE - 1)) conv=notrunc status=none
+REFUSED_FROM=$(wc -l < "$OUT/qnuhost.log")
+if run_host --restore "$(zpath "$DAMAGED")"; then fail "the screen took the damaged file"; fi
+REASON="The file is damaged: its contents do not match their check value."
+tail -n +$((REFUSED_FROM + 1)) "$OUT/qnuhost.log" | grep -A2 "message box (error): This file is not supported." |
+    grep -F "$REASON" >/dev/null || fail "the screen did not say why it refused the file"
+if "$QNUBAK" verify "$DAMAGED" | tee "$OUT/damaged-verify.txt"; then fail "qnubak accepted the damaged file"; fi
+grep -F "$REASON" "$OUT/damaged-verify.txt" >/dev/null || fail "qnubak gives another reason"
 
 stop_printer
 trap - EXIT
@@ -110,9 +143,12 @@ printf '\n== [%3d s] demo done. Outputs in %s:\n' $((SECONDS - START)) "$OUT"
 cat <<EOF
   backup.BAK             the backup file made through the screen
   backup-info.txt        qnubak info of it
+  damaged.BAK, damaged-verify.txt   a copy with one byte changed, refused; qnubak verify of it
   screen.png             the screen after the restore
   backup-progress.png, restore-progress.png   the screen with the host's progress window
   qnuhost.log            everything qnuhost.exe printed (progress values, message boxes)
+  JSONDATA_*.json        the module's dump of the network settings the restore sent (passwords emptied),
+                         copied from C:\ProgramData\NORDA\devicecontrollog in the Wine prefix
   restore-check.txt      the restore, block by block, as the printer's log records it
   printer/printer.log    the printer's log: connections, blocks, replies, restart
   printer/blocks.jsonl   one JSON line per block the printer received; printer/received/ their bytes

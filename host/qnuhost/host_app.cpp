@@ -11,6 +11,8 @@
 #include "platform/text.h"
 #include "png_writer.h"
 
+#include <commctrl.h>
+
 namespace qnu::qnuhost {
 namespace {
 
@@ -26,6 +28,8 @@ constexpr int kRestoreFileEdit = 11005;
 constexpr int kDescription = 11018;
 constexpr std::uint32_t kStatusQueryMs = 1000;
 constexpr char16_t kUtilityName[] = u"qnuhost";
+// The host's answer to a source request when it cannot read the printer.
+constexpr int kAnswerPrinterUnreachable = -7;
 
 std::u16string U16(const std::wstring& s) {
     return std::u16string(s.begin(), s.end());
@@ -63,6 +67,37 @@ std::string NetworkSettingsOf(const std::string& settingsJson) {
     return picojson::value(out).serialize();
 }
 
+// `fresh` (the printer's settings as they are now) with what the module
+// changed since the host loaded `baseline` laid over it: the module's writes
+// (the sealed administrator passwords) survive a new read of the printer.
+void OverlayChanges(picojson::value& fresh, const picojson::value& current, const picojson::value* baseline) {
+    if (current.is<picojson::object>() && fresh.is<picojson::object>()) {
+        const picojson::object* base =
+            baseline && baseline->is<picojson::object>() ? &baseline->get<picojson::object>() : nullptr;
+        picojson::object& out = fresh.get<picojson::object>();
+        for (const auto& [name, value] : current.get<picojson::object>()) {
+            const picojson::value* was = nullptr;
+            if (base) {
+                auto it = base->find(name);
+                if (it != base->end()) was = &it->second;
+            }
+            auto there = out.find(name);
+            if (there != out.end())
+                OverlayChanges(there->second, value, was);
+            else if (!was || *was != value)
+                out[name] = value;
+        }
+        return;
+    }
+    if (!baseline || *baseline != current) fresh = current;
+}
+
+std::optional<picojson::value> ParseObject(const std::string& text) {
+    picojson::value v;
+    if (!device::ParseJsonValue(text, v) || !v.is<picojson::object>()) return std::nullopt;
+    return v;
+}
+
 CommandOutcome Failed(std::string why) {
     CommandOutcome outcome;
     outcome.why = std::move(why);
@@ -87,6 +122,7 @@ QnuHost::QnuHost(HostOptions options)
 QnuHost::~QnuHost() {
     m_answerer.Stop();
     StopModule();
+    if (m_windows) RemoveWindowSubclass(m_windows->MainWindow(), &QnuHost::MainSubclass, 1);
     m_progress.reset();
     m_windows.reset();
 }
@@ -117,6 +153,7 @@ bool QnuHost::ConnectPrinter(std::string* error) {
 
 void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     m_identity = identity;
+    m_loadedSettings = identity.settingsJson;
     sim::PrinterProfile profile = sim::MakeProfile(identity.model);
     profile.modelName = identity.model;
     profile.settingsJson = identity.settingsJson;
@@ -161,6 +198,7 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
                                                  [this](const std::string& line) { Say(line); });
     m_progress = std::make_unique<ProgressWindow>(m_windows->MainWindow(),
                                                   [this](const std::string& line) { Say(line); });
+    SetWindowSubclass(m_windows->MainWindow(), &QnuHost::MainSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
     InstallHandlers();
 }
 
@@ -214,6 +252,49 @@ void QnuHost::InstallHandlers() {
     });
 }
 
+bool QnuHost::RefreshFromPrinter() {
+    sim::net::NetResult why = sim::net::NetResult::Ok;
+    const auto text = m_engine.Query(sim::wire::kQueryIdentity, 5000, &why);
+    std::string err;
+    std::optional<sim::PrinterIdentity> identity;
+    if (text) identity = sim::IdentityFromJson(*text, &err);
+    if (!identity) {
+        Say("host: cannot read the printer (" + (text ? err : std::string(sim::net::NetResultName(why))) +
+            "): it has no data for the module");
+        // What the host hands out for a backup comes from the printer; without
+        // it every source answers that the printer cannot be reached.
+        sim::SimModuleCalls& calls = m_sim->ModuleCalls();
+        for (int target : {host::kTargetCertificates, host::kTargetWebContents, host::kTargetHostData}) {
+            calls.RemoveTarget(target);
+            calls.SetEndAnswer(target, kAnswerPrinterUnreachable);
+        }
+        return false;
+    }
+    if (identity->model != m_identity.model) {
+        Say("host: the printer is now a " + identity->model + ", not the " + m_identity.model);
+        return false;
+    }
+    // The printer-settings document as the printer has it now, with what the
+    // module wrote into it since it was loaded.
+    sim::SimAccessor& current = m_sim->PrinterSettings().Current();
+    auto fresh = ParseObject(identity->settingsJson);
+    const auto now = ParseObject(current.Text());
+    const auto loaded = ParseObject(m_loadedSettings);
+    if (fresh && now) {
+        OverlayChanges(*fresh, *now, loaded ? &*loaded : nullptr);
+        (void)current.Replace(fresh->serialize());
+    }
+    m_loadedSettings = identity->settingsJson;
+    for (const auto& [path, value] : identity->capabilities) m_sim->Capabilities().SetCapability(path, value);
+    ByteString logos;
+    for (const ByteString& logo : identity->logos) (void)logos.append(logo);
+    if (!identity->logos.empty()) (void)platform::WriteWholeFile(m_logoFile, logos.view());
+    m_identity = *identity;
+    PrepareHostSources();
+    Say("host: read the printer's settings and data");
+    return true;
+}
+
 void QnuHost::PrepareHostSources() {
     sim::SimModuleCalls& calls = m_sim->ModuleCalls();
     const std::pair<int, const std::vector<ByteString>*> sources[] = {
@@ -232,14 +313,61 @@ std::intptr_t QnuHost::RunWorker(const host::WorkerRecord* record) {
     HANDLE thread = record && record->m_threadHandle ? static_cast<HANDLE>(*record->m_threadHandle) : nullptr;
     const bool restore = record && record->m_kind == host::kWorkerRestore;
     m_progress->SetCaption(restore ? L"Restore - please wait" : L"Backup - please wait");
-    // The worker's progress, ready checks and message boxes come in while the host waits.
+    // A backup takes the printer as it is now: the host reads it before the
+    // worker asks for anything (the worker waits for its first progress
+    // report, which needs this thread).
+    if (!restore) (void)RefreshFromPrinter();
+    // Like a modal progress window: the main window takes no input while the
+    // worker runs, but it still repaints, and the worker's progress, ready
+    // checks and message boxes come in while the host waits.
+    const HWND main = m_windows->MainWindow();
+    const bool wasEnabled = EnableWindow(main, FALSE) == 0;
     while (thread) {
         const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
         if (r != WAIT_OBJECT_0 + 1) break;
-        sim::SimHostWindows::PumpPending();
+        PumpHostMessages();
     }
+    // Enabled before the progress window goes, so that the activation comes back to it.
+    if (wasEnabled) EnableWindow(main, TRUE);
     m_progress->Close();
     return 1;
+}
+
+void QnuHost::PumpHostMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        DispatchHostMessage(msg);
+    }
+}
+
+void QnuHost::DispatchHostMessage(MSG& msg) {
+    // The screen is a dialog inside the main window: Tab, Shift+Tab, arrows
+    // and access keys go through the dialog manager.
+    const HWND view = ViewWindow();
+    if (view && IsWindowEnabled(m_windows->MainWindow()) && IsDialogMessageW(view, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+LRESULT CALLBACK QnuHost::MainSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR data) noexcept {
+    auto* self = reinterpret_cast<QnuHost*>(data);
+    const HWND view = self ? self->ViewWindow() : nullptr;
+    if (view && message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(view, focus)) self->m_lastFocus = focus;
+    }
+    if (view && message == WM_SETFOCUS) {
+        // The keyboard belongs to the screen, as in a frame window with its view.
+        const HWND last = self->m_lastFocus;
+        SetFocus(last && IsChild(view, last) && IsWindowEnabled(last) && IsWindowVisible(last) ? last : view);
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 bool QnuHost::StartModule(const ModuleExports& exports, std::string* error) {
@@ -375,10 +503,7 @@ CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, boo
 
 void QnuHost::RunInteractive() {
     MSG msg;
-    while (!m_closeRequested && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (!m_closeRequested && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchHostMessage(msg);
 }
 
 bool QnuHost::SaveScreenshot(const std::wstring& path) {

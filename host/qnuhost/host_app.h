@@ -98,7 +98,16 @@ public:
 private:
     void InstallHandlers();
     void PrepareHostSources();
+    // Reads the printer's identity again and brings the host's data for the
+    // module up to date (documents, capabilities, logos, host sources); false
+    // when the printer cannot be read, and the host's sources then answer so.
+    bool RefreshFromPrinter();
     std::intptr_t RunWorker(const host::WorkerRecord* record);
+    // What is queued for this thread, with the screen's keyboard handling.
+    void PumpHostMessages();
+    void DispatchHostMessage(MSG& msg);
+    static LRESULT CALLBACK MainSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR data) noexcept;
     bool Click(int id, std::string* why);
     CommandOutcome Finish(const char* command, std::size_t boxesBefore, bool backup,
                           const std::wstring& file);
@@ -117,6 +126,8 @@ private:
     bool m_closeRequested = false;
     bool m_restoreAnnounced = false;  // message 3026 since the command began
     std::u16string m_logoFile;
+    std::string m_loadedSettings;  // the printer's settings as the host last read them
+    HWND m_lastFocus = nullptr;    // the screen's control with the focus when the main window was left
     int m_shotAt = -1;
     std::wstring m_shotPath;
 };

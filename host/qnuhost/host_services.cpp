@@ -145,8 +145,11 @@ void ProgressWindow::SetOnReport(std::function<void(int)> hook) {
 }
 
 void ProgressWindow::OnReport(int percent) {
-    SendMessageW(m_bar, PBM_SETPOS, static_cast<WPARAM>(percent < 0 ? 0 : percent > 100 ? 100 : percent), 0);
-    SetWindowTextW(m_label, (std::to_wstring(percent) + L" %").c_str());
+    // Some phases count on past their range (the settle phase of a restore):
+    // the window shows 0 to 100 %, the report itself is kept as it came.
+    const int shown = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    SendMessageW(m_bar, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
+    SetWindowTextW(m_label, (std::to_wstring(shown) + L" %").c_str());
     UpdateWindow(m_window);
     std::function<void(int)> hook;
     {

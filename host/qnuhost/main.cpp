@@ -11,6 +11,7 @@
 // 4 when the host crashed).
 #include <fcntl.h>
 #include <io.h>
+#include <shlobj.h>
 #include <windows.h>
 #include <CLI/CLI.hpp>
 
@@ -77,6 +78,16 @@ bool SplitPrinter(const std::string& text, std::string* host, std::uint16_t* por
     if (value == 0 || value > 65535) return false;
     *port = static_cast<std::uint16_t>(value);
     return true;
+}
+
+// The maker's folder in the shared application-data folder, as the utility's
+// installer creates it: the module leaves its diagnostic dumps below it.
+void CreateMakerFolder() {
+    wchar_t common[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common))) return;
+    const std::wstring folder = std::wstring(common) + L"\\NORDA";
+    if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+        Out("the maker's shared data folder: " + WideToUtf8(std::u16string(folder.begin(), folder.end())));
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -165,6 +176,7 @@ int Run(const std::vector<std::string>& args) {
         }).detach();
     }
 
+    CreateMakerFolder();
     QnuHost host(options);
     std::string error;
     if (!host.ConnectPrinter(&error)) {
@@ -187,19 +199,38 @@ int Run(const std::vector<std::string>& args) {
         Out("the screen is open; close the window to end");
         host.RunInteractive();
     }
+    // A command counts only when it ran to the module's success message; one
+    // the host could not run (the module asked it to close, an earlier
+    // command failed) fails the run.
+    auto notRun = [&](const char* command) {
+        Out(std::string(command) + ": not run (" +
+            (host.CloseRequested() ? "the module asked the host to close" : "an earlier command failed") +
+            ")");
+        exitCode = kExitFailed;
+    };
     if (!backupFile.empty()) {
-        const std::wstring file = Full(Wide(backupFile));
-        Out("backup into " + WideToUtf8(std::u16string(file.begin(), file.end())));
-        const CommandOutcome outcome = host.Backup(file);
-        Out(std::string("backup: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why + ")");
-        if (!outcome.success) exitCode = kExitFailed;
+        if (host.CloseRequested()) {
+            notRun("backup");
+        } else {
+            const std::wstring file = Full(Wide(backupFile));
+            Out("backup into " + WideToUtf8(std::u16string(file.begin(), file.end())));
+            const CommandOutcome outcome = host.Backup(file);
+            Out(std::string("backup: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why +
+                ")");
+            if (!outcome.success) exitCode = kExitFailed;
+        }
     }
-    if (!restoreFile.empty() && exitCode == kExitOk && !host.CloseRequested()) {
-        const std::wstring file = Full(Wide(restoreFile));
-        Out("restore of " + WideToUtf8(std::u16string(file.begin(), file.end())));
-        const CommandOutcome outcome = host.Restore(file);
-        Out(std::string("restore: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why + ")");
-        if (!outcome.success) exitCode = kExitFailed;
+    if (!restoreFile.empty()) {
+        if (exitCode != kExitOk || host.CloseRequested()) {
+            notRun("restore");
+        } else {
+            const std::wstring file = Full(Wide(restoreFile));
+            Out("restore of " + WideToUtf8(std::u16string(file.begin(), file.end())));
+            const CommandOutcome outcome = host.Restore(file);
+            Out(std::string("restore: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why +
+                ")");
+            if (!outcome.success) exitCode = kExitFailed;
+        }
     }
     if (!screenshot.empty()) {
         if (!host.SaveScreenshot(Full(Wide(screenshot)))) {

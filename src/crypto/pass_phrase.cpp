@@ -82,6 +82,13 @@ bool GetModulePassPhrase(std::string& passPhrase) noexcept {
     }
 }
 
+bool HasModulePassPhrase() noexcept {
+    std::string passPhrase;
+    const bool ok = GetModulePassPhrase(passPhrase);
+    if (!passPhrase.empty()) detail::SecureZero(passPhrase.data(), passPhrase.size());
+    return ok;
+}
+
 void SetModulePassPhraseForTesting(std::optional<std::string_view> passPhrase) {
     std::lock_guard lock(g_overrideLock);
     if (passPhrase)

@@ -33,6 +33,10 @@ std::u16string PassPhraseFilePath();
 // is none or it is malformed; never a built-in value.
 [[nodiscard]] bool GetModulePassPhrase(std::string& passPhrase) noexcept;
 
+// Whether a valid pass phrase is in force, without handing it out (the copy
+// read is wiped).
+[[nodiscard]] bool HasModulePassPhrase() noexcept;
+
 // Tests set the pass phrase without a file. It is validated like the file's.
 // std::nullopt returns to the file.
 void SetModulePassPhraseForTesting(std::optional<std::string_view> passPhrase);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "device/json_parse.h"
 #include "device/json_parser.h"
 
 namespace qnu::device {
@@ -88,19 +89,6 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view word) {
     return text.size() >= word.size() && ContainsIgnoringCase(text.substr(text.size() - word.size()), word);
 }
 
-bool IsSecretName(std::string_view name) {
-    // An array element's name ends in "[i]"; its array's name decides.
-    if (auto bracket = name.find('['); bracket != std::string_view::npos) name = name.substr(0, bracket);
-    static constexpr std::array<std::string_view, 9> kWords = {
-        "password", "passwd", "passphrase", "secret", "digest", "hash", "token", "credential", "privatekey"};
-    for (std::string_view w : kWords)
-        if (ContainsIgnoringCase(name, w)) return true;
-    // "AdminId" holds the digest of the administrator password; names ending
-    // in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
-    return ContainsIgnoringCase(name, "adminid") || EndsWithIgnoringCase(name, "key") ||
-           EndsWithIgnoringCase(name, "psk");
-}
-
 // At most kShownCodePoints code points of `text`, control characters as
 // spaces, "…" when cut.
 std::string Readable(std::string_view text) {
@@ -122,6 +110,20 @@ std::string Shown(const picojson::value& v) {
 }
 
 }  // namespace
+
+bool IsSecretName(std::string_view name) {
+    // An array element's name ends in "[i]"; its array's name decides.
+    if (auto bracket = name.find('['); bracket != std::string_view::npos) name = name.substr(0, bracket);
+    static constexpr std::array<std::string_view, 10> kWords = {
+        "password", "passwd", "passphrase", "secret",     "digest",
+        "hash",     "token",  "credential", "privatekey", "community"};
+    for (std::string_view w : kWords)
+        if (ContainsIgnoringCase(name, w)) return true;
+    // "AdminId" holds the digest of the administrator password; names ending
+    // in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
+    return ContainsIgnoringCase(name, "adminid") || EndsWithIgnoringCase(name, "key") ||
+           EndsWithIgnoringCase(name, "psk");
+}
 
 std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {
     std::vector<JsonChange> changes;
@@ -178,29 +180,9 @@ void MergeJson(picojson::value& target, const picojson::value& incoming) {
 }
 
 bool ParseJsonObject(std::string_view text, picojson::value& out) noexcept {
+    if (ParseJsonValue(text, out) && out.is<picojson::object>()) return true;
     out = picojson::value();
-    try {
-        // CJSONParser refuses what is not safe to parse; its compact form is.
-        CJSONParser checked;
-        if (checked.Parse(text) != kJsonOk) return false;
-        if (checked.Empty()) {
-            out = picojson::value(picojson::object());
-            return true;
-        }
-        ByteString compact;
-        if (checked.Serialize(compact) != kJsonOk) return false;
-        std::string error;
-        const std::string_view safe = compact.view();
-        picojson::parse(out, safe.data(), safe.data() + safe.size(), &error);
-        if (!error.empty() || !out.is<picojson::object>()) {
-            out = picojson::value();
-            return false;
-        }
-        return true;
-    } catch (...) {
-        out = picojson::value();
-        return false;
-    }
+    return false;
 }
 
 }  // namespace qnu::device

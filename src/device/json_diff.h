@@ -30,6 +30,10 @@ struct JsonChange {
 // whose type differs is one change. Changes come in path order.
 std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b);
 
+// True when the member name names a password, digest, key or other secret
+// ("NewPassword", "AdminId", "WpaPsk", "ReadCommunity"; an array element's
+// "[i]" is ignored). Such values are never shown, nor written to a dump.
+bool IsSecretName(std::string_view name);
 // True when a name on the path names a password, digest, key or other secret
 // ("Setting/NwDevInfo/NewPassword", "Setting/NwDevInfo/AdminId",
 // "Setting/Wlan/PreSharedKey/Value"): its values are never shown.
@@ -57,9 +61,9 @@ std::string DescribeSettingChange(const SettingChange& change);
 // settings: objects member by member, every other value replaced.
 void MergeJson(picojson::value& target, const picojson::value& incoming);
 
-// Parses outside JSON text whose root is an object, with the checks of
-// CJSONParser (UTF-8, nesting, numbers); false, with `out` null, for
-// anything it refuses.
+// Parses outside JSON text whose root is an object, through the guarded
+// parse (device/json_parse.h); false, with `out` null, for anything it
+// refuses.
 bool ParseJsonObject(std::string_view text, picojson::value& out) noexcept;
 
 }  // namespace qnu::device

@@ -76,6 +76,9 @@ public:
 
     int Parse(const ByteString& bytes) noexcept { return Parse(bytes.view()); }
     bool Empty() const noexcept { return m_document.empty(); }
+    // The document itself, for what walks it whole (the data dump empties
+    // every secret member in it).
+    picojson::object& Members() noexcept { return m_document; }
 
 private:
     picojson::object m_document;

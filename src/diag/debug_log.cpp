@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "device/json_diff.h"
+#include "device/json_parse.h"
 #include "device/json_parser.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -15,12 +17,30 @@ constexpr std::size_t kMaxPathChars = 259;
 constexpr std::size_t kCommandHeaderBytes = 9;
 constexpr std::u16string_view kDumpSubfolder = u"\\NORDA\\devicecontrollog";
 
-// Every password value the network settings may carry.
-constexpr std::string_view kPasswordPaths[] = {
-    "Setting/NwCSAuth/Password",
-    "Setting/NwDevInfo/OldPassword",
-    "Setting/NwDevInfo/NewPassword",
-};
+// Empties every secret member below `value`, whatever stands there: the
+// administrator password in each of its forms, AdminId (its unsalted SHA-256
+// digest, as good as the password against a dictionary) and whatever a
+// printer keeps under the name of a password, key, secret or community
+// string. The dump folder is readable by every user of the machine.
+void EmptySecrets(picojson::value& value);
+
+void EmptySecrets(picojson::object& object) {
+    for (auto& [name, member] : object) {
+        if (device::IsSecretName(name)) {
+            member = picojson::value(std::string());
+        } else {
+            EmptySecrets(member);
+        }
+    }
+}
+
+void EmptySecrets(picojson::value& value) {
+    if (value.is<picojson::object>()) {
+        EmptySecrets(value.get<picojson::object>());
+    } else if (value.is<picojson::array>()) {
+        for (picojson::value& element : value.get<picojson::array>()) EmptySecrets(element);
+    }
+}
 
 std::mutex g_folderMutex;
 std::optional<std::u16string> g_folderForTesting;
@@ -69,17 +89,12 @@ ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
 
 ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t textSize) noexcept {
     ByteString out;
+    if (json.Empty()) return out;
     // Grown piece by piece, the content would for a while be held twice.
     if (out.resize(textSize)) out.clear();
     try {
-        for (std::string_view path : kPasswordPaths) {
-            if (json.SetString(path, "") == device::kJsonWrongType) {
-                // Whatever stands there is emptied, not only a text.
-                (void)json.Remove(path);
-                (void)json.AddString(path, "");
-            }
-        }
-        (void)json.Serialize(out);
+        EmptySecrets(json.Members());
+        if (json.Serialize(out) != device::kJsonOk) out.clear();
     } catch (...) {
         out.clear();
     }

@@ -218,9 +218,10 @@ int CCommonFormView::ConnectPrinter() {
         }
     }
     if (!claimed) {
+        // The built-in text stands in only for a message the file lacks; one
+        // the file holds empty is shown empty.
         std::u16string text;
-        if (m_commonTexts.GetText(lang::LangTable::Message, kCommunicationErrorMessage, text) != 0 ||
-            text.empty())
+        if (m_commonTexts.GetText(lang::LangTable::Message, kCommunicationErrorMessage, text) != 0)
             text = kCommunicationErrorText;
         ShowMessage(Hwnd() ? ::GetParent(Hwnd()) : nullptr, host::kBoxError, text);
         return kErrCommunication;

@@ -138,7 +138,7 @@ inline constexpr std::u16string_view kTextPartConnectionLost =
     u"The connection to the printer was lost while sending the %s.";
 inline constexpr std::u16string_view kTextPartBusy = u"The printer was still busy at the end of the wait for the %s.";
 inline constexpr std::u16string_view kTextPartsTaken =
-    u"The printer took %s of the file's %s parts; those stay applied.";
+    u"Parts of the file the printer has taken (they stay applied): %s of %s.";
 inline constexpr std::u16string_view kTextPartPrinterSettings = u"printer settings";
 inline constexpr std::u16string_view kTextPartNetworkSettings = u"network settings";
 inline constexpr std::u16string_view kTextPartLogo = u"logo";

@@ -1,5 +1,8 @@
 #include "platform/file.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 
 namespace qnu::platform {
@@ -48,22 +51,74 @@ bool File::ReadFull(void* buffer, std::size_t count, std::size_t* got) noexcept 
     return true;
 }
 
+namespace {
+
+constexpr int kTempNameAttempts = 64;
+
+// "~qnu" and eight hexadecimal digits, ".tmp": short, so that a target whose
+// own name is as long as the folder allows still gets a temporary beside it.
+std::u16string TempNameBeside(std::u16string_view path, std::uint32_t number) {
+    const std::size_t cut = path.find_last_of(u"/\\:");
+    std::u16string temp(cut == std::u16string_view::npos ? std::u16string_view() : path.substr(0, cut + 1));
+    temp += u"~qnu";
+    for (int shift = 28; shift >= 0; shift -= 4) temp += u"0123456789abcdef"[(number >> shift) & 0xF];
+    temp += u".tmp";
+    return temp;
+}
+
+// Differs from call to call and from process to process; the exclusive
+// create, not this number, is what keeps the name to ourselves.
+std::uint32_t TempNameSeed() {
+    static std::atomic<std::uint32_t> counter{0};
+    std::uint64_t x =
+        static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+        (std::uint64_t{counter.fetch_add(1)} << 32) ^ reinterpret_cast<std::uintptr_t>(&counter);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return static_cast<std::uint32_t>(x);
+}
+
+// Creates a temporary file of its own beside `path`, never through a name
+// that exists (a link planted there included).
+File CreateTempBeside(std::u16string_view path, std::u16string& temp) {
+    File f;
+    const std::uint32_t seed = TempNameSeed();
+    for (int attempt = 0; attempt < kTempNameAttempts && !f; ++attempt) {
+        temp = TempNameBeside(path, seed + static_cast<std::uint32_t>(attempt) * 0x9E3779B9u);
+        bool taken = false;
+        f = File::CreateNew(temp, &taken);
+        if (!f && !taken) break;
+    }
+    return f;
+}
+
+}  // namespace
+
+// The same temporary file a save would write first, created and removed again.
+bool FolderTakesNewFile(std::u16string_view path) {
+    if (path.empty()) return false;
+    std::u16string temp;
+    if (!CreateTempBeside(path, temp)) return false;
+    RemoveFile(temp);
+    return true;
+}
+
 SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count) {
     return WriteFileAtomically(path, [&](File& f) { return f.Write(data, count); });
 }
 
 SaveResult WriteFileAtomically(std::u16string_view path, const std::function<bool(File&)>& write) {
-    std::u16string temp(path);
-    temp += u".tmp~";
-    {
-        File f = File::Create(temp, true);
-        if (!f) return SaveResult::CreateFailed;
-        if (!write(f)) {
-            f.Close();
-            RemoveFile(temp);
-            return SaveResult::WriteFailed;
-        }
+    if (path.empty()) return SaveResult::CreateFailed;
+    std::u16string temp;
+    File f = CreateTempBeside(path, temp);
+    if (!f) return SaveResult::CreateFailed;
+    if (!write(f)) {
+        f.Close();
+        RemoveFile(temp);
+        return SaveResult::WriteFailed;
     }
+    f.Close();
     if (!MoveReplacing(temp, path)) {
         RemoveFile(temp);
         return SaveResult::CreateFailed;

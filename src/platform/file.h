@@ -30,10 +30,16 @@ public:
     File& operator=(const File&) = delete;
     ~File() { Close(); }
 
-    // Existing file, read access, others may read.
+    // Existing file, read access, others may read. Only a regular file opens:
+    // never a folder, pipe or device, which could keep a read waiting forever.
     static File OpenRead(std::u16string_view path);
-    // Creates or truncates: read and write access; others may write when shareWrite.
+    // Creates or truncates a regular file (never opens a pipe or device): read
+    // and write access; others may write when shareWrite.
     static File Create(std::u16string_view path, bool shareWrite = true);
+    // Creates a file that does not exist yet, read and write access, shared
+    // with nobody; never opens what stands at the name (a file, or a link to
+    // one). `*taken` tells a name in use from other failures.
+    static File CreateNew(std::u16string_view path, bool* taken = nullptr);
 
     explicit operator bool() const noexcept { return m_handle != kInvalid; }
 
@@ -60,7 +66,10 @@ private:
     std::u16string m_path;
 };
 
+// A regular file stands at the name.
 bool FileExists(std::u16string_view path);
+// Anything stands at the name (a file, folder, pipe or device).
+bool PathExists(std::u16string_view path);
 bool DirectoryExists(std::u16string_view path);
 // Creates one folder level; true when it exists afterwards.
 bool CreateDirectoryOne(std::u16string_view path);
@@ -68,9 +77,16 @@ bool RemoveFile(std::u16string_view path);
 // Moves `from` over `to`, replacing it (atomic on one volume).
 bool MoveReplacing(std::u16string_view from, std::u16string_view to);
 
+// Whether a new file can be made in the folder of `path`: the temporary file a
+// save would write first is created and removed again (a file already there
+// is never touched).
+bool FolderTakesNewFile(std::u16string_view path);
+
 // Writes `data` to `path` so that an earlier file there is replaced only by a
-// complete new one: the bytes go to a temporary file beside it, which then
-// replaces the target. 0 success, kCreateFailed, kWriteFailed.
+// complete new one: the bytes go to a new temporary file of a short name of
+// its own in the same folder (created exclusively, so no file or link of
+// someone else's is ever written or removed), which then replaces the
+// target. Ok, CreateFailed, WriteFailed.
 enum class SaveResult { Ok, CreateFailed, WriteFailed };
 SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count);
 // The same with the content written by `write` into the temporary file, for

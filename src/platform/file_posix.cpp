@@ -17,24 +17,47 @@ std::string NativePath(std::u16string_view path) {
     return p;
 }
 
+// Opens only a regular file. A pipe or device would block the open or the
+// reads for as long as nobody writes to it: it is told by its name first, and
+// the open does not wait, in case another one was put there meanwhile.
+int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 File File::OpenRead(std::u16string_view path) {
     if (path.empty() || detail::FileFault(FileOp::OpenRead, path)) return File();
-    int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegular(NativePath(path), O_RDONLY);
     if (fd < 0) return File();
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return File();
-    }
     return File(fd, path);
 }
 
 File File::Create(std::u16string_view path, bool) {
     if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
-    int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = OpenRegular(NativePath(path), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return File();
+    return File(fd, path);
+}
+
+File File::CreateNew(std::u16string_view path, bool* taken) {
+    if (taken) *taken = false;
+    if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
+    int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (taken) *taken = errno == EEXIST;
+        return File();
+    }
     return File(fd, path);
 }
 
@@ -84,6 +107,11 @@ void File::Close() noexcept {
 bool FileExists(std::u16string_view path) {
     struct stat st {};
     return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PathExists(std::u16string_view path) {
+    struct stat st {};
+    return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0;
 }
 
 bool DirectoryExists(std::u16string_view path) {

@@ -7,21 +7,46 @@ namespace {
 
 std::wstring WinPath(std::u16string_view path) { return std::wstring(path.begin(), path.end()); }
 
+// A pipe or device would block the reads for as long as nobody writes to it:
+// only a file on a disk is kept open.
+HANDLE KeepDiskFile(HANDLE h) {
+    if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
 }  // namespace
 
 File File::OpenRead(std::u16string_view path) {
     if (path.empty() || detail::FileFault(FileOp::OpenRead, path)) return File();
-    HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = KeepDiskFile(CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h == INVALID_HANDLE_VALUE) return File();
     return File(h, path);
 }
 
 File File::Create(std::u16string_view path, bool shareWrite) {
     if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
-    HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareWrite ? FILE_SHARE_WRITE : 0,
-                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = KeepDiskFile(CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        shareWrite ? FILE_SHARE_WRITE : 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h == INVALID_HANDLE_VALUE) return File();
+    return File(h, path);
+}
+
+File File::CreateNew(std::u16string_view path, bool* taken) {
+    if (taken) *taken = false;
+    if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
+    // CREATE_NEW fails on any name in use, a link included: nothing is followed.
+    HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return File();
+    }
     return File(h, path);
 }
 
@@ -72,6 +97,10 @@ bool FileExists(std::u16string_view path) {
     if (path.empty()) return false;
     DWORD a = GetFileAttributesW(WinPath(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathExists(std::u16string_view path) {
+    return !path.empty() && GetFileAttributesW(WinPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool DirectoryExists(std::u16string_view path) {

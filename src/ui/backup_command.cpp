@@ -3,8 +3,10 @@
 // password, the logo file, the target file), then BackupWorker fills a
 // version-2 file object on the worker thread and lets it gather and save.
 #include "bakfile/bak_file_manager.h"
+#include "crypto/pass_phrase.h"
 #include "device/document_values.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/host_message.h"
 #include "platform/text.h"
 #include "platform/winui/file_dialogs.h"
@@ -30,6 +32,16 @@ constexpr std::size_t kNewPasswordMaxBytes = 256;
 constexpr std::uint32_t kHostLogoPauseMs = 2000;
 
 }  // namespace
+
+bool CBackupRestoreView::CheckSetUp() {
+    if (crypto::HasModulePassPhrase()) return true;
+    // The file it reads, never its content.
+    std::u16string file = crypto::PassPhraseFilePath();
+    if (file.empty()) file.assign(crypto::kPassPhraseFileName);
+    ShowMessage(Hwnd(), host::kBoxError,
+                FillFormat(MessageText(GetModuleTexts(), kMsgNotSetUp, kTextNotSetUp), {file}));
+    return false;
+}
 
 int CBackupRestoreView::SendModuleRequest(std::uintptr_t request, std::intptr_t argument) {
     return static_cast<int>(
@@ -85,6 +97,7 @@ void CBackupRestoreView::OnBackup() {
     CommandScope command(*this);
     if (!command) return;
     const lang::CLangResMgr& texts = GetModuleTexts();
+    if (!CheckSetUp()) return;
     if (ShowMessage(Hwnd(), host::kBoxQuestion, MessageText(texts, kMsgBackupConfirm, kTextBackupConfirm)) !=
         host::kAnswerYes) {
         return;
@@ -94,7 +107,9 @@ void CBackupRestoreView::OnBackup() {
         const int check = SendModuleRequest(host::kRequestAuthCheck, 0);
         if (check == host::kAnswerNotSupported) {
             std::string password;
-            if (AuthenticateAdmin(password) != kAuthOk) {
+            const int authenticated = AuthenticateAdmin(password);
+            if (authenticated == kAuthCancelled) return;  // every Cancel is silent
+            if (authenticated != kAuthOk) {
                 ShowMessage(Hwnd(), host::kBoxError,
                             MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
                 return;
@@ -127,6 +142,15 @@ void CBackupRestoreView::OnBackup() {
         return;
     }
     m_backupTarget = std::move(target);
+    // Found out before the printer is asked for anything, not after gathering.
+    if (!platform::FolderTakesNewFile(m_backupTarget)) {
+        ShowMessage(Hwnd(), host::kBoxError,
+                    MessageText(texts, kMsgBackupFailed, kTextBackupFailed) + u"\n\n" +
+                        FillFormat(MessageText(texts, kMsgTargetNotWritable, kTextTargetNotWritable),
+                                   {m_backupTarget}));
+        SendModuleRequest(host::kRequestPasswordOption, 0);
+        return;
+    }
 
     GetRunner().SetThreadEntry(&CBackupRestoreView::BackupThreadEntry);
     (void)ClaimEngine(1);

@@ -258,12 +258,13 @@ CBackupRestoreView::CommandScope::CommandScope(CBackupRestoreView& view) : m_vie
 CBackupRestoreView::CommandScope::~CommandScope() {
     if (!m_running) return;
     for (const Saved& s : m_saved) EnableWindow(GetDlgItem(m_view.Hwnd(), s.id), s.enabled ? TRUE : FALSE);
-    // Disabling the focused control left the keyboard focus nowhere (or on
-    // the top-level window, once a dialog had closed); it goes back, unless
-    // the user has moved it elsewhere meanwhile.
+    // Disabling the focused control left the keyboard focus nowhere, on the
+    // top-level window once a dialog had closed, or on the one control left
+    // enabled (the file name); it goes back, unless it is in another window now.
     HWND now = GetFocus();
+    const HWND top = GetAncestor(m_view.Hwnd(), GA_ROOT);
     if (m_focus && IsWindowEnabled(m_focus) && IsWindowVisible(m_focus) &&
-        (!now || now == m_view.Hwnd() || now == GetAncestor(m_view.Hwnd(), GA_ROOT))) {
+        (!now || now == top || IsChild(top, now))) {
         ::SetFocus(m_focus);
     }
     m_view.m_commandRunning = false;
@@ -337,6 +338,10 @@ void CBackupRestoreView::RefreshRestoreInfo() {
         return;
     }
     m_restoreFile.SetText(W(m_restoreFileName));
+    // A long path shows its end, where the file's name is.
+    const LPARAM end = static_cast<LPARAM>(m_restoreFileName.size());
+    SendMessageW(m_restoreFile.Hwnd(), EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(m_restoreFile.Hwnd(), EM_SCROLLCARET, 0, 0);
     if (!m_settingsFile.empty())
         WriteRestoreFileName(SettingsFileState{m_settingsFile, m_settingsSection, {}}, m_restoreFileName);
     IBakFile* file = m_bakFileManager.Open(m_restoreFileName);

@@ -189,6 +189,9 @@ private:
     bool IsNetworkConnection() const;
     // Message 4 and, after a blank line, why the file is refused.
     void ShowRefusal(const RestoreFileCheck& check);
+    // False, after saying that the module is not set up, when the module pass
+    // phrase is missing or malformed.
+    bool CheckSetUp();
     void TakeRestoredPassword(std::string_view password);
     int SendModuleRequest(std::uintptr_t request, std::intptr_t argument);
     // A 1524 request answered with a path in a zeroed buffer of 260 characters.

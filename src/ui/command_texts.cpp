@@ -1,5 +1,9 @@
 #include "ui/command_texts.h"
 
+#include <string>
+
+#include "platform/text.h"
+
 namespace qnu::ui {
 
 using namespace lang::texts;
@@ -14,6 +18,48 @@ std::u16string NotConfirmedText(const lang::CLangResMgr& texts) {
         joined += part;
     }
     return any ? joined : std::u16string(kTextNotConfirmed);
+}
+
+std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedures::RestoreResult& result) {
+    using procedures::RestoreFault;
+    using procedures::RestorePart;
+    struct Text {
+        std::int32_t id;
+        std::u16string_view builtIn;
+    };
+    auto partText = [](RestorePart part) -> Text {
+        switch (part) {
+            case RestorePart::NetworkSettings:
+                return {kMsgPartNetworkSettings, kTextPartNetworkSettings};
+            case RestorePart::Logo:
+                return {kMsgPartLogo, kTextPartLogo};
+            case RestorePart::Certificates:
+                return {kMsgPartCertificates, kTextPartCertificates};
+            case RestorePart::WebContents:
+                return {kMsgPartWebContents, kTextPartWebContents};
+            default:
+                return {kMsgPartPrinterSettings, kTextPartPrinterSettings};
+        }
+    };
+    auto faultText = [](RestoreFault fault) -> Text {
+        switch (fault) {
+            case RestoreFault::Refused:
+                return {kMsgPartRefused, kTextPartRefused};
+            case RestoreFault::Busy:
+                return {kMsgPartBusy, kTextPartBusy};
+            case RestoreFault::ConnectionLost:
+                return {kMsgPartConnectionLost, kTextPartConnectionLost};
+            default:
+                return {kMsgPartNoAnswer, kTextPartNoAnswer};
+        }
+    };
+    if (!result.HasFailedPart()) return {};
+    const Text part = partText(result.failedPart);
+    const Text how = faultText(result.fault);
+    const std::u16string taken = Utf8ToWide(std::to_string(result.partsTaken));
+    const std::u16string total = Utf8ToWide(std::to_string(result.partsTotal));
+    return FillFormat(MessageText(texts, how.id, how.builtIn), {MessageText(texts, part.id, part.builtIn)}) +
+           u" " + FillFormat(MessageText(texts, kMsgPartsTaken, kTextPartsTaken), {taken, total});
 }
 
 }  // namespace qnu::ui

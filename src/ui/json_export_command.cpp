@@ -29,6 +29,7 @@ std::u16string DefaultJsonFileName(const platform::LocalTime& now) {
 void CBackupRestoreView::OnBackupJson() {
     CommandScope command(*this);
     if (!command) return;
+    if (!CheckSetUp()) return;
     winui::FileDialogRequest request;
     request.owner = nullptr;
     request.filter = L"Printer settings file (*.json)|*.json||";
@@ -62,6 +63,8 @@ int CBackupRestoreView::JsonExportWorker(frame::ProgressCallback callback) {
         m_printerSettings->GetAccessor(host::kAccessorCurrent, &accessor) != host::kDocOk || !accessor) {
         return kErrMissingObject;
     }
+    // The text operation's result is not defined: what the buffer holds
+    // afterwards is the text (none when the host put nothing there).
     std::uint32_t length = 0;
     (void)accessor->GetText(nullptr, 0, &length);
     std::string text;
@@ -69,8 +72,9 @@ int CBackupRestoreView::JsonExportWorker(frame::ProgressCallback callback) {
         // One byte more than the text, for a host that ends it with a NUL.
         text.assign(static_cast<std::size_t>(length) + 1, '\0');
         std::uint32_t got = length;
-        if (accessor->GetText(text.data(), length + 1, &got) != host::kDocOk) return kErrMissingObject;
+        (void)accessor->GetText(text.data(), length + 1, &got);
         text.resize(got < length ? got : length);
+        text.resize(UntilNul(std::string_view(text)).size());
     }
     Report(callback, 50);
 

@@ -97,6 +97,7 @@ void CBackupRestoreView::OnRestore() {
     if (!command) return;
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
+    if (!CheckSetUp()) return;
     if (const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
         check.refusal != RestoreRefusal::None) {
         ShowRefusal(check);
@@ -149,6 +150,8 @@ void CBackupRestoreView::OnRestore() {
                         MessageText(texts, kMsgRestoreCompleted, kTextRestoreCompleted) + u"\n\n" +
                             MessageText(texts, kMsgRestoreCompletedNote) + networkNote);
             break;
+        case kWorkerCancelled:
+            break;
         case kErrAuthentication:
             ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
             break;
@@ -161,11 +164,13 @@ void CBackupRestoreView::OnRestore() {
             ShowMessage(Hwnd(), host::kBoxNoticeBeforeCloseAlt, NotConfirmedText(texts));
             CloseHost();
             break;
-        default:
-            ShowMessage(Hwnd(), host::kBoxError,
-                        MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" +
-                            MessageText(texts, kMsgRestoreFailedNote));
+        default: {
+            std::u16string text = MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" +
+                                  MessageText(texts, kMsgRestoreFailedNote);
+            if (m_lastRestore.HasFailedPart()) text += u"\n\n" + RestoreFailureText(texts, m_lastRestore);
+            ShowMessage(Hwnd(), host::kBoxError, text);
             break;
+        }
     }
 }
 
@@ -191,7 +196,12 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     winui::WaitCursor wait;
     m_lastRestore = {};
     std::string password;
-    if (m_passwordCheck && AuthenticateAdmin(password) != kAuthOk) return kErrAuthentication;
+    if (m_passwordCheck) {
+        const int authenticated = AuthenticateAdmin(password);
+        // Cancel in the password dialog ends the restore silently.
+        if (authenticated == kAuthCancelled) return kWorkerCancelled;
+        if (authenticated != kAuthOk) return kErrAuthentication;
+    }
 
     IBakFile* file = m_bakFileManager.Open(m_restoreFileName);
     if (!file) return kErrMissingObject;

@@ -45,6 +45,7 @@ constexpr char kLogoBytes[] = "\x1D\x28\x4C\x06\x00\x30\x43\x30\x20\x20logo";
 class BackupTest : public ScreenTest {
 protected:
     using ScreenTest::ScreenTest;
+    ~BackupTest() override { platform::SetFileFaultHook(nullptr); }
 
     // Answers the save dialog with `name` in the test folder.
     std::u16string AnswerSave(std::u16string_view name = u"backup.BAK") {
@@ -171,12 +172,12 @@ TEST_F(StoredPasswordTest, AWrongPasswordShowsMessage12AndGathersNothing) {
     EXPECT_EQ(m_files.calls.size(), 0u);
 }
 
-TEST_F(StoredPasswordTest, CancellingThePasswordDialogEndsTheCommand) {
+TEST_F(StoredPasswordTest, CancellingThePasswordDialogEndsTheCommandSilently) {
     Open();
     m_dialogs.Then(qnu::test::PressCancel());
     Click(IDC_BACKUP);
     EXPECT_TRUE(m_dialogs.Done());
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kConfirm}, {host::kBoxError, kPasswordFailed}}));
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kConfirm}}));
     EXPECT_EQ(Trace(), Tokens{"C81D"});
     EXPECT_EQ(WorkerRuns(), 0);
 }
@@ -329,14 +330,48 @@ TEST_F(BackupTest, CancellingTheSaveDialogSendsTheSecondRequestAndStartsNoWorker
     EXPECT_EQ(m_files.calls[0].request.filter, L"Backup File(*.BAK)|*.BAK||");
 }
 
-TEST_F(BackupTest, AFileThatCannotBeSavedShowsMessage2) {
+// A target folder that takes no new file is found before anything is
+// gathered, and the message names the file.
+TEST_F(BackupTest, ATargetThatCannotBeWrittenIsFoundBeforeGathering) {
+    ASSERT_TRUE(platform::CreateDirectoryOne(Path(u"read-only")));
+    const std::u16string readOnly = Path(u"read-only");
+    // The folder refuses every new file, as a read-only share does.
+    platform::SetFileFaultHook([readOnly](platform::FileOp op, std::u16string_view path) {
+        return op == platform::FileOp::Create && path.starts_with(readOnly);
+    });
     Open();
     const std::u16string before = View().GetRestoreFileName();
-    AnswerSave(u"no such folder\\backup.BAK");
+    for (std::u16string_view name : {u"no such folder\\backup.BAK", u"read-only\\backup.BAK"}) {
+        SCOPED_TRACE(WideToUtf8(name));
+        ForgetRecords();
+        const std::u16string target = AnswerSave(name);
+        Click(IDC_BACKUP);
+        EXPECT_EQ(Boxes(),
+                  (BoxList{{host::kBoxQuestion, kConfirm},
+                           {host::kBoxError, std::u16string(kFailed) + u"\n\n" + target +
+                                                 u" cannot be written: its folder does not take a new "
+                                                 u"file. Choose another folder."}}));
+        EXPECT_EQ(Trace(), (Tokens{"C81D", "C81C:0", "C81C:0"}));
+        EXPECT_EQ(WorkerRuns(), 0);
+        EXPECT_EQ(View().GetRestoreFileName(), before);
+    }
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_FALSE(platform::FileExists(Path(u"read-only\\backup.BAK")));
+}
+
+// A save that fails after the gathering (the folder took the probe) is message 2 alone.
+TEST_F(BackupTest, AFileThatCannotBeSavedShowsMessage2) {
+    platform::SetFileFaultHook(
+        [](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Rename; });
+    Open();
+    const std::u16string before = View().GetRestoreFileName();
+    AnswerSave();
     Click(IDC_BACKUP);
+    platform::SetFileFaultHook(nullptr);
     EXPECT_EQ(Boxes(), kFailedOnce);
     EXPECT_EQ(Trace(), Concat({{"C81D", "C81C:0"}, kWorkerRun, {"C81C:0"}}));
     EXPECT_EQ(View().GetRestoreFileName(), before);
+    EXPECT_FALSE(platform::FileExists(Path(u"backup.BAK")));
 }
 
 TEST_F(BackupTest, TheChosenCertificateComesFromTheSiblings) {

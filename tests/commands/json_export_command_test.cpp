@@ -57,6 +57,18 @@ TEST_F(JsonExportTest, WritesTheDocumentsTextByteForByte) {
     EXPECT_EQ(request.flags, winui::kFileDialogPromptOverwrite);
 }
 
+TEST_F(JsonExportTest, TheTextIsWrittenWhateverTheTextOperationAnswers) {
+    Document().Put("Setting/Print/Speed", "High");
+    Document().SetTextResult(0);  // the host defines no result for it
+    Open();
+    const std::u16string target = AnswerSave(u"settings.json");
+    Export();
+    EXPECT_EQ(Boxes(), BoxList{});
+    std::string written;
+    ASSERT_TRUE(platform::ReadWholeFile(target, &written));
+    EXPECT_EQ(written, Document().Text());
+}
+
 TEST_F(JsonExportTest, CancellingStartsNothing) {
     Open();
     Export();

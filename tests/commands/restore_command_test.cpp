@@ -5,6 +5,8 @@
 // host's recordings compared whole.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frame/frame_codes.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -208,6 +210,18 @@ TEST_F(UsbRestoreTest, AWrongPasswordIsOutcome5005) {
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 
+TEST_F(UsbRestoreTest, CancelInThePasswordDialogEndsTheRestoreSilently) {
+    Open();
+    Browse(MakeFile(u"a.BAK", "QN-J4100", SettingsJson("3")));
+    ForgetRecords();
+    m_workerDialogs.Then([](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDCANCEL)); });
+    Click(IDC_RESTORE);
+    EXPECT_TRUE(m_workerDialogs.Done());
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
+    EXPECT_TRUE(m_printer.SentBlocks().empty());
+}
+
 TEST_F(RestoreTest, AutomaticCertificateUpdateClosesTheHostAfterItsNotice) {
     Open();
     Browse(MakeFile(u"a.BAK", "QN-P40VI",
@@ -259,10 +273,71 @@ TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
     ForgetRecords();
     m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, -1);
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()}, {host::kBoxError, kFailed}}));
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxQuestion, Question()},
+                       {host::kBoxError, std::u16string(kFailed) +
+                                             u"\n\nThe printer refused the network settings. Parts of the "
+                                             u"file the printer has taken (they stay applied): 0 of 1."}}));
     EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233"}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
+
+// Messages 6 and 15 as they are, then which part of the file failed, how,
+// and how many parts the printer took (those stay applied). The file holds a
+// logo and the network settings.
+struct FailedRestore {
+    const char* name;
+    std::function<void(sim::PrinterModel&, sim::SimEngine&)> fault;
+    std::u16string_view why;
+};
+
+const FailedRestore kFailedRestores[] = {
+    {"NetworkSettingsRefused",
+     [](sim::PrinterModel& p, sim::SimEngine&) {
+         p.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, -1);
+     },
+     u"The printer refused the network settings. Parts of the file the printer has taken (they stay "
+     u"applied): 1 of 2."},
+    {"NetworkSettingsNeverAnswered",
+     [](sim::PrinterModel& p, sim::SimEngine&) {
+         p.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Silent, -1);
+     },
+     u"The printer did not answer within the wait for the network settings. Parts of the file the printer "
+     u"has taken (they stay applied): 1 of 2."},
+    {"PrinterGoneAfterTheLogo",
+     [](sim::PrinterModel& p, sim::SimEngine&) {
+         p.RestartAfterBlock(sim::OfClass(sim::BlockClass::LogoData), 0, 24 * 3600 * 1000);
+     },
+     u"The connection to the printer was lost while sending the network settings. Parts of the file the "
+     u"printer has taken (they stay applied): 1 of 2."},
+    {"LogoNotTaken",
+     [](sim::PrinterModel&, sim::SimEngine& e) {
+         e.FailWrite(0, {host::kEngineNoConnection, 0u, 0u, 0});
+     },
+     u"The connection to the printer was lost while sending the logo. Parts of the file the printer has "
+     u"taken (they stay applied): 0 of 2."},
+};
+
+class FailedRestoreTest : public RestoreTest, public testing::WithParamInterface<FailedRestore> {};
+
+TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
+    Open();
+    const std::u16string path = Path(u"a.BAK");
+    WriteBak(path, "QN-P40VI",
+             {{1, 1, ByteString("\x1C\x71 logo bytes")}, {4, 2, JsonCommand(SettingsJson("5"))}});
+    Browse(path);
+    ForgetRecords();
+    GetParam().fault(m_printer, m_engine);
+    Click(IDC_RESTORE);
+    EXPECT_EQ(
+        Boxes(),
+        (BoxList{{host::kBoxQuestion, Question()},
+                 {host::kBoxError, std::u16string(kFailed) + u"\n\n" + std::u16string(GetParam().why)}}));
+    EXPECT_EQ(m_windows.CloseRequests(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedRestoreTest, testing::ValuesIn(kFailedRestores),
+                         [](const testing::TestParamInfo<FailedRestore>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace qnu::ui::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,10 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace qnu::crypto {
 namespace {
@@ -102,6 +107,12 @@ TEST(PassPhrase, FileGivesItsFirstLine) {
     }
     std::string passPhrase;
     EXPECT_FALSE(ReadPassPhraseFile(dir.File(u"missing.key"), passPhrase));
+#if !defined(_WIN32)
+    // A pipe in its place fails at once instead of waiting for a writer.
+    const auto fifo = dir.File(u"fifo.key");
+    ASSERT_EQ(::mkfifo(std::filesystem::path(fifo).c_str(), 0600), 0);
+    EXPECT_FALSE(ReadPassPhraseFile(fifo, passPhrase));
+#endif
 }
 
 TEST(PassPhrase, ModuleFunctionsFailWithoutOne) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <thread>
 
+#include "bakfile/bak_file_v2.h"
+#include "crypto/crypto_functions.h"
 #include "crypto/pass_phrase.h"
 #include "frame/exports.h"
 #include "frame/qnu_backup_restore.h"
@@ -21,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "sim_documents.h"
 #include "sim_profiles.h"
 #include "support/temp_dir.h"
 #include "tcp_engine_protocol.h"
@@ -206,6 +209,49 @@ TEST_F(HostOverTcp, ABackupAndARestoreThroughTheScreenBringTheChangedSettingBack
     EXPECT_GE(reports.size(), 60u);
 }
 
+TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
+    PrinterProcess printer("fresh");
+    ASSERT_NE(printer.Port(), 0);
+    QnuHost& host = MakeHost(printer.Port());
+    std::string error;
+    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
+    Start(host);
+    // Changed on the printer while the screen is open.
+    ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
+    const std::wstring bak = File(L"fresh.BAK");
+    const CommandOutcome backup = host.Backup(bak);
+    ASSERT_TRUE(backup.success) << backup.why << "\n" << Lines();
+    CBakFileV2 file;
+    ASSERT_EQ(file.Open(U16(bak)), 0);
+    ByteString settings;
+    ASSERT_EQ(file.ReadContent(2, 2, settings), 0);  // the printer-settings document's current settings
+    EXPECT_NE(std::string(settings.view()).find(R"("Speed":"Low")"), std::string::npos);
+    // What the module wrote into the document survives the new read: the
+    // administrator password it authenticated with (the serial number), sealed.
+    const std::string text(settings.view());
+    const std::string key = R"("OldPassword":")";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos);
+    std::string sealed = text.substr(at + key.size(), text.find('"', at + key.size()) - at - key.size());
+    // The JSON text writes the Base64 '/' as "\/".
+    for (std::size_t slash = sealed.find("\\/"); slash != std::string::npos;
+         slash = sealed.find("\\/", slash))
+        sealed.erase(slash, 1);
+    ByteString container;
+    std::string password;
+    ASSERT_TRUE(crypto::Base64Decode(sealed, container));
+    ASSERT_TRUE(crypto::DecryptToText(container, password));
+    EXPECT_EQ(password, sim::MakeProfile("QN-P40VI").serialNo);
+
+    // The printer stops: the next backup fails with the module's message.
+    ASSERT_EQ(printer.Control("stop").rfind("ok", 0), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const CommandOutcome offline = host.Backup(File(L"offline.BAK"));
+    EXPECT_FALSE(offline.success);
+    EXPECT_EQ(Text(offline), "Backup failed.");
+    EXPECT_FALSE(platform::FileExists(U16(File(L"offline.BAK"))));
+}
+
 TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommunicationMessage) {
     // The host knows the printer from an earlier run; now nothing listens.
     const sim::PrinterProfile profile = sim::MakeProfile("QN-P40VI");
@@ -216,13 +262,28 @@ TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommun
     QnuHost& host = MakeHost(RefusingPort());
     host.BuildFor(identity);
     Start(host);
-    const std::wstring bak = File(L"offline.BAK");
-    ASSERT_TRUE(host.Backup(bak).success) << Lines();  // gathered from the host's documents alone
+    // A backup takes the printer's data from the printer: none without it.
+    const CommandOutcome backup = host.Backup(File(L"offline.BAK"));
+    EXPECT_FALSE(backup.success);
+    EXPECT_EQ(Text(backup), "Backup failed.");
+    EXPECT_FALSE(platform::FileExists(U16(File(L"offline.BAK"))));
+
+    // A file made elsewhere for this model.
+    const std::wstring bak = File(L"elsewhere.BAK");
+    CBakFileV2 file;
+    file.ClearImage();
+    ASSERT_TRUE(file.AddBlock(4, 2, sim::SimPrinterSettingsDocument::FrameJsonCommand(profile.settingsJson)));
+    ASSERT_TRUE(file.CompleteImage(profile.modelName, std::string_view("1.00"), std::string_view("ANK")));
+    ASSERT_EQ(file.Save(U16(bak)), 0);
 
     const CommandOutcome restore = host.Restore(bak);
     EXPECT_FALSE(restore.success);
     EXPECT_EQ(restore.lastKind, host::kBoxError);
-    EXPECT_EQ(Text(restore), "Restore failed.\n\nCheck the printer and its connection, then try again.");
+    EXPECT_EQ(
+        Text(restore),
+        "Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe connection to "
+        "the printer was lost while sending the network settings. Parts of the file the printer has taken "
+        "(they stay applied): 0 of 1.");
     const sim::TcpEngine::Counts counts = host.Engine().GetCounts();
     EXPECT_EQ(counts.connects, 0u);
     EXPECT_GE(counts.refusedConnects, 1u);
@@ -274,7 +335,8 @@ TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {
     const Case cases[] = {
         {L"J41-admin-7", true, "Backup completed successfully."},
         {L"not-the-password", false, "Password failed."},
-        {std::nullopt, false, "Password failed."},  // the dialog is cancelled
+        // The dialog is cancelled: silently, the question was the last message.
+        {std::nullopt, false, "This will backup your printer settings. Continue?"},
     };
     int n = 0;
     for (const Case& c : cases) {

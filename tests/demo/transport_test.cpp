@@ -10,7 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "device/device_bytes.h"
 #include "printer_fixture.h"
@@ -302,6 +305,110 @@ TEST(Transport, TheHostAsksThePrinterWhoItIs) {
     EXPECT_NE(status->find("\"up\":true"), std::string::npos);
     // Queries leave the engine's own connection alone.
     EXPECT_FALSE(engine.Connected());
+}
+
+}  // namespace
+}  // namespace qnu::demo::test
+
+namespace qnu::demo::test {
+namespace {
+
+// A printer that never stops sending: answer packets of `epoch`, as fast as
+// the connection takes them, while it reads and drops whatever comes in.
+class FloodingPrinter {
+public:
+    explicit FloodingPrinter(std::uint32_t epoch)
+        : m_packet(sim::wire::EncodeAnswer(epoch, kFill, sizeof kFill)) {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(m_listener, 1), 0);
+        socklen_t length = sizeof address;
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~FloodingPrinter() {
+        m_stop = true;
+        shutdown(m_listener, SHUT_RDWR);
+        close(m_listener);
+        if (m_thread.joinable()) m_thread.join();
+    }
+    sim::TcpEngineConfig Config() const {
+        sim::TcpEngineConfig config;
+        config.port = m_port;
+        return config;
+    }
+
+private:
+    static constexpr char kFill[1024] = {};
+
+    void Serve() {
+        const int client = accept(m_listener, nullptr, nullptr);
+        if (client < 0) return;
+        std::thread drain([&] {
+            char sink[4096];
+            while (!m_stop && recv(client, sink, sizeof sink, 0) > 0) {
+            }
+        });
+        while (!m_stop) {
+            pollfd p{client, POLLOUT, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            if (send(client, m_packet.data(), m_packet.size(), MSG_NOSIGNAL) < 0) break;
+        }
+        shutdown(client, SHUT_RDWR);
+        drain.join();
+        close(client);
+    }
+
+    ByteString m_packet;
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Real time: the engine's waits are the machine's (each 100 ms here).
+template <typename F>
+std::int64_t MillisecondsOf(F&& operation) {
+    const auto start = std::chrono::steady_clock::now();
+    operation();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+constexpr std::int32_t kWait = 100;
+constexpr std::int64_t kMargin = 400;
+constexpr std::size_t kBufferBound = 1024 * 1024 + 64 * 1024;
+
+TEST(Transport, APrinterThatNeverStopsSendingKeepsEveryOperationWithinItsWait) {
+    struct Case {
+        const char* name;
+        std::uint32_t epoch;  // 0: answers of the block being read; 7: answers nobody waits for
+    };
+    for (const Case& c : {Case{"answers of the current block", 0}, Case{"answers of no block", 7}}) {
+        SCOPED_TRACE(c.name);
+        FloodingPrinter printer(c.epoch);
+        TcpEngine engine(printer.Config());
+        ASSERT_EQ(engine.Claim(1), host::kEngineOk);
+        for (int round = 0; round < (c.epoch == 0 ? 20 : 5); ++round) {
+            std::uint32_t written = 0;
+            EXPECT_LE(MillisecondsOf([&] {
+                          EXPECT_EQ(engine.Write(kOpaque.data(), static_cast<std::uint32_t>(kOpaque.size()),
+                                                 &written, kWait),
+                                    host::kEngineOk);
+                      }),
+                      kWait + kMargin);
+            ReadResult read;
+            EXPECT_LE(MillisecondsOf([&] { read = ReadOnce(engine, kWait); }), kWait + kMargin);
+            EXPECT_EQ(read.status, c.epoch == 0 ? host::kEngineOk : host::kEngineReadTimeout);
+            EXPECT_LE(engine.BufferedBytes(), kBufferBound);
+        }
+        EXPECT_LE(MillisecondsOf([&] { engine.Clear(); }), kMargin);
+        EXPECT_LE(engine.BufferedBytes(), kBufferBound);
+    }
 }
 
 }  // namespace

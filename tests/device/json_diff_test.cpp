@@ -73,6 +73,7 @@ TEST(JsonDiff, SecretsShowNoValues) {
         {"Setting/Wlan/WepKey[2]", true},
         {"Setting/Wlan/Psk", true},
         {"Setting/Snmp/CommunitySecret", true},
+        {"Setting/Snmp/ReadCommunity", true},
         {"Setting/CertCfg/PrivateKeyData", true},
         {"Setting/Print/Density", false},
         {"Setting/NwDevInfo/PasswordAuth", true},  // conservative: any name with "password"

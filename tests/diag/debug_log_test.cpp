@@ -28,11 +28,26 @@ constexpr std::string_view kNetwork =
     R"({"Setting":{"NwCSAuth":{"Password":"U2VjcmV0Q29udGFpbmVy"},"NwDevInfo":{"AdminId":"ab12",)"
     R"("NewPassword":"TmV3UGFzc3dvcmQ=","OldPassword":"T2xkUGFzc3dvcmQ="},"NwTcpip":{"IpAddress":"10.0.0.7"}}})";
 
-TEST(DataDumpContent, PasswordsEmptiedEverythingElseKept) {
+TEST(DataDumpContent, PasswordsAndTheirDigestEmptiedEverythingElseKept) {
     const ByteString out = CDebugLog::DataDumpContent(Command(kNetwork));
     EXPECT_EQ(out.view(),
-              R"({"Setting":{"NwCSAuth":{"Password":""},"NwDevInfo":{"AdminId":"ab12","NewPassword":"",)"
+              R"({"Setting":{"NwCSAuth":{"Password":""},"NwDevInfo":{"AdminId":"","NewPassword":"",)"
               R"("OldPassword":""},"NwTcpip":{"IpAddress":"10.0.0.7"}}})");
+}
+
+TEST(DataDumpContent, EverySecretMemberIsEmptiedWhereverItStands) {
+    const ByteString out = CDebugLog::DataDumpContent(Command(
+        R"({"Setting":{"NwDevInfo":{"PasswordAuth":"Enable"},)"
+        R"("Wlan":{"Profiles":[{"Ssid":"shop","WpaPsk":"k1"},{"PassPhrase":"p2","WepKey":["a","b"]}]},)"
+        R"("Snmp":{"ReadCommunity":"public"},"Tls":{"PRIVATEKEY":{"Pem":"-----BEGIN"},"KeyLength":2048},)"
+        R"("Smtp":{"ClientSecret":"s","Passwd":"x","PasswordHash":"h"}}})"));
+    // PasswordAuth goes too: the rule is the one that hides secrets from the
+    // restore's change list, and it errs on the safe side.
+    EXPECT_EQ(out.view(),
+              R"({"Setting":{"NwDevInfo":{"PasswordAuth":""},)"
+              R"("Smtp":{"ClientSecret":"","Passwd":"","PasswordHash":""},"Snmp":{"ReadCommunity":""},)"
+              R"("Tls":{"KeyLength":2048,"PRIVATEKEY":""},)"
+              R"("Wlan":{"Profiles":[{"Ssid":"shop","WpaPsk":""},{"PassPhrase":"","WepKey":""}]}}})");
 }
 
 TEST(DataDumpContent, PasswordOfAnotherTypeIsEmptiedToo) {

@@ -175,6 +175,18 @@ TEST_F(CommonFormView, ConnectPrinterFallsBackToTheBuiltInText) {
     EXPECT_EQ(shown[0].text, u"Communication error.");
 }
 
+TEST_F(CommonFormView, ConnectPrinterShowsAMessageTheFileHoldsEmptyAsItIs) {
+    WriteLanguageFile(
+        m_languages.Path(), 0x409,
+        u"[QNUSTGSAV_RST_DLL_MSG]\r\nMSG_TEST_1=x\r\n[QN_UTILITY_APP_MSG]\r\nMSG_COMM_ERROR_5=\r\n");
+    ProbeView* view = Start();
+    m_engine.SetDefaultClaim(1);
+    EXPECT_EQ(view->ConnectPrinter(), kErrCommunication);
+    auto shown = m_sim.MessageBox().Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"");
+}
+
 TEST_F(CommonFormView, DeviceRoutinesNeedAController) {
     ProbeView* view = Start();
     view->SetController(nullptr);

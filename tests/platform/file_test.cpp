@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "platform/file.h"
 #include "support/temp_dir.h"
 
@@ -32,6 +40,101 @@ TEST(File, AtomicWriteKeepsTheEarlierFileWhenTheWriteFails) {
     EXPECT_EQ(WriteFileAtomically(path, "new", 3), SaveResult::Ok);
     ASSERT_TRUE(ReadWholeFile(path, &back));
     EXPECT_EQ(back, "new");
+}
+
+// The names in `folder`, sorted.
+std::vector<std::u16string> Names(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder)))
+        names.push_back(entry.path().filename().u16string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(File, AtomicWriteSavesNamesUpToTheLongestTheFolderTakes) {
+    for (std::size_t length : {251u, 252u, 253u, 254u, 255u}) {
+        SCOPED_TRACE(length);
+        test::TempDir dir;
+        const std::u16string name = std::u16string(length - 4, u'n') + u".BAK";
+        const auto path = dir.File(name);
+        ASSERT_EQ(WriteFileAtomically(path, "data", 4), SaveResult::Ok);
+        ASSERT_EQ(WriteFileAtomically(path, "again", 5), SaveResult::Ok);  // and replaces it
+        std::string back;
+        ASSERT_TRUE(ReadWholeFile(path, &back));
+        EXPECT_EQ(back, "again");
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::u16string>{name});  // no temporary left
+    }
+}
+
+TEST(File, AtomicWriteLeavesOtherFilesBesideTheTargetAlone) {
+    test::TempDir dir;
+    const auto path = dir.File(u"out.BAK");
+    // A user's own file of the name a temporary once had.
+    ASSERT_TRUE(WriteWholeFile(dir.File(u"out.BAK.tmp~"), "mine"));
+    ASSERT_EQ(WriteFileAtomically(path, "new", 3), SaveResult::Ok);
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(dir.File(u"out.BAK.tmp~"), &back));
+    EXPECT_EQ(back, "mine");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::u16string>{u"out.BAK", u"out.BAK.tmp~"}));
+}
+
+TEST(File, CreateNewNeverOpensWhatStandsAtTheName) {
+    test::TempDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir.File(u"victim.txt"), "victim"));
+    bool taken = false;
+    EXPECT_FALSE(File::CreateNew(dir.File(u"victim.txt"), &taken));
+    EXPECT_TRUE(taken);
+#if !defined(_WIN32)
+    std::filesystem::create_symlink("victim.txt", std::filesystem::path(dir.File(u"link")));
+    EXPECT_FALSE(File::CreateNew(dir.File(u"link"), &taken));
+    EXPECT_TRUE(taken);
+    std::filesystem::create_symlink("nowhere.txt", std::filesystem::path(dir.File(u"dangling")));
+    EXPECT_FALSE(File::CreateNew(dir.File(u"dangling"), &taken));  // not created through the link
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(FileExists(dir.File(u"nowhere.txt")));
+    // The old temporary name planted as a link: the save neither follows nor moves it.
+    std::filesystem::create_symlink("victim.txt", std::filesystem::path(dir.File(u"out.BAK.tmp~")));
+    ASSERT_EQ(WriteFileAtomically(dir.File(u"out.BAK"), "new", 3), SaveResult::Ok);
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::path(dir.File(u"out.BAK"))));
+#endif
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(dir.File(u"victim.txt"), &back));
+    EXPECT_EQ(back, "victim");
+    EXPECT_FALSE(File::CreateNew(dir.File(u"no/such/folder"), &taken));
+    EXPECT_FALSE(taken);
+    File created = File::CreateNew(dir.File(u"fresh"), &taken);
+    EXPECT_TRUE(created);
+    EXPECT_FALSE(taken);
+}
+
+#if !defined(_WIN32)
+TEST(File, APipeIsNeitherOpenedNorCreatedOver) {
+    // Opening a pipe nobody writes to would wait forever.
+    test::TempDir dir;
+    const auto fifo = dir.File(u"fifo");
+    ASSERT_EQ(::mkfifo(std::filesystem::path(fifo).c_str(), 0600), 0);
+    EXPECT_FALSE(File::OpenRead(fifo));
+    EXPECT_FALSE(File::Create(fifo));
+    std::string back;
+    EXPECT_FALSE(ReadWholeFile(fifo, &back));
+    EXPECT_TRUE(PathExists(fifo));
+    EXPECT_FALSE(FileExists(fifo));
+    EXPECT_EQ(WriteFileAtomically(fifo, "x", 1), SaveResult::Ok);  // replaced by a file, never opened
+    EXPECT_TRUE(FileExists(fifo));
+}
+#endif
+
+TEST(File, AFolderIsProbedWithoutTouchingWhatIsThere) {
+    test::TempDir dir;
+    const auto target = dir.File(u"backup.BAK");
+    ASSERT_TRUE(WriteWholeFile(dir.File(u"other.txt"), "someone's"));
+    EXPECT_TRUE(FolderTakesNewFile(target));
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(dir.File(u"other.txt"), &back));
+    EXPECT_EQ(back, "someone's");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::u16string>{u"other.txt"});  // the probe is gone
+    EXPECT_FALSE(
+        FolderTakesNewFile(dir.File(u"missing") + std::u16string(test::Separator()) + u"backup.BAK"));
 }
 
 TEST(File, DirectoryIsNotOpenedAsAFile) {

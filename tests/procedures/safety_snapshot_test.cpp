@@ -169,12 +169,13 @@ TEST_F(SnapshotTest, StopsAtTheStepThatFails) {
     for (const Case& c : cases) {
         auto sources = Sources();
         if (c.setUp) c.setUp(sources);
+        // The snapshot's folder holds its file and the temporary it is saved through.
+        const std::u16string folder = m_dir.File(std::u16string(u"S-") + char16_t(c.name[0]));
         platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view path) {
             return op == c.failing &&
-                   (!c.onSnapshot || path.find(u"before-restore") != std::u16string_view::npos);
+                   (!c.onSnapshot || path.starts_with(folder + u"/") || path.starts_with(folder + u"\\"));
         });
-        const auto outcome =
-            procedures::TakeSnapshot(m_dir.File(std::u16string(u"S-") + char16_t(c.name[0])), sources);
+        const auto outcome = procedures::TakeSnapshot(folder, sources);
         platform::SetFileFaultHook(nullptr);
         EXPECT_EQ(outcome.step, c.step) << c.name;
         if (c.step != SnapshotStep::Folder) {

@@ -2,6 +2,7 @@
 // exit status (0 opens, 1 does not open, 2 cannot be read).
 #include <gtest/gtest.h>
 #include <picojson.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -283,6 +284,19 @@ TEST(QnubakInfo, AFileThatCannotBeReadIsAnIoError) {
     EXPECT_EQ(missing.exit, 2);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("missing.BAK: no such file"), std::string::npos) << missing.err;
+
+    // A pipe would keep every command waiting for a writer forever.
+    const std::string fifo = files.Path("fifo.BAK");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string good = files.Put("good.BAK", GoldenV2().Build());
+    const std::vector<std::string> commands[] = {
+        {"info", fifo}, {"extract", fifo, "--index", "0"}, {"diff", good, fifo}, {"verify", fifo}};
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        ToolResult r = RunQnubak(args);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_NE((r.err + r.out).find("is not a regular file"), std::string::npos) << r.err << r.out;
+    }
 }
 
 TEST(QnubakVerify, OneLinePerFileAndTheWorstStatus) {

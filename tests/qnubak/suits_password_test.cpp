@@ -1,6 +1,7 @@
 // suits: the restore's acceptance of a file for a printer model; password:
 // containers to and from plaintext with a pass phrase from a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "bak_images.h"
 #include "test_files.h"
@@ -164,6 +165,12 @@ TEST_F(QnubakPassword, FailuresWriteNothing) {
     EXPECT_EQ(missing.exit, 2);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("none: no such file"), std::string::npos) << missing.err;
+    // A pipe would keep the read waiting for a writer forever.
+    ASSERT_EQ(::mkfifo(m_files.Path("fifo").c_str(), 0600), 0);
+    ToolResult pipe = RunQnubak({"password", "encrypt", "--pass-phrase-file", m_files.Path("fifo")}, "x");
+    EXPECT_EQ(pipe.exit, 2);
+    EXPECT_EQ(pipe.out, "");
+    EXPECT_NE(pipe.err.find("fifo: is not a regular file"), std::string::npos) << pipe.err;
 }
 
 }  // namespace

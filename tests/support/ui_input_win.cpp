@@ -45,13 +45,22 @@ bool MouseClick(HWND control) {
     HWND top = GetAncestor(control, GA_ROOT);
     // Test programs share one desktop: nothing of another may lie over the point.
     SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (!SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)) return false;
-    INPUT input[2] = {};
-    input[0].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].type = INPUT_MOUSE;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    return SendInput(2, input, sizeof(INPUT)) == 2;
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (width <= 0 || height <= 0) return false;
+    // Each event carries the point itself: the pointer of the display may be
+    // moved meanwhile (windows of other programs appearing under it).
+    const LONG x = ((rect.left + rect.right) / 2 * 65536L + width - 1) / width;
+    const LONG y = ((rect.top + rect.bottom) / 2 * 65536L + height - 1) / height;
+    INPUT input[3] = {};
+    const DWORD flags[3] = {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 3; ++i) {
+        input[i].type = INPUT_MOUSE;
+        input[i].mi.dx = x;
+        input[i].mi.dy = y;
+        input[i].mi.dwFlags = flags[i] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    return SendInput(3, input, sizeof(INPUT)) == 3;
 }
 
 void TypeChars(HWND control, std::wstring_view text) {

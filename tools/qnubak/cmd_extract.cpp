@@ -4,6 +4,7 @@
 #include "bak_access.h"
 #include "commands.h"
 #include "console.h"
+#include "json_out.h"
 #include "settings_json.h"
 #include "tool_common.h"
 
@@ -93,7 +94,14 @@ int RunExtract(const ExtractOptions& options) {
         Message(options.file + ": " + Describe(options) + " is not a JSON settings command: " + why);
         return kExitNo;
     }
-    return WriteResult(options.output, PrettyJson(json)) ? kExitOk : kExitError;
+    std::size_t replaced = 0;
+    const std::string out = ValidUtf8Json(PrettyJson(json), &replaced);
+    if (replaced) {
+        Message(options.file + ": " + Describe(options) + ": " + std::to_string(replaced) +
+                (replaced == 1 ? " byte that is not UTF-8 is" : " bytes that are not UTF-8 are") +
+                " written as \\uFFFD");
+    }
+    return WriteResult(options.output, out) ? kExitOk : kExitError;
 }
 
 }  // namespace qnu::qnubak

@@ -179,15 +179,25 @@ void JsonWriter::StringOrNull(std::string_view key, bool known, std::string_view
 
 void JsonWriter::Raw(std::string_view json) {
     BeforeValue();
+    m_out += ValidUtf8Json(json);
+}
+
+std::string ValidUtf8Json(std::string_view json, std::size_t* replaced) {
+    std::string out;
+    out.reserve(json.size());
+    std::size_t count = 0;
     for (std::size_t i = 0; i < json.size();) {
         if (std::size_t n = Utf8SequenceLength(json, i); n > 0) {
-            m_out.append(json.substr(i, n));
+            out.append(json.substr(i, n));
             i += n;
         } else {
-            m_out += "\\uFFFD";
+            out += "\\uFFFD";
+            ++count;
             ++i;
         }
     }
+    if (replaced) *replaced = count;
+    return out;
 }
 
 }  // namespace qnu::qnubak

@@ -50,6 +50,11 @@ private:
 // UTF-8 becomes U+FFFD, so the output is always valid JSON.
 std::string JsonQuote(std::string_view bytes);
 
+// A JSON text with every byte that is not part of valid UTF-8 (outside
+// strings there are none) written as the escape \uFFFD, so that the text is
+// valid JSON; `*replaced`, when given, counts those bytes.
+std::string ValidUtf8Json(std::string_view json, std::size_t* replaced = nullptr);
+
 // The bytes for a line of text output: printable ASCII and valid UTF-8 as they
 // are, anything else as \xNN (a backslash as \\).
 std::string Printable(std::string_view bytes);

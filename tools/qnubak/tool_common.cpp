@@ -10,6 +10,7 @@ namespace qnu::qnubak {
 
 std::string ReadProblem(std::u16string_view path, const std::string& why) {
     if (platform::DirectoryExists(path)) return "is a folder, not a file";
+    if (platform::PathExists(path) && !platform::FileExists(path)) return "is not a regular file";
     if (!platform::FileExists(path)) return "no such file";
     return why;
 }

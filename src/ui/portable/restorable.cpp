@@ -82,24 +82,27 @@ RestoreFileCheck CheckRestoreFile(CBakFileManager& manager, std::u16string_view 
 }
 
 std::u16string RefusalText(const lang::CLangResMgr& texts, const RestoreFileCheck& check) {
-    switch (check.refusal) {
-        case RestoreRefusal::None:
-            return {};
-        case RestoreRefusal::NoFile:
-            return MessageText(texts, kMsgRefusedNoFile, kTextRefusedNoFile);
-        case RestoreRefusal::NotBakName:
-            return MessageText(texts, kMsgRefusedName, kTextRefusedName);
-        case RestoreRefusal::CannotRead:
-            return MessageText(texts, kMsgRefusedCannotRead, kTextRefusedCannotRead);
-        case RestoreRefusal::NotBackupFile:
-            return MessageText(texts, kMsgRefusedNotBackup, kTextRefusedNotBackup);
-        case RestoreRefusal::CutShort:
-            return MessageText(texts, kMsgRefusedCutShort, kTextRefusedCutShort);
-        case RestoreRefusal::Damaged:
-            return MessageText(texts, kMsgRefusedDamaged, kTextRefusedDamaged);
-        case RestoreRefusal::OtherModel:
-            return FillFormat(MessageText(texts, kMsgRefusedOtherModel, kTextRefusedOtherModel),
-                              {check.fileModel, check.printerModel});
+    struct Reason {
+        RestoreRefusal refusal;
+        std::int32_t id;
+        std::u16string_view builtIn;
+    };
+    static constexpr Reason kReasons[] = {
+        {RestoreRefusal::NoFile, kMsgRefusedNoFile, kTextRefusedNoFile},
+        {RestoreRefusal::NotBakName, kMsgRefusedName, kTextRefusedName},
+        {RestoreRefusal::CannotRead, kMsgRefusedCannotRead, kTextRefusedCannotRead},
+        {RestoreRefusal::NotBackupFile, kMsgRefusedNotBackup, kTextRefusedNotBackup},
+        {RestoreRefusal::CutShort, kMsgRefusedCutShort, kTextRefusedCutShort},
+        {RestoreRefusal::Damaged, kMsgRefusedDamaged, kTextRefusedDamaged},
+        {RestoreRefusal::OtherModel, kMsgRefusedOtherModel, kTextRefusedOtherModel},
+    };
+    for (const Reason& reason : kReasons) {
+        if (reason.refusal != check.refusal) continue;
+        std::u16string text = MessageText(texts, reason.id, reason.builtIn);
+        // Only the model message is a format text.
+        if (check.refusal == RestoreRefusal::OtherModel)
+            text = FillFormat(text, {check.fileModel, check.printerModel});
+        return text;
     }
     return {};
 }
