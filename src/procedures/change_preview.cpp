@@ -4,6 +4,7 @@
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "device/json_parser.h"
 
 namespace qnu::procedures {
 namespace {
@@ -45,7 +46,9 @@ void Combine(DeviceBytes& state, DeviceBytes block) {
 std::optional<picojson::value> JsonOf(const PreviewBlock& block, bool* unreadable) {
     if (block.bytes.size() < kCommandHeader) return std::nullopt;
     picojson::value json;
-    if (!device::ParseJsonObject(block.bytes.view().substr(kCommandHeader), json)) {
+    // A block the restore refuses for its size is not parsed here either.
+    if (block.bytes.size() > device::kMaxSettingsBlockBytes ||
+        !device::ParseJsonObject(block.bytes.view().substr(kCommandHeader), json)) {
         *unreadable = true;
         return std::nullopt;
     }
@@ -71,12 +74,14 @@ const char* DeviceLine(DeviceBytes state) {
 std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV2& file) {
     std::vector<PreviewBlock> out;
     const auto& table = file.Table();
-    for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::vector<BakBlockSpan> spans = file.BlockSpans();
+    BakBlockReader reader(file);  // one open file for all blocks
+    for (std::size_t i = 0; i < table.size() && i < spans.size(); ++i) {
         if (table[i].IsEndMarker()) break;
         PreviewBlock b;
         b.kind = table[i].m_kind;
         b.subId = table[i].m_subId;
-        if (file.ReadContentAt(static_cast<int>(i), b.bytes) != bak::kOk) continue;
+        if (reader.Read(spans[i], b.bytes) != bak::kOk) continue;
         out.push_back(std::move(b));
     }
     return out;

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/winui/wide.h"
 #include "ui/resources/resource.h"
+#include "support/host_bridge.h"
 
 namespace qnu::ui::test {
 
@@ -207,7 +208,7 @@ ScreenTest::~ScreenTest() {
 CBackupRestoreView& ScreenTest::Open() {
     EXPECT_TRUE(frame::CQNUBackupRestore::Start());
     frame::CFormViewCtrl* controller = frame::CQNUBackupRestore::GetApp()->GetController();
-    EXPECT_EQ(controller->Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+    EXPECT_EQ(controller->Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), qnu::test::AsModule(m_sim.ContextRecord())),
               0);
     EXPECT_EQ(controller->ChangeMenuState(frame::kMenuShow), 1);
     m_view = dynamic_cast<CBackupRestoreView*>(controller->GetActiveView());
@@ -331,6 +332,14 @@ void ScreenTest::ForgetRecords() {
     m_sim.Messages().ClearRecorded();
     m_sim.MessageBox().ClearShown();
     m_windows.ClearRecords();
+}
+
+std::u16string NetworkSettingsPreview(const std::vector<std::u16string>& changes) {
+    std::u16string out = u"What will change:\n";
+    out += changes.size() == 1 ? std::u16string(u"1 setting will change:")
+                               : Utf8ToWide(std::to_string(changes.size())) + u" settings will change:";
+    for (const std::u16string& c : changes) out += u"\n  " + c;
+    return out + u"\nNetwork settings change: the printer restarts and may take a new address.";
 }
 
 }  // namespace qnu::ui::test

@@ -8,6 +8,7 @@
 #include "frame/frame_codes.h"
 #include "frame_fixture.h"
 #include "platform/clock.h"
+#include "support/host_bridge.h"
 
 namespace qnu::frame::test {
 namespace {
@@ -35,7 +36,7 @@ protected:
     ProbeController* m_controller = nullptr;
 };
 
-std::u16string LanguageCode(const host::PluginContext& context) {
+std::u16string LanguageCode(const sim::host::PluginContext& context) {
     return std::u16string(UntilNul(std::u16string_view(context.m_languageCode, 260)));
 }
 
