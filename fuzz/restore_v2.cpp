@@ -24,6 +24,7 @@
 #include "procedures/restore_v2.h"
 #include "sim_documents.h"
 #include "sim_profiles.h"
+#include "support/host_bridge.h"
 
 namespace {
 
@@ -270,12 +271,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzClock clock;
     platform::ScopedClock scoped(clock);
     sim::SimPrinterSettingsDocument document(profile);
-    if (!workAccessor) document.SetAccessorResult(host::kAccessorWork, 0);
+    if (!workAccessor) document.SetAccessorResult(sim::host::kAccessorWork, 0);
     FuzzEngine engine(input, connection, entryPoints);
 
     procedures::CBakFileV2Restore restore;
     restore.Setup(&engine, &OnProgress, reinterpret_cast<std::intptr_t>(&engine), 10, 60);
-    restore.Configure(withDocument ? &document : nullptr, password, commonName);
+    restore.Configure(withDocument ? test::AsModule(&document) : nullptr, password, commonName);
     const int r = restore.Run(table, blocks);
 
     Check(r == procedures::kRestoreOk || r == procedures::kRestoreBadArgument ||
