@@ -26,6 +26,12 @@
 #include "sim_profiles.h"
 #include "support/host_bridge.h"
 
+// The module reaches the simulated host's document through its own
+// declarations (tests/support/ubsan.supp says why the vptr check is off there).
+extern "C" const char* __ubsan_default_options() {
+    return "suppressions=" QNU_SOURCE_DIR "/tests/support/ubsan.supp";
+}
+
 namespace {
 
 using namespace qnu;
