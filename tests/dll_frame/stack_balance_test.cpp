@@ -260,29 +260,29 @@ void ExpectEngineBalanced(const char* engineName, host::ICommEngine* engine) {
     std::uint8_t buffer[16] = {};
     std::uint32_t count = 0;
     host::DeviceInfoBlock block{};
-    auto keep = [&](const char* name) { return std::string(engineName) + " " + name; };
+    auto named = [&](const char* name) { return std::string(engineName) + " " + name; };
     ASSERT_NE(engine->m_hasEntryPoints, 0u);
     std::vector<Case> cases = {
-        {keep("7 reset"), 0, [&] { return CallOperation(engine, &host::ICommEngine::Reset); }},
-        {keep("6 claim"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Claim, 1); }},
-        {keep("3 clear"), 0, [&] { return CallOperation(engine, &host::ICommEngine::Clear); }},
-        {keep("2 write"), 4,
+        {named("7 reset"), 0, [&] { return CallOperation(engine, &host::ICommEngine::Reset); }},
+        {named("6 claim"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Claim, 1); }},
+        {named("3 clear"), 0, [&] { return CallOperation(engine, &host::ICommEngine::Clear); }},
+        {named("2 write"), 4,
          [&] { return CallOperation(engine, &host::ICommEngine::Write, "\x1B@", 2u, &count, 0); }},
-        {keep("1 read"), 4, [&] { return CallOperation(engine, &host::ICommEngine::Read, buffer, 16u, &count, 0); }},
-        {keep("8 status"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Status, &count); }},
-        {keep("6 release"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Claim, 0); }},
+        {named("1 read"), 4, [&] { return CallOperation(engine, &host::ICommEngine::Read, buffer, 16u, &count, 0); }},
+        {named("8 status"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Status, &count); }},
+        {named("6 release"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Claim, 0); }},
     };
     // The entry points this engine has.
     if (engine->m_reconnectStep1)
-        cases.push_back({keep("+0x14"), 1, [&] { return CallFunction(engine->m_reconnectStep1, &block); }});
+        cases.push_back({named("+0x14"), 1, [&] { return CallFunction(engine->m_reconnectStep1, &block); }});
     if (engine->m_reconnectStep2)
-        cases.push_back({keep("+0x18"), 1, [&] { return CallFunction(engine->m_reconnectStep2, &block); }});
+        cases.push_back({named("+0x18"), 1, [&] { return CallFunction(engine->m_reconnectStep2, &block); }});
     if (engine->m_reconnectStep3)
-        cases.push_back({keep("+0x34"), 0, [&] { return CallFunction(engine->m_reconnectStep3); }});
+        cases.push_back({named("+0x34"), 0, [&] { return CallFunction(engine->m_reconnectStep3); }});
     if (engine->m_preRestore)
-        cases.push_back({keep("+0x44"), 0, [&] { return CallFunction(engine->m_preRestore); }});
+        cases.push_back({named("+0x44"), 0, [&] { return CallFunction(engine->m_preRestore); }});
     if (engine->m_probe)
-        cases.push_back({keep("+0x48"), 1, [&] { return CallFunction(engine->m_probe, &block); }});
+        cases.push_back({named("+0x48"), 1, [&] { return CallFunction(engine->m_probe, &block); }});
     ExpectBalanced(cases);
 }
 
@@ -323,7 +323,6 @@ TEST(StackBalance, SiblingEntryPointsTakeTheArgumentListOfCallFunction) {
          }},
     });
 }
-
 
 // ---------------------------------------------------------------------------
 // The shipped DLL, called as the host and other modules call it.
