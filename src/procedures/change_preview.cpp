@@ -4,6 +4,7 @@
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "device/json_parser.h"
 
 namespace qnu::procedures {
 namespace {
@@ -45,7 +46,9 @@ void Combine(DeviceBytes& state, DeviceBytes block) {
 std::optional<picojson::value> JsonOf(const PreviewBlock& block, bool* unreadable) {
     if (block.bytes.size() < kCommandHeader) return std::nullopt;
     picojson::value json;
-    if (!device::ParseJsonObject(block.bytes.view().substr(kCommandHeader), json)) {
+    // A block the restore refuses for its size is not parsed here either.
+    if (block.bytes.size() > device::kMaxSettingsBlockBytes ||
+        !device::ParseJsonObject(block.bytes.view().substr(kCommandHeader), json)) {
         *unreadable = true;
         return std::nullopt;
     }

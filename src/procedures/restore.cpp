@@ -5,6 +5,7 @@
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "device/json_parser.h"
 #include "platform/file.h"
 #include "procedures/restore_v1.h"
 #include "procedures/restore_v2.h"
@@ -23,6 +24,7 @@ int RestoreV2(CBakFileV2& file) noexcept {
         // The blocks are read through the handle the table was read with.
         BakBlockReader reader(file, std::move(opened));
 
+        procedures::CBakFileV2Restore restore;
         std::vector<RestoreEntry> table;
         std::vector<ByteString> blocks;
         bool commonName = false;
@@ -30,6 +32,13 @@ int RestoreV2(CBakFileV2& file) noexcept {
         const std::vector<BakBlockSpan> spans = file.BlockSpans();
         table.reserve(entries.size());
         for (const ContentEntry& e : entries) table.push_back({e.m_kind, e.m_subId, e.m_length});
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
+            if (entries[i].m_kind == procedures::kKindPrinterSettings &&
+                entries[i].m_length > device::kMaxSettingsBlockBytes) {
+                return procedures::kRestoreBlockTooLarge;
+            }
+        }
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
             ByteString block;
@@ -40,13 +49,12 @@ int RestoreV2(CBakFileV2& file) noexcept {
             if (reader.Read(spans[i], block) != bak::kOk) return bak::kErrDamagedFile;
             if (entries[i].m_kind == procedures::kKindPrinterSettings &&
                 entries[i].m_subId == procedures::kSubIdNetworkSettings &&
-                procedures::CommonNameFlag(block)) {
+                restore.CommonNameFlagOf(i, block)) {
                 commonName = true;
             }
             blocks.push_back(std::move(block));
         }
 
-        procedures::CBakFileV2Restore restore;
         restore.Setup(file.Engine(), file.ProgressCallback(), file.UserValue(), file.ProgressStart(),
                       file.ProgressEnd());
         restore.Configure(file.PrinterSettings(), file.PasswordText(), commonName);

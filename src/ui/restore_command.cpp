@@ -68,7 +68,7 @@ RestoreFileCheck CBackupRestoreView::CheckRestorableFile(const std::u16string& p
     m_autoCertUpdate = 0;
     ByteString settings;
     if (check.file->ReadContent(bak::kKindPrinterSettings, kRestoredSettingsSubId, settings) == bak::kOk &&
-        settings.size() >= kSettingsCommandHeader) {
+        settings.size() >= kSettingsCommandHeader && settings.size() <= device::kMaxSettingsBlockBytes) {
         device::CJSONParser json;
         std::string value;
         if (json.Parse(settings.view().substr(kSettingsCommandHeader)) == device::kJsonOk &&

@@ -173,8 +173,8 @@ TEST_F(SnapshotTest, StopsAtTheStepThatFails) {
         // The snapshot's folder holds its file and the temporary it is saved through.
         const std::u16string folder = m_dir.File(std::u16string(u"S-") + char16_t(c.name[0]));
         platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view path) {
-            return op == c.failing && (!c.onSnapshot || path.starts_with(folder + u"/") ||
-                                       path.starts_with(folder + u"\\"));
+            return op == c.failing &&
+                   (!c.onSnapshot || path.starts_with(folder + u"/") || path.starts_with(folder + u"\\"));
         });
         const auto outcome = procedures::TakeSnapshot(folder, sources);
         platform::SetFileFaultHook(nullptr);
