@@ -130,10 +130,11 @@ void CBackupRestoreView::OnRestore() {
     switch (r) {
         case kCommandOk:
             if (m_autoCertUpdate) {
-                char16_t name[kHostTextChars] = {};
+                std::u16string name;
                 if (host::IHostSettingsReader* reader = GetSettingsReader()) {
-                    (void)reader->GetUtilityName(name, kHostTextChars);
-                    name[kHostTextChars - 1] = u'\0';
+                    host::HostString text{nullptr};
+                    reader->GetUtilityName(&text);
+                    name = HandedText(text.m_text, kHostTextChars - 1);
                 }
                 std::u16string block;
                 texts.GetMessageBlock(kMsgAutoCertUpdateBlock, block);

@@ -124,7 +124,8 @@ std::uint16_t RefusingPort() {
 
 qnuhost::ModuleExports LinkedModule() {
     qnuhost::ModuleExports e;
-    e.initialize = &FORMVIEWDLL_Initialize;
+    // The host declares the context pointer as its own record; the module takes an address.
+    e.initialize = reinterpret_cast<sim::exports::Initialize>(&FORMVIEWDLL_Initialize);
     e.initializeEngine = &FORMVIEWDLL_InitializeEngine;
     e.finalize = &FORMVIEWDLL_Finalize;
     e.getActiveView = &FORMVIEWDLL_GetActiveView;

@@ -184,8 +184,8 @@ TEST(JsonParse, RefusesWhatIsNotAnObjectAndLeavesTheDocumentEmpty) {
         "{\"a\":1,}",
         "{\"a\":1e400}",  // beyond a double
         "{\"a\":-1e400}",
-        "{\"a\":\"\x01\"}",              // raw control character
-        "{\"a\":\"\\ud800\"}",           // lone surrogate escape
+        "{\"a\":\"\x01\"}",     // raw control character
+        "{\"a\":\"\\ud800\"}",  // lone surrogate escape
         deep,
         stack,
         stackArrays,

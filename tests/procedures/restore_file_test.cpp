@@ -17,7 +17,7 @@ using namespace qnu::procedures;
 
 class RestoreFileTest : public RestoreFixture {
 protected:
-    void Configure(IBakFile& file, host::ICommEngine* engine = nullptr, const char* password = nullptr) {
+    void Configure(IBakFile& file, sim::host::ICommEngine* engine = nullptr, const char* password = nullptr) {
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(engine ? engine : &m_engine));
         file.SetProperty(bak::kPropProgressCallback, reinterpret_cast<std::intptr_t>(&ProgressLog::Record));
         file.SetProperty(bak::kPropUserValue, m_progress.User());

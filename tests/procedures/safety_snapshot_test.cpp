@@ -17,6 +17,7 @@
 #include "restore_fixture.h"
 #include "sim_host.h"
 #include "support/temp_dir.h"
+#include "support/host_bridge.h"
 
 namespace qnu::test {
 namespace {
@@ -99,8 +100,8 @@ protected:
         m_host.ModuleCalls().Queue(host::kTargetWebContents, ByteString(std::string_view("web contents")));
         m_host.ModuleCalls().Queue(host::kTargetHostData, ByteString(std::string_view("host data")));
         procedures::SnapshotSources s;
-        s.printerSettings = &m_host.PrinterSettings();
-        s.supplementary = &m_host.Supplementary();
+        s.printerSettings = qnu::test::AsModule(&m_host.PrinterSettings());
+        s.supplementary = qnu::test::AsModule(&m_host.Supplementary());
         s.pluginTable = static_cast<std::intptr_t>(m_host.Plugins().Address());
         s.hostWindow = m_host.Window();
         s.logoFile = m_logo;
