@@ -1,6 +1,7 @@
 #include "settings_json.h"
 
 #include "device/json_parse.h"
+#include "platform/bytes.h"
 
 namespace qnu::qnubak {
 
@@ -23,7 +24,7 @@ bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, s
         *why = "it is a device command, but not the JSON settings command (function 32, parameter 00)";
         return false;
     }
-    std::uint64_t length = byte(3) | (byte(4) << 8) | (byte(5) << 16) | (std::uint64_t{byte(6)} << 24);
+    const std::uint64_t length = platform::LoadLe32(head.data() + 3);
     if (length != blockLength - 7) {
         *why = "its length field says " + std::to_string(length) + " bytes follow it, but " +
                std::to_string(blockLength - 7) + " do";
@@ -41,7 +42,9 @@ bool SettingsCommandText(std::string_view block, std::string_view* text, std::st
 std::string MakeSettingsCommand(std::string_view text) {
     std::uint32_t length = static_cast<std::uint32_t>(text.size() + 2);
     std::string command(reinterpret_cast<const char*>(kPrefix), 3);
-    for (int i = 0; i < 4; ++i) command.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+    char bytes[4];
+    platform::StoreLe32(bytes, length);
+    command.append(bytes, sizeof bytes);
     command.push_back(static_cast<char>(kFunction));
     command.push_back(static_cast<char>(kParameter));
     command.append(text);
