@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "device/device_bytes.h"
 #include "device/json_diff.h"
 #include "device/json_parse.h"
 #include "platform/clock.h"
@@ -13,7 +14,6 @@ namespace qnu::diag {
 namespace {
 
 constexpr std::size_t kMaxPathChars = 259;
-constexpr std::size_t kCommandHeaderBytes = 9;
 constexpr std::u16string_view kDumpSubfolder = u"\\NORDA\\devicecontrollog";
 
 // Empties every secret member below `value`, whatever stands there: the
@@ -72,9 +72,9 @@ void WriteDump(const char* prefix, const ByteString& content) noexcept {
 ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
     ByteString out;
     try {
-        if (block.size() < kCommandHeaderBytes) return out;
+        if (block.size() < device::kCommandHeaderLength) return out;
         picojson::value json;
-        if (!device::ParseJsonValue(block.view().substr(kCommandHeaderBytes), json) ||
+        if (!device::ParseJsonValue(block.view().substr(device::kCommandHeaderLength), json) ||
             !json.is<picojson::object>() || json.get<picojson::object>().empty()) {
             return out;
         }

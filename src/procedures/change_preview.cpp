@@ -4,22 +4,13 @@
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "device/device_bytes.h"
 
 namespace qnu::procedures {
 namespace {
 
-// Kinds and sub-ids as the restore sends them.
-constexpr std::uint8_t kKindLogo = 1;
-constexpr std::uint8_t kKindSettingsData = 2;
-constexpr std::uint8_t kKindFurtherSettings = 3;
-constexpr std::uint8_t kKindPrinterSettings = 4;
-constexpr std::uint8_t kKindCertificates = 5;
+// Kinds 2 and 3: the settings as device bytes (sub-id 1 is supplementary data).
 constexpr std::uint8_t kSubIdDeviceBytes = 2;
-constexpr std::uint8_t kSubIdNetworkSettings = 2;
-constexpr std::uint8_t kSubIdCertificate = 1;
-constexpr std::uint8_t kSubIdWebContents = 2;
-// The JSON text of a settings command begins after its 9-byte header.
-constexpr std::size_t kCommandHeader = 9;
 
 std::optional<ByteString> DeviceCommand(host::IHostDocument* document, int code) {
     std::uint32_t size = 0;
@@ -43,9 +34,9 @@ void Combine(DeviceBytes& state, DeviceBytes block) {
 }
 
 std::optional<picojson::value> JsonOf(const PreviewBlock& block, bool* unreadable) {
-    if (block.bytes.size() < kCommandHeader) return std::nullopt;
+    if (block.bytes.size() < device::kCommandHeaderLength) return std::nullopt;
     picojson::value json;
-    if (!device::ParseJsonObject(block.bytes.view().substr(kCommandHeader), json)) {
+    if (!device::ParseJsonObject(block.bytes.view().substr(device::kCommandHeaderLength), json)) {
         *unreadable = true;
         return std::nullopt;
     }
@@ -84,10 +75,10 @@ std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV2& file) {
 
 std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV1& file) {
     std::vector<PreviewBlock> out;
-    PreviewBlock logo{kKindLogo, 1, {}};
+    PreviewBlock logo{bak::kKindLogo, 1, {}};
     if (file.LogoPresent() != 0 && file.ReadContent(bak::kTypeLogo, 0, logo.bytes) == bak::kOk)
         out.push_back(std::move(logo));
-    PreviewBlock settings{kKindSettingsData, kSubIdDeviceBytes, {}};
+    PreviewBlock settings{bak::kKindSettingsData, kSubIdDeviceBytes, {}};
     if (file.SettingsPresent() == 1 &&
         file.ReadContent(bak::kTypePrinterSettings, 0, settings.bytes) == bak::kOk)
         out.push_back(std::move(settings));
@@ -128,7 +119,7 @@ std::optional<picojson::value> FileSettings(const std::vector<PreviewBlock>& blo
     bool bad = false;
     std::optional<picojson::value> merged;
     for (const PreviewBlock& b : blocks) {
-        if (b.kind != kKindPrinterSettings) continue;
+        if (b.kind != bak::kKindPrinterSettings) continue;
         auto json = JsonOf(b, &bad);
         if (!json) continue;
         if (!merged) merged = picojson::value(picojson::object());
@@ -144,14 +135,14 @@ ChangePreview PreviewRestore(const std::vector<PreviewBlock>& blocks, const Prin
     const picojson::value empty{picojson::object()};
     const picojson::value& current = now.settings ? *now.settings : empty;
     for (const PreviewBlock& b : blocks) {
-        if (b.kind == kKindLogo) ++p.logos;
-        if (b.kind == kKindCertificates && b.subId == kSubIdCertificate) ++p.certificates;
-        if (b.kind == kKindCertificates && b.subId == kSubIdWebContents) p.webContents = true;
-        if (b.kind == kKindSettingsData && b.subId == kSubIdDeviceBytes)
+        if (b.kind == bak::kKindLogo) ++p.logos;
+        if (b.kind == bak::kKindCertificate && b.subId == bak::kSubIdCertificate) ++p.certificates;
+        if (b.kind == bak::kKindCertificate && b.subId == bak::kSubIdWebContents) p.webContents = true;
+        if (b.kind == bak::kKindSettingsData && b.subId == kSubIdDeviceBytes)
             Combine(p.deviceSettings, Compare(b, now.deviceSettings));
-        if (b.kind == kKindFurtherSettings && b.subId == kSubIdDeviceBytes)
+        if (b.kind == bak::kKindFurtherSettings && b.subId == kSubIdDeviceBytes)
             Combine(p.furtherSettings, Compare(b, now.furtherSettings));
-        if (b.kind == kKindPrinterSettings && b.subId == kSubIdNetworkSettings) {
+        if (b.kind == bak::kKindPrinterSettings && b.subId == bak::kSubIdNetworkSettings) {
             p.networkSettings = true;
             bool bad = false;
             auto json = JsonOf(b, &bad);

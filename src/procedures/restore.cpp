@@ -11,8 +11,6 @@
 
 namespace qnu {
 
-using procedures::RestoreEntry;
-
 int RestoreV2(CBakFileV2& file) noexcept {
     file.SetRestoreResult({});
     try {
@@ -23,24 +21,20 @@ int RestoreV2(CBakFileV2& file) noexcept {
         // The blocks are read through the handle the table was read with.
         BakBlockReader reader(file, std::move(opened));
 
-        std::vector<RestoreEntry> table;
+        const std::vector<ContentEntry>& table = file.Table();
         std::vector<ByteString> blocks;
         bool commonName = false;
-        const auto& entries = file.Table();
         const std::vector<BakBlockSpan> spans = file.BlockSpans();
-        table.reserve(entries.size());
-        for (const ContentEntry& e : entries) table.push_back({e.m_kind, e.m_subId, e.m_length});
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (table[i].m_kind == bak::kKindEndMarker && table[i].m_subId == 0) break;
             ByteString block;
             // Every block is read before the first is sent: a table whose
             // lengths run past the end of the file (they are outside the CRC),
             // or a read that fails, refuses the whole file rather than sending
             // empty or zero-filled blocks.
             if (reader.Read(spans[i], block) != bak::kOk) return bak::kErrDamagedFile;
-            if (entries[i].m_kind == procedures::kKindPrinterSettings &&
-                entries[i].m_subId == procedures::kSubIdNetworkSettings &&
-                procedures::CommonNameFlag(block)) {
+            if (table[i].m_kind == bak::kKindPrinterSettings &&
+                table[i].m_subId == bak::kSubIdNetworkSettings && procedures::CommonNameFlag(block)) {
                 commonName = true;
             }
             blocks.push_back(std::move(block));

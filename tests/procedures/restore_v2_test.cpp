@@ -84,7 +84,7 @@ protected:
     TempDir m_dumpRoot;
     RestoreDocument m_document;
     CBakFileV2Restore m_restore;
-    std::vector<RestoreEntry> m_table;
+    std::vector<ContentEntry> m_table;
     std::vector<ByteString> m_blocks;
 };
 
@@ -258,8 +258,9 @@ TEST_F(RestoreV2Test, PasswordGoesIntoTheBlockAndNewPasswordIsRecorded) {
 
 TEST_F(RestoreV2Test, NetworkSettingsThatAreNotUtf8StillTakeThePasswordAndTheCommonNameWait) {
     // A Latin-1 host name: the block is JSON all the same.
-    const std::string json = "{\"Setting\":{\"CertCfg\":{\"SelfSignedCertUpdate\":{\"CommonName\":"
-                             "\"caf\xE9.local\"}},\"NwDevInfo\":{\"NewPassword\":\"TmV3\"}}}";
+    const std::string json =
+        "{\"Setting\":{\"CertCfg\":{\"SelfSignedCertUpdate\":{\"CommonName\":"
+        "\"caf\xE9.local\"}},\"NwDevInfo\":{\"NewPassword\":\"TmV3\"}}}";
     m_printer.RequireAdminPassword(std::string(kPassword));
     m_printer.ReplyTo(BlockClass::JsonSettings, ReplyKind::Silent, -1);
     EXPECT_EQ(Restore({{4, 2, JsonCommand(json)}}, std::string(kPassword)), kRestoreStatusFailed);

@@ -164,7 +164,7 @@ bool CompareStreamed(Side& a, Side& b, BlockPair* pair) {
 // read's code.
 bool Framed(Side& side, std::uint32_t index, std::uint32_t length, int* code) {
     *code = bak::kOk;
-    char head[kSettingsCommandHeader];
+    char head[device::kCommandHeaderLength];
     const std::size_t n = std::min<std::size_t>(length, sizeof head);
     *code = side.module.ReadPieceAt(index, 0, head, n);
     std::string why;

@@ -15,7 +15,7 @@ constexpr unsigned char kParameter = 0x00;
 
 bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, std::string* why) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
-    if (blockLength < kSettingsCommandHeader || head.size() < kSettingsCommandHeader ||
+    if (blockLength < device::kCommandHeaderLength || head.size() < device::kCommandHeaderLength ||
         byte(0) != kPrefix[0] || byte(1) != kPrefix[1] || byte(2) != kPrefix[2]) {
         *why = "it does not begin with a long-form device command (1D 38 49)";
         return false;
@@ -34,8 +34,9 @@ bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, s
 }
 
 bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why) {
-    if (!FramedAsSettingsCommand(block.substr(0, kSettingsCommandHeader), block.size(), why)) return false;
-    *text = block.substr(kSettingsCommandHeader);
+    if (!FramedAsSettingsCommand(block.substr(0, device::kCommandHeaderLength), block.size(), why))
+        return false;
+    *text = block.substr(device::kCommandHeaderLength);
     return true;
 }
 
