@@ -118,7 +118,7 @@ std::u16string ScriptedEngine::LastProbedInterface() const {
     return m_lastProbed;
 }
 
-int QNU_STDCALL ScriptedEngine::Step1(host::DeviceInfoBlock*) {
+int QNU_HOST_STDCALL ScriptedEngine::Step1(host::DeviceInfoBlock*) {
     ScriptedEngine* self = g_current;
     if (!self) return -1;
     std::lock_guard<std::mutex> lock(self->m_mutex);
@@ -127,7 +127,7 @@ int QNU_STDCALL ScriptedEngine::Step1(host::DeviceInfoBlock*) {
     return self->m_step1;
 }
 
-int QNU_STDCALL ScriptedEngine::Step2(host::DeviceInfoBlock*) {
+int QNU_HOST_STDCALL ScriptedEngine::Step2(host::DeviceInfoBlock*) {
     ScriptedEngine* self = g_current;
     if (!self) return -1;
     std::lock_guard<std::mutex> lock(self->m_mutex);
@@ -136,7 +136,7 @@ int QNU_STDCALL ScriptedEngine::Step2(host::DeviceInfoBlock*) {
     return self->m_step2;
 }
 
-int QNU_STDCALL ScriptedEngine::Step3() {
+int QNU_HOST_STDCALL ScriptedEngine::Step3() {
     ScriptedEngine* self = g_current;
     if (!self) return -1;
     std::lock_guard<std::mutex> lock(self->m_mutex);
@@ -145,7 +145,7 @@ int QNU_STDCALL ScriptedEngine::Step3() {
     return self->m_step3;
 }
 
-int QNU_STDCALL ScriptedEngine::Probe(host::DeviceInfoBlock* block) {
+int QNU_HOST_STDCALL ScriptedEngine::Probe(host::DeviceInfoBlock* block) {
     ScriptedEngine* self = g_current;
     if (!self) return -1;
     std::lock_guard<std::mutex> lock(self->m_mutex);

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 
 namespace qnu::sim {
 
@@ -65,10 +65,10 @@ public:
     std::u16string LastProbedInterface() const;
 
 private:
-    static int QNU_STDCALL Step1(host::DeviceInfoBlock* block);
-    static int QNU_STDCALL Step2(host::DeviceInfoBlock* block);
-    static int QNU_STDCALL Step3();
-    static int QNU_STDCALL Probe(host::DeviceInfoBlock* block);
+    static int QNU_HOST_STDCALL Step1(host::DeviceInfoBlock* block);
+    static int QNU_HOST_STDCALL Step2(host::DeviceInfoBlock* block);
+    static int QNU_HOST_STDCALL Step3();
+    static int QNU_HOST_STDCALL Probe(host::DeviceInfoBlock* block);
     void Note(char call);
 
     mutable std::mutex m_mutex;

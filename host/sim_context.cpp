@@ -45,7 +45,7 @@ void SimContext::SetLanguageFolder(std::u16string_view folder) {
 
 std::string SimContext::RestoredPassword() const {
     const char* text = m_record->m_restoredPassword;
-    return std::string(text, std::find(text, text + host::kRestoredPasswordCapacity, '\0'));
+    return std::string(text, std::find(text, text + sizeof m_record->m_restoredPassword, '\0'));
 }
 
 }  // namespace qnu::sim

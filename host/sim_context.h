@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 
 namespace qnu::sim {
 

@@ -26,7 +26,7 @@
 
 #include <picojson.h>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 #include "qnu/byte_string.h"
 #include "sim_profiles.h"
 

@@ -264,27 +264,27 @@ int SimEngine::OnEntry(EntryPoint which, host::DeviceInfoBlock* fill) {
     return 0;
 }
 
-int QNU_STDCALL SimEngine::EntryReconnectStep1(host::DeviceInfoBlock*) {
+int QNU_HOST_STDCALL SimEngine::EntryReconnectStep1(host::DeviceInfoBlock*) {
     SimEngine* e = Current();
     return e ? e->OnEntry(EntryPoint::ReconnectStep1, nullptr) : kEntryFailed;
 }
 
-int QNU_STDCALL SimEngine::EntryReconnectStep2(host::DeviceInfoBlock* block) {
+int QNU_HOST_STDCALL SimEngine::EntryReconnectStep2(host::DeviceInfoBlock* block) {
     SimEngine* e = Current();
     return e ? e->OnEntry(EntryPoint::ReconnectStep2, block) : kEntryFailed;
 }
 
-int QNU_STDCALL SimEngine::EntryReconnectStep3() {
+int QNU_HOST_STDCALL SimEngine::EntryReconnectStep3() {
     SimEngine* e = Current();
     return e ? e->OnEntry(EntryPoint::ReconnectStep3, nullptr) : kEntryFailed;
 }
 
-int QNU_STDCALL SimEngine::EntryPreRestore() {
+int QNU_HOST_STDCALL SimEngine::EntryPreRestore() {
     SimEngine* e = Current();
     return e ? e->OnEntry(EntryPoint::PreRestore, nullptr) : kEntryFailed;
 }
 
-int QNU_STDCALL SimEngine::EntryProbe(host::DeviceInfoBlock*) {
+int QNU_HOST_STDCALL SimEngine::EntryProbe(host::DeviceInfoBlock*) {
     SimEngine* e = Current();
     return e ? e->OnEntry(EntryPoint::Probe, nullptr) : kEntryFailed;
 }

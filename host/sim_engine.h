@@ -1,5 +1,5 @@
 // The simulated communication engine: the host's printer connection
-// (qnu::host::ICommEngine) to a PrinterModel, on the platform clock. Reads and
+// (host::ICommEngine) to a PrinterModel, on the platform clock. Reads and
 // writes wait as an engine does (a read with nothing to give waits its wait
 // value and answers kEngineReadTimeout), the printer being down (restarting)
 // answers kEngineNoConnection, and every call can be scripted to fail.
@@ -33,7 +33,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 #include "printer_model.h"
 #include "qnu/byte_string.h"
 
@@ -137,11 +137,11 @@ public:
     EngineConfig Config() const;
 
 private:
-    static int QNU_STDCALL EntryReconnectStep1(host::DeviceInfoBlock* block);
-    static int QNU_STDCALL EntryReconnectStep2(host::DeviceInfoBlock* block);
-    static int QNU_STDCALL EntryReconnectStep3();
-    static int QNU_STDCALL EntryPreRestore();
-    static int QNU_STDCALL EntryProbe(host::DeviceInfoBlock* block);
+    static int QNU_HOST_STDCALL EntryReconnectStep1(host::DeviceInfoBlock* block);
+    static int QNU_HOST_STDCALL EntryReconnectStep2(host::DeviceInfoBlock* block);
+    static int QNU_HOST_STDCALL EntryReconnectStep3();
+    static int QNU_HOST_STDCALL EntryPreRestore();
+    static int QNU_HOST_STDCALL EntryProbe(host::DeviceInfoBlock* block);
     int OnEntry(EntryPoint which, host::DeviceInfoBlock* fill);
     void ApplyConfigLocked();
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 #include "sim_context.h"
 #include "sim_documents.h"
 #include "sim_messages.h"

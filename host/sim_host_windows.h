@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 #include "sim_host.h"
 
 namespace qnu::sim {

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 #include "qnu/byte_string.h"
 
 namespace qnu::sim {

@@ -13,7 +13,7 @@ std::mutex g_slotMutex;
 std::array<std::atomic<SimSibling*>, kMaxSiblings> g_slots{};
 
 template <std::size_t N>
-int QNU_STDCALL Trampoline(int code, std::intptr_t parameter) {
+int QNU_HOST_STDCALL Trampoline(int code, std::intptr_t parameter) {
     SimSibling* sibling = g_slots[N].load();
     return sibling ? sibling->Call(code, parameter) : host::kAnswerNotSupported;
 }

@@ -8,7 +8,7 @@
 // each sibling takes one of kMaxSiblings fixed trampolines while it lives.
 //
 // SimPluginTable holds the host's plug-in table records (the layout of
-// host_interface.h); its address is what message 2027 hands out.
+// host_side.h); its address is what message 2027 hands out.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 #include "qnu/byte_string.h"
 
 namespace qnu::sim {

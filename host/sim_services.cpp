@@ -69,18 +69,22 @@ void SimMessageBox::ClearShown() {
 
 // ---------------------------------------------------------------------------
 
-int SimSettingsReader::GetUtilityName(char16_t* buffer, std::uint32_t capacity) {
-    std::lock_guard lock(m_mutex);
-    return CopyWide(m_utilityName, buffer, capacity) ? 1 : 0;
+// Each text handed out is a fresh copy, and the previous one is overwritten:
+// a caller that keeps the address instead of copying at once reads garbage.
+const char16_t* SimSettingsReader::HandOut(const std::u16string& text) {
+    std::fill(m_handedOut.begin(), m_handedOut.end(), u'#');
+    m_handedOut = text;
+    return m_handedOut.c_str();
 }
 
-int SimSettingsReader::GetFolder(int which, char16_t* buffer, std::uint32_t capacity) {
+void SimSettingsReader::GetUtilityName(host::HostString* name) {
     std::lock_guard lock(m_mutex);
-    if (which != host::kFolderModuleSettings) {
-        CopyWide(u"", buffer, capacity);
-        return 0;
-    }
-    return CopyWide(m_settingsFolder, buffer, capacity) ? 1 : 0;
+    if (name) name->m_text = HandOut(m_utilityName);
+}
+
+const char16_t* SimSettingsReader::GetFolder(int which) {
+    std::lock_guard lock(m_mutex);
+    return HandOut(which == host::kFolderModuleSettings ? m_settingsFolder : std::u16string());
 }
 
 int SimSettingsReader::GetSetting(const char16_t* section, const char16_t* key, char16_t* buffer,

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 #include "qnu/byte_string.h"
 #include "sim_profiles.h"
 
@@ -46,11 +46,12 @@ private:
 class SimSettingsReader final : public host::IHostSettingsReader {
 public:
     void Reserved0() override {}
-    int GetUtilityName(char16_t* buffer, std::uint32_t capacity) override;
+    // The texts handed out stay valid until the reader is called again.
+    void GetUtilityName(host::HostString* name) override;
     void Reserved2() override {}
     void Reserved3() override {}
     void Reserved4() override {}
-    int GetFolder(int which, char16_t* buffer, std::uint32_t capacity) override;
+    const char16_t* GetFolder(int which) override;
     int GetSetting(const char16_t* section, const char16_t* key, char16_t* buffer,
                    std::uint32_t capacity) override;
 
@@ -59,7 +60,10 @@ public:
     void SetSetting(std::u16string section, std::u16string key, std::u16string value);
 
 private:
+    const char16_t* HandOut(const std::u16string& text);
+
     mutable std::mutex m_mutex;
+    std::u16string m_handedOut;
     std::u16string m_utilityName = u"QN Printer Utility";
     std::u16string m_settingsFolder;
     std::map<std::pair<std::u16string, std::u16string>, std::u16string> m_settings;

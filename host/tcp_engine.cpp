@@ -257,7 +257,7 @@ TcpEngine::Counts TcpEngine::GetCounts() const {
 
 // --- entry points ---------------------------------------------------------------
 
-int QNU_STDCALL TcpEngine::EntryReconnectStep1(host::DeviceInfoBlock*) {
+int QNU_HOST_STDCALL TcpEngine::EntryReconnectStep1(host::DeviceInfoBlock*) {
     TcpEngine* engine = Current();
     if (!engine) return 1;
     engine->Close();
@@ -265,23 +265,23 @@ int QNU_STDCALL TcpEngine::EntryReconnectStep1(host::DeviceInfoBlock*) {
     return 0;
 }
 
-int QNU_STDCALL TcpEngine::EntryReconnectStep2(host::DeviceInfoBlock* block) {
+int QNU_HOST_STDCALL TcpEngine::EntryReconnectStep2(host::DeviceInfoBlock* block) {
     TcpEngine* engine = Current();
     if (!engine || !block) return 1;
     if (IsZeroed(*block)) engine->FillDeviceInfo(*block);
     return 0;
 }
 
-int QNU_STDCALL TcpEngine::EntryReconnectStep3() {
+int QNU_HOST_STDCALL TcpEngine::EntryReconnectStep3() {
     TcpEngine* engine = Current();
     return engine && engine->Connected() ? 0 : 1;
 }
 
-int QNU_STDCALL TcpEngine::EntryPreRestore() {
+int QNU_HOST_STDCALL TcpEngine::EntryPreRestore() {
     return Current() ? 0 : 1;
 }
 
-int QNU_STDCALL TcpEngine::EntryProbe(host::DeviceInfoBlock*) {
+int QNU_HOST_STDCALL TcpEngine::EntryProbe(host::DeviceInfoBlock*) {
     TcpEngine* engine = Current();
     return engine && engine->Probe() ? 0 : 1;
 }

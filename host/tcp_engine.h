@@ -38,7 +38,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 #include "qnu/byte_string.h"
 #include "tcp_engine_protocol.h"
 #include "tcp_engine_socket.h"
@@ -112,11 +112,11 @@ public:
 private:
     enum class PumpResult { Answer, Nothing, Closed };
 
-    static int QNU_STDCALL EntryReconnectStep1(host::DeviceInfoBlock* block);
-    static int QNU_STDCALL EntryReconnectStep2(host::DeviceInfoBlock* block);
-    static int QNU_STDCALL EntryReconnectStep3();
-    static int QNU_STDCALL EntryPreRestore();
-    static int QNU_STDCALL EntryProbe(host::DeviceInfoBlock* block);
+    static int QNU_HOST_STDCALL EntryReconnectStep1(host::DeviceInfoBlock* block);
+    static int QNU_HOST_STDCALL EntryReconnectStep2(host::DeviceInfoBlock* block);
+    static int QNU_HOST_STDCALL EntryReconnectStep3();
+    static int QNU_HOST_STDCALL EntryPreRestore();
+    static int QNU_HOST_STDCALL EntryProbe(host::DeviceInfoBlock* block);
 
     bool OpenLocked(std::string* note);
     void CloseLocked();

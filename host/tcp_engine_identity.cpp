@@ -38,7 +38,8 @@ bool ReadHexList(const picojson::object& root, const char* name, std::vector<Byt
 
 std::string IdentityToJson(const PrinterIdentity& identity) {
     picojson::value settings;
-    if (!device::ParseJsonValue(identity.settingsJson, settings) || !settings.is<picojson::object>()) settings = picojson::value(picojson::object());
+    if (!device::ParseJsonValue(identity.settingsJson, settings) || !settings.is<picojson::object>())
+        settings = picojson::value(picojson::object());
     picojson::object capabilities;
     for (const auto& [path, text] : identity.capabilities) capabilities[path] = picojson::value(text);
     picojson::object root{

@@ -35,3 +35,11 @@ PY
 echo
 echo "== Windows, under Wine (build/win32/bench/bench_bakfile_selftimed.exe)"
 WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all wine build/win32/bench/bench_bakfile_selftimed.exe
+
+echo
+echo "== native (build/native/bench/bench_restore_tools)"
+build/native/bench/bench_restore_tools build/bench
+
+echo
+echo "== Windows, under Wine (build/win32/bench/bench_restore_tools.exe)"
+WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all wine build/win32/bench/bench_restore_tools.exe 'build\bench'

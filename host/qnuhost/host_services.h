@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_side.h"
 
 namespace qnu::qnuhost {
+
+// qnuhost is the host: its objects are the host side of the interface.
+namespace host = sim::host;
 
 // Where the host's lines for the user go (standard output in qnuhost.exe).
 using OutputSink = std::function<void(const std::string& line)>;

@@ -11,8 +11,8 @@
 // 4 when the host crashed).
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 #include <CLI/CLI.hpp>
 
 #include <atomic>

@@ -8,22 +8,22 @@
 #include <optional>
 #include <string>
 
-#include "frame/exports.h"
+#include "host_side.h"
 
 namespace qnu::qnuhost {
 
 struct ModuleExports {
-    frame::InitializeFunction initialize = nullptr;
-    frame::InitializeEngineFunction initializeEngine = nullptr;
-    frame::NoArgumentFunction finalize = nullptr;
-    frame::GetActiveViewFunction getActiveView = nullptr;
-    frame::IntArgumentFunction changeMenuState = nullptr;
-    frame::GetPluginInfoFunction getPluginInfo = nullptr;
-    frame::NoArgumentFunction readPrinterSettings = nullptr;
-    frame::SetDefaultDataFunction setDefaultData = nullptr;
-    frame::GetDependPluginDataFunction getDependPluginData = nullptr;
-    frame::CallFunctionFunction callFunction = nullptr;
-    frame::NoArgumentFunction checkMenuState = nullptr;
+    sim::exports::Initialize initialize = nullptr;
+    sim::exports::OneValue initializeEngine = nullptr;
+    sim::exports::NoArgument finalize = nullptr;
+    sim::exports::GetActiveView getActiveView = nullptr;
+    sim::exports::ChangeMenuState changeMenuState = nullptr;
+    sim::exports::GetPluginInfo getPluginInfo = nullptr;
+    sim::exports::NoArgument readPrinterSettings = nullptr;
+    sim::exports::OneValue setDefaultData = nullptr;
+    sim::exports::GetDependPluginData getDependPluginData = nullptr;
+    sim::exports::CallFunction callFunction = nullptr;
+    sim::exports::NoArgument checkMenuState = nullptr;
 };
 
 // A loaded module: LoadLibraryW, then every export by its name (two of them

@@ -142,7 +142,8 @@ std::optional<StoredState> PrinterState::Load() const {
 
 bool PrinterState::Save(const StoredState& state) const {
     picojson::value settings;
-    if (!device::ParseJsonValue(state.settingsJson, settings) || !settings.is<picojson::object>()) return false;
+    if (!device::ParseJsonValue(state.settingsJson, settings) || !settings.is<picojson::object>())
+        return false;
     picojson::object root{
         {"settings", settings}, {"logos", HexList(state.logos)}, {"blocks", HexList(state.blocks)}};
     const std::string text = picojson::value(root).serialize(true);

@@ -34,6 +34,15 @@ inline constexpr int kJsonWrongType = -3;  // the member at the end of the path 
 inline constexpr int kJsonEmpty = -4;      // the document is empty
 inline constexpr int kJsonRemoved = 2147483647;
 
+// The largest printer-settings block (a JSON settings text and its command
+// header) that the module takes in for a restore or gathers for a backup.
+// Working on one takes about seven times its size in the module (the block,
+// its parsed document, the text written back for the data dump), and the
+// host holds its own copy and document beside it: in a 32-bit process a
+// block four times this size no longer fits. Larger blocks are refused
+// before they are read.
+inline constexpr std::size_t kMaxSettingsBlockBytes = 64u << 20;
+
 class CJSONParser {
 public:
     CJSONParser();
@@ -67,6 +76,9 @@ public:
 
     int Parse(const ByteString& bytes) noexcept { return Parse(bytes.view()); }
     bool Empty() const noexcept { return m_document.empty(); }
+    // The document itself, for what walks it whole (the data dump empties
+    // every secret member in it).
+    picojson::object& Members() noexcept { return m_document; }
 
 private:
     picojson::object m_document;

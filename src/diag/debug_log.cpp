@@ -7,6 +7,7 @@
 #include "device/device_bytes.h"
 #include "device/json_diff.h"
 #include "device/json_parse.h"
+#include "device/json_parser.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 
@@ -21,15 +22,21 @@ constexpr std::u16string_view kDumpSubfolder = u"\\NORDA\\devicecontrollog";
 // digest, as good as the password against a dictionary) and whatever a
 // printer keeps under the name of a password, key, secret or community
 // string. The dump folder is readable by every user of the machine.
+void EmptySecrets(picojson::value& value);
+
+void EmptySecrets(picojson::object& object) {
+    for (auto& [name, member] : object) {
+        if (device::IsSecretName(name)) {
+            member = picojson::value(std::string());
+        } else {
+            EmptySecrets(member);
+        }
+    }
+}
+
 void EmptySecrets(picojson::value& value) {
     if (value.is<picojson::object>()) {
-        for (auto& [name, member] : value.get<picojson::object>()) {
-            if (device::IsSecretName(name)) {
-                member = picojson::value(std::string());
-            } else {
-                EmptySecrets(member);
-            }
-        }
+        EmptySecrets(value.get<picojson::object>());
     } else if (value.is<picojson::array>()) {
         for (picojson::value& element : value.get<picojson::array>()) EmptySecrets(element);
     }
@@ -70,16 +77,25 @@ void WriteDump(const char* prefix, const ByteString& content) noexcept {
 }  // namespace
 
 ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
-    ByteString out;
     try {
-        if (block.size() < device::kCommandHeaderLength) return out;
-        picojson::value json;
-        if (!device::ParseJsonValue(block.view().substr(device::kCommandHeaderLength), json) ||
-            !json.is<picojson::object>() || json.get<picojson::object>().empty()) {
-            return out;
-        }
-        EmptySecrets(json);
-        if (!out.append(json.serialize())) out.clear();
+        if (block.size() < device::kCommandHeaderLength) return ByteString();
+        device::CJSONParser json;
+        if (json.Parse(block.view().substr(device::kCommandHeaderLength)) != device::kJsonOk)
+            return ByteString();
+        return DataDumpContent(json, block.size() - device::kCommandHeaderLength);
+    } catch (...) {
+        return ByteString();
+    }
+}
+
+ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t textSize) noexcept {
+    ByteString out;
+    if (json.Empty()) return out;
+    // Grown piece by piece, the content would for a while be held twice.
+    if (out.resize(textSize)) out.clear();
+    try {
+        EmptySecrets(json.Members());
+        if (json.Serialize(out) != device::kJsonOk) out.clear();
     } catch (...) {
         out.clear();
     }
@@ -88,6 +104,10 @@ ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
 
 void CDebugLog::WriteDataDump(const ByteString& block) noexcept {
     WriteDump("JSONDATA", DataDumpContent(block));
+}
+
+void CDebugLog::WriteDataDump(device::CJSONParser& document, std::size_t textSize) noexcept {
+    WriteDump("JSONDATA", DataDumpContent(document, textSize));
 }
 
 void CDebugLog::WriteErrorDump(const ByteString& bytes) noexcept {

@@ -1,8 +1,8 @@
 // CDebugLog: the diagnostic dumps of a version-2 restore. When the printer has
 // answered the network settings, the JSON text that was sent is dumped with
 // every secret emptied (passwords, the administrator password's digest, keys);
-// when it refused them, its JSON error log is dumped as read. The dumps go to a folder shared by all users and are never
-// read back by the module; failing to write one never changes a restore.
+// when it refused them, its JSON error log is dumped as read. The dumps go to a folder shared by all users
+// and are never read back by the module; failing to write one never changes a restore.
 //
 // Dump folder: the platform's folder for data shared by all users, followed by
 // "\NORDA\devicecontrollog\":
@@ -13,10 +13,15 @@
 // the same kind in the same minute replaces the first.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "qnu/byte_string.h"
+
+namespace qnu::device {
+class CJSONParser;
+}
 
 namespace qnu::diag {
 
@@ -27,12 +32,17 @@ public:
     // `block` is the network-settings block that was sent (a 9-byte command
     // header, then the JSON text).
     static void WriteDataDump(const ByteString& block) noexcept;
+    // The same from the document of the block's JSON text, parsed already;
+    // its secret members are emptied in place. `textSize`: the size of that
+    // text, which the content is about (room for it is made at once).
+    static void WriteDataDump(device::CJSONParser& document, std::size_t textSize = 0) noexcept;
     // The printer's error log, as read.
     static void WriteErrorDump(const ByteString& bytes) noexcept;
 
     // The content of a data dump: the compact JSON text with every secret
     // member emptied, or empty when it does not parse to an object.
     static ByteString DataDumpContent(const ByteString& block) noexcept;
+    static ByteString DataDumpContent(device::CJSONParser& document, std::size_t textSize = 0) noexcept;
 
     // Tests: the folder that stands for the shared data folder (nullopt: the
     // platform's again).

@@ -13,7 +13,18 @@
 //   static_assert pins every documented offset. Native builds share the
 //   declarations (pointers are wider there; only our own fakes see them).
 // - Values are 32-bit little-endian; texts are NUL-terminated UTF-16 unless
-//   narrow (char).
+//   narrow (char). An input text is passed as its address; an out wide text
+//   as the address of the module's HostString.
+// - Every argument is one 4-byte word, and the module passes exactly the
+//   arguments of each operation's list, so a host's operation removes what
+//   the module pushed. Results are 32-bit in EAX; true/false results are
+//   read as one byte (AL), which a host's 32-bit 1 or 0 also gives. Where the
+//   host's answer is not relied on, the operation is declared without a
+//   result or its result is discarded at every call.
+// - Plain entry points (the engine's after its table pointer, a sibling
+//   module's FORMVIEWDLL_CallFunction) are stdcall, the callee removing the
+//   arguments: the convention of this module's own exports. For the engine's
+//   entry points the interface gives none; that is the assumption made here.
 #pragma once
 
 #include <cstddef>
@@ -173,10 +184,18 @@ static_assert(offsetof(PluginContext, m_backupInProgress) == 0x3108);
 // ---------------------------------------------------------------------------
 // Service objects (kMsgGetService).
 
+// A wide text crossing by reference (an "out wide text" or a module name in
+// the plug-in table): the address of a one-pointer string object whose
+// member points at NUL-terminated UTF-16 (null = empty), the layout of the
+// host framework's counted strings.
+struct HostString {
+    const char16_t* m_text;
+};
+
 class IMessageBoxService {
 public:
     virtual void Reserved0() = 0;
-    // Returns the button: kAnswerYes, kAnswerNo, or 1 (OK).
+    // 1 (owner, kind, text, 0): the button, kAnswerYes, kAnswerNo, or 1 (OK).
     virtual int Show(WindowHandle owner, std::uint32_t kind, const char16_t* text, std::intptr_t reserved) = 0;
 };
 
@@ -185,9 +204,10 @@ class IHostDocument;
 class IDocumentProvider {
 public:
     virtual void Reserved0() = 0;
-    // 0 success; kind 1 printer-settings document, kind 3 supplementary document.
+    // 1 (kind, out document): 0 success; kind 1 printer-settings document,
+    // kind 3 supplementary document.
     virtual int GetDocument(int kind, IHostDocument** document) = 0;
-    virtual void ReleaseDocument(int kind) = 0;
+    virtual void ReleaseDocument(int kind) = 0;  // 2 (kind)
 };
 inline constexpr int kDocumentPrinterSettings = 1;
 inline constexpr int kDocumentSupplementary = 3;
@@ -195,14 +215,22 @@ inline constexpr int kDocumentSupplementary = 3;
 class IHostSettingsReader {
 public:
     virtual void Reserved0() = 0;
-    // The utility's name for messages (block 102), into a buffer of `capacity` chars.
-    virtual int GetUtilityName(char16_t* buffer, std::uint32_t capacity) = 0;
+    // 1: the utility's name for the messages (block 102) into `name`, the
+    // module's string object. The host stores there the address of a
+    // NUL-terminated text it owns and keeps unchanged until the module calls
+    // this reader again; the module presets the member to null (null stays an
+    // empty name), copies the text at once and never writes or frees it. No
+    // result is relied on.
+    virtual void GetUtilityName(HostString* name) = 0;
     virtual void Reserved2() = 0;
     virtual void Reserved3() = 0;
     virtual void Reserved4() = 0;
-    // which = 1: the folder of the module's settings file.
-    virtual int GetFolder(int which, char16_t* buffer, std::uint32_t capacity) = 0;
-    // A host setting; the buffer holds 260 characters.
+    // 5: which = 1: the folder of the module's settings file, as the address
+    // of a NUL-terminated text the host owns (null or empty: none), valid
+    // until the module calls this reader again; the module copies it at once.
+    virtual const char16_t* GetFolder(int which) = 0;
+    // 6: a host setting into a buffer of `capacity` (260) characters. The
+    // result is not relied on; an empty buffer is an empty setting.
     virtual int GetSetting(const char16_t* section, const char16_t* key, char16_t* buffer,
                            std::uint32_t capacity) = 0;
 };
@@ -211,11 +239,13 @@ inline constexpr int kFolderModuleSettings = 1;
 class ICapabilityReader {
 public:
     virtual void Reserved0() = 0;
-    // True when the printer has the capability at `path`, with its text.
+    // 1 (narrow path, buffer, 256, 0, 0): true when the printer has the
+    // capability at `path`, with its text.
     virtual bool HasCapability(const char* path, char* buffer, std::uint32_t capacity, std::intptr_t reserved1,
                                std::intptr_t reserved2) = 0;
     virtual void Reserved2() = 0;
-    // The printer's model name (which = 1).
+    // 3 (1, wide buffer, 256, 0, 0) and 4 (1, narrow buffer, 256, 0, 0): the
+    // printer's model name.
     virtual bool GetModelNameWide(int which, char16_t* buffer, std::uint32_t capacity, std::intptr_t reserved1,
                                   std::intptr_t reserved2) = 0;
     virtual bool GetModelNameNarrow(int which, char* buffer, std::uint32_t capacity, std::intptr_t reserved1,
@@ -292,7 +322,7 @@ enum EngineStatus : std::uint32_t {
 };
 
 // Entry points after the table pointer: the reconnect steps, the pre-restore
-// step and the probe; each returns 0 for success.
+// step and the probe; each returns 0 for success. Assumed stdcall (see the top).
 using EngineBlockStep = int(QNU_STDCALL*)(DeviceInfoBlock* block);
 using EngineStep = int(QNU_STDCALL*)();
 
@@ -351,11 +381,6 @@ public:
 
 // ---------------------------------------------------------------------------
 // Plug-in table (the host's list of modules; address from kMsgGetPluginTable).
-
-// The host's string object: one pointer to NUL-terminated UTF-16 (null = empty).
-struct HostString {
-    const char16_t* m_text;
-};
 
 using ModuleFunction = int(QNU_STDCALL*)(int code, std::intptr_t parameter);
 

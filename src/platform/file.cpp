@@ -70,9 +70,9 @@ std::u16string TempNameBeside(std::u16string_view path, std::uint32_t number) {
 // create, not this number, is what keeps the name to ourselves.
 std::uint32_t TempNameSeed() {
     static std::atomic<std::uint32_t> counter{0};
-    std::uint64_t x = static_cast<std::uint64_t>(
-                          std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
-                      (std::uint64_t{counter.fetch_add(1)} << 32) ^ reinterpret_cast<std::uintptr_t>(&counter);
+    std::uint64_t x =
+        static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+        (std::uint64_t{counter.fetch_add(1)} << 32) ^ reinterpret_cast<std::uintptr_t>(&counter);
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;

@@ -7,7 +7,6 @@ namespace {
 
 std::wstring WinPath(std::u16string_view path) { return std::wstring(path.begin(), path.end()); }
 
-
 // A pipe or device would block the reads for as long as nobody writes to it:
 // only a file on a disk is kept open.
 HANDLE KeepDiskFile(HANDLE h) {

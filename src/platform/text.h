@@ -25,6 +25,16 @@ inline std::u16string_view UntilNul(std::u16string_view text) {
     auto pos = text.find(u'\0');
     return pos == std::u16string_view::npos ? text : text.substr(0, pos);
 }
+// A NUL-terminated text another party handed over by address: the characters
+// before its NUL, read no further than `limit` (a text without a NUL in
+// `limit` characters gives exactly `limit`); null gives an empty text.
+inline std::u16string_view HandedText(const char16_t* text, std::size_t limit) {
+    std::size_t n = 0;
+    if (text) {
+        while (n < limit && text[n] != u'\0') ++n;
+    }
+    return std::u16string_view(text ? text : u"", n);
+}
 inline std::string_view UntilNul(std::string_view text) {
     auto pos = text.find('\0');
     return pos == std::string_view::npos ? text : text.substr(0, pos);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "device/device_bytes.h"
+#include "device/json_parser.h"
 #include "platform/host_message.h"
 
 namespace qnu {
@@ -180,6 +182,8 @@ int CBakFileV2Backup::SiblingJsonSettings(ByteString& out) noexcept {
 
     std::uint32_t length = 0;
     (void)work->GetText(nullptr, 0, &length);
+    // The restore refuses a block of this size: it is not gathered either.
+    if (length > device::kMaxSettingsBlockBytes - device::kCommandHeaderLength) return kErrContentTooLarge;
     std::string text;
     try {
         text.assign(length, '\0');

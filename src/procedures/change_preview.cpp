@@ -5,6 +5,7 @@
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
 #include "device/device_bytes.h"
+#include "device/json_parser.h"
 
 namespace qnu::procedures {
 namespace {
@@ -36,7 +37,9 @@ void Combine(DeviceBytes& state, DeviceBytes block) {
 std::optional<picojson::value> JsonOf(const PreviewBlock& block, bool* unreadable) {
     if (block.bytes.size() < device::kCommandHeaderLength) return std::nullopt;
     picojson::value json;
-    if (!device::ParseJsonObject(block.bytes.view().substr(device::kCommandHeaderLength), json)) {
+    // A block the restore refuses for its size is not parsed here either.
+    if (block.bytes.size() > device::kMaxSettingsBlockBytes ||
+        !device::ParseJsonObject(block.bytes.view().substr(device::kCommandHeaderLength), json)) {
         *unreadable = true;
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "device/json_parser.h"
 #include "platform/file.h"
 #include "procedures/restore_v1.h"
 #include "procedures/restore_v2.h"
@@ -21,10 +22,16 @@ int RestoreV2(CBakFileV2& file) noexcept {
         // The blocks are read through the handle the table was read with.
         BakBlockReader reader(file, std::move(opened));
 
+        procedures::CBakFileV2Restore restore;
         const std::vector<ContentEntry>& table = file.Table();
         std::vector<ByteString> blocks;
         bool commonName = false;
         const std::vector<BakBlockSpan> spans = file.BlockSpans();
+        for (const ContentEntry& entry : table) {
+            if (entry.m_kind == bak::kKindEndMarker && entry.m_subId == 0) break;
+            if (entry.m_kind == bak::kKindPrinterSettings && entry.m_length > device::kMaxSettingsBlockBytes)
+                return procedures::kRestoreBlockTooLarge;
+        }
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (table[i].m_kind == bak::kKindEndMarker && table[i].m_subId == 0) break;
             ByteString block;
@@ -34,13 +41,12 @@ int RestoreV2(CBakFileV2& file) noexcept {
             // empty or zero-filled blocks.
             if (reader.Read(spans[i], block) != bak::kOk) return bak::kErrDamagedFile;
             if (table[i].m_kind == bak::kKindPrinterSettings &&
-                table[i].m_subId == bak::kSubIdNetworkSettings && procedures::CommonNameFlag(block)) {
+                table[i].m_subId == bak::kSubIdNetworkSettings && restore.CommonNameFlagOf(i, block)) {
                 commonName = true;
             }
             blocks.push_back(std::move(block));
         }
 
-        procedures::CBakFileV2Restore restore;
         restore.Setup(file.Engine(), file.ProgressCallback(), file.UserValue(), file.ProgressStart(),
                       file.ProgressEnd());
         restore.Configure(file.PrinterSettings(), file.PasswordText(), commonName);

@@ -43,10 +43,44 @@ bool HoldsNoMembers(host::IDocumentAccessor& work) {
 }  // namespace
 
 bool CommonNameFlag(const ByteString& networkBlock) noexcept {
-    device::CJSONParser json;
-    if (json.Parse(device::StripCommandHeader(networkBlock)) != device::kJsonOk) return false;
+    const BlockDocument json = ParseBlockDocument(networkBlock);
+    return json && CommonNameFlag(*json);
+}
+
+bool CommonNameFlag(const device::CJSONParser& networkSettings) noexcept {
     std::string value;
-    return json.GetString(device::kPathCommonName, value) == device::kJsonOk;
+    return networkSettings.GetString(device::kPathCommonName, value) == device::kJsonOk;
+}
+
+BlockDocument ParseBlockDocument(const ByteString& block) noexcept {
+    try {
+        auto json = std::make_unique<device::CJSONParser>();
+        if (json->Parse(device::StripCommandHeader(block)) != device::kJsonOk) return nullptr;
+        return json;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool CBakFileV2Restore::CommonNameFlagOf(std::size_t index, const ByteString& networkBlock) noexcept {
+    const device::CJSONParser* json = DocumentOf(index, networkBlock);
+    return json && CommonNameFlag(*json);
+}
+
+device::CJSONParser* CBakFileV2Restore::DocumentOf(std::size_t i, const ByteString& block) noexcept {
+    try {
+        if (m_documents.size() <= i) m_documents.resize(i + 1);
+        ParsedBlock& parsed = m_documents[i];
+        // An empty block has no bytes to tell it by; it never parses anyway.
+        if (!parsed.bytes || parsed.bytes != block.data() || parsed.size != block.size()) {
+            parsed.document = ParseBlockDocument(block);
+            parsed.bytes = block.empty() ? reinterpret_cast<const std::uint8_t*>(&parsed) : block.data();
+            parsed.size = block.size();
+        }
+        return parsed.document.get();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void CBakFileV2Restore::Configure(host::IHostDocument* document, std::string passwordText, bool commonName) {
@@ -57,6 +91,11 @@ void CBakFileV2Restore::Configure(host::IHostDocument* document, std::string pas
 
 int CBakFileV2Restore::Run(const std::vector<ContentEntry>& table,
                            const std::vector<ByteString>& blocks) noexcept {
+    // The documents belong to these blocks: none outlives the Run.
+    struct ForgetDocuments {
+        std::vector<ParsedBlock>& documents;
+        ~ForgetDocuments() { documents.clear(); }
+    } forget{m_documents};
     const std::size_t n = table.size();
     if (n == 0 || blocks.empty()) return kRestoreBadArgument;
     const int step = (m_progressEnd - m_progressStart) / static_cast<int>(n);
@@ -101,9 +140,21 @@ int CBakFileV2Restore::Run(const std::vector<ContentEntry>& table,
             case bak::kKindPrinterSettings:
                 if (result == kRestoreOk) {
                     ByteString withPassword;
-                    result = taken(SendContentBlock(
-                        entry, ApplyAdminPassword(block, withPassword) ? withPassword : block));
+                    const bool changed =
+                        m_document && ApplyAdminPassword(block, DocumentOf(i, block), withPassword);
+                    // Sent as stored, the block's data dump comes from its
+                    // document; otherwise from the bytes the accessor made.
+                    if (changed) {
+                        m_documents[i].document.reset();
+                    } else if (entry.m_subId == bak::kSubIdNetworkSettings) {
+                        m_sentAsStored = true;
+                        m_sentDocument = DocumentOf(i, block);
+                    }
+                    result = taken(SendContentBlock(entry, changed ? withPassword : block));
+                    m_sentAsStored = false;
+                    m_sentDocument = nullptr;
                 }
+                if (i < m_documents.size()) m_documents[i].document.reset();
                 break;
             case bak::kKindCertificate:
             case bak::kKindSiblingData:
@@ -216,7 +267,13 @@ int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
     for (int attempt = 0; attempt < kVerdictAttempts; ++attempt) {
         if (ReceiveReply(reply, limit, status) == kRestoreOk &&
             device::ClassifyJsonSettingsReply(Span(reply)) != device::JsonSettingsReply::NoValidReply) {
-            diag::CDebugLog::WriteDataDump(sent);
+            if (!m_sentAsStored) {
+                diag::CDebugLog::WriteDataDump(sent);
+            } else if (m_sentDocument) {
+                diag::CDebugLog::WriteDataDump(*m_sentDocument, device::StripCommandHeader(sent).size());
+            } else {
+                diag::CDebugLog::WriteDataDump(ByteString());  // no JSON in it: an empty dump
+            }
             if (device::ClassifyJsonSettingsReply(Span(reply)) == device::JsonSettingsReply::Accepted) {
                 result = kRestoreOk;
             } else {
@@ -266,16 +323,20 @@ void CBakFileV2Restore::FetchErrorLog() noexcept {
 bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, ByteString& newBlock) noexcept {
     newBlock.clear();
     if (!m_document) return false;
+    const BlockDocument parsed = ParseBlockDocument(block);
+    return ApplyAdminPassword(block, parsed.get(), newBlock);
+}
+
+bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, const device::CJSONParser* parsed,
+                                           ByteString& newBlock) noexcept {
+    newBlock.clear();
+    if (!m_document) return false;
     const std::string_view json = device::StripCommandHeader(block);
     // A kind-4 block that carries no JSON settings text (a sibling's own
     // settings data) would come out of the work accessor as a different
     // block, its own bytes lost: it goes unchanged.
-    bool hasMembers = false;
-    {
-        device::CJSONParser check;
-        if (check.Parse(json) != device::kJsonOk) return false;
-        hasMembers = !check.Empty();
-    }
+    if (!parsed) return false;
+    const bool hasMembers = !parsed->Empty();
     host::IDocumentAccessor* work = nullptr;
     if (m_document->GetAccessor(host::kAccessorWork, &work) != host::kDocOk || !work) return false;
     // The accessor is emptied first, so that a load it refuses (a block too

@@ -14,10 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bakfile/content_entry.h"
+#include "device/json_parser.h"
 #include "frame/host_interface.h"
 #include "procedures/restore_base.h"
 
@@ -47,6 +49,13 @@ inline constexpr std::uint32_t kNewPasswordBufferBytes = 128;
 // Setting/CertCfg/SelfSignedCertUpdate/CommonName (the printer then takes
 // much longer over its verdict).
 bool CommonNameFlag(const ByteString& networkBlock) noexcept;
+bool CommonNameFlag(const device::CJSONParser& networkSettings) noexcept;
+
+// The JSON document of a kind-4 block (the text after its command header),
+// parsed once and used by every step that looks into it; nullptr when the
+// block carries no JSON object.
+using BlockDocument = std::unique_ptr<device::CJSONParser>;
+BlockDocument ParseBlockDocument(const ByteString& block) noexcept;
 
 class CBakFileV2Restore : public BakFileRestore {
 public:
@@ -54,6 +63,11 @@ public:
     // settings with the password), the administrator password container
     // (empty: the printer has no password check) and the common-name flag.
     void Configure(host::IHostDocument* document, std::string passwordText, bool commonName);
+    // CommonNameFlag of block `index`, from its document, which Run then
+    // uses too. Run parses each kind-4 block's document once, when a step
+    // first needs it (common-name check, password step, data dump), and lets
+    // it go after the block's last step.
+    bool CommonNameFlagOf(std::size_t index, const ByteString& networkBlock) noexcept;
 
     // Sends block i in the way entry i's kind needs, reports progress after
     // every entry, then settles. 0; -1 no table or no blocks; -5 a kind above
@@ -72,6 +86,10 @@ public:
     bool ApplyAdminPassword(const ByteString& block, ByteString& newBlock) noexcept;
 
 private:
+    // Block i's document, parsed at its first use.
+    device::CJSONParser* DocumentOf(std::size_t i, const ByteString& block) noexcept;
+    bool ApplyAdminPassword(const ByteString& block, const device::CJSONParser* json,
+                            ByteString& newBlock) noexcept;
     int SendSettingsWithBusyRetry(const ByteString& block) noexcept;
     int AwaitVerdict(const ByteString& sent) noexcept;
     void FetchErrorLog() noexcept;
@@ -79,6 +97,18 @@ private:
 
     host::IHostDocument* m_document = nullptr;
     bool m_commonName = false;
+    // Block i's document, with the bytes it was parsed from (none parsed yet
+    // while `bytes` is null).
+    struct ParsedBlock {
+        const std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+        BlockDocument document;
+    };
+    std::vector<ParsedBlock> m_documents;
+    // While a network-settings block goes as stored, its data dump is written
+    // from its document (nullptr: it has none), not from the bytes sent.
+    bool m_sentAsStored = false;
+    device::CJSONParser* m_sentDocument = nullptr;
 };
 
 }  // namespace qnu::procedures

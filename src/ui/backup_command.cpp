@@ -4,9 +4,9 @@
 // version-2 file object on the worker thread and lets it gather and save.
 #include "bakfile/bak_file_manager.h"
 #include "crypto/pass_phrase.h"
-#include "platform/file.h"
 #include "device/document_values.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/host_message.h"
 #include "platform/text.h"
 #include "platform/winui/file_dialogs.h"

@@ -158,12 +158,12 @@ void CBackupRestoreView::ReleaseDocuments() {
 void CBackupRestoreView::SetUpSettingsFile() {
     host::IHostSettingsReader* reader = GetSettingsReader();
     if (!reader || !m_context) return;
-    char16_t folder[kPathChars] = {};
-    reader->GetFolder(host::kFolderModuleSettings, folder, kPathChars);
-    folder[kPathChars - 1] = u'\0';
+    // The host's text is copied at once: it stays valid only until the next call.
+    const std::u16string folder(HandedText(reader->GetFolder(host::kFolderModuleSettings), kPathChars));
     // Without the host's folder there is no place for the file (it would land
-    // in the root of the current drive).
-    if (!folder[0]) return;
+    // in the root of the current drive); a folder of a path's length or more
+    // leaves no room for the file name.
+    if (folder.empty() || folder.size() == kPathChars) return;
     const std::u16string_view port = UntilNul(
         std::u16string_view(m_context->m_device.m_portName, std::size(m_context->m_device.m_portName)));
     SettingsFileState state = ui::SetUpSettingsFile(folder, port);

@@ -68,7 +68,8 @@ RestoreFileCheck CBackupRestoreView::CheckRestorableFile(const std::u16string& p
     ByteString settings;
     if (check.file->ReadContent(bak::kKindPrinterSettings, bak::kSubIdNetworkSettings, settings) ==
             bak::kOk &&
-        settings.size() >= device::kCommandHeaderLength) {
+        settings.size() >= device::kCommandHeaderLength &&
+        settings.size() <= device::kMaxSettingsBlockBytes) {
         device::CJSONParser json;
         std::string value;
         if (json.Parse(settings.view().substr(device::kCommandHeaderLength)) == device::kJsonOk &&
@@ -130,10 +131,11 @@ void CBackupRestoreView::OnRestore() {
     switch (r) {
         case kCommandOk:
             if (m_autoCertUpdate) {
-                char16_t name[kHostTextChars] = {};
+                std::u16string name;
                 if (host::IHostSettingsReader* reader = GetSettingsReader()) {
-                    (void)reader->GetUtilityName(name, kHostTextChars);
-                    name[kHostTextChars - 1] = u'\0';
+                    host::HostString text{nullptr};
+                    reader->GetUtilityName(&text);
+                    name = HandedText(text.m_text, kHostTextChars - 1);
                 }
                 std::u16string block;
                 texts.GetMessageBlock(kMsgAutoCertUpdateBlock, block);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "bak_fixture.h"
@@ -530,7 +532,11 @@ TEST_F(CompletedImageTest, AFailedSaveStreamedLeavesTheEarlierFileInPlace) {
         std::string now;
         ASSERT_TRUE(platform::ReadWholeFile(path, &now));
         EXPECT_EQ(now, "earlier") << c.name;
-        EXPECT_FALSE(platform::FileExists(path + u".tmp~")) << c.name;
+        // No temporary file is left beside it.
+        const auto entries =
+            std::distance(std::filesystem::directory_iterator(std::filesystem::path(m_dir.Path())),
+                          std::filesystem::directory_iterator());
+        EXPECT_EQ(entries, 1) << c.name;
     }
 }
 

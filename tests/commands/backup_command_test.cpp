@@ -346,10 +346,11 @@ TEST_F(BackupTest, ATargetThatCannotBeWrittenIsFoundBeforeGathering) {
         ForgetRecords();
         const std::u16string target = AnswerSave(name);
         Click(IDC_BACKUP);
-        EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kConfirm},
-                                    {host::kBoxError, std::u16string(kFailed) + u"\n\n" + target +
-                                                          u" cannot be written: its folder does not take a new "
-                                                          u"file. Choose another folder."}}));
+        EXPECT_EQ(Boxes(),
+                  (BoxList{{host::kBoxQuestion, kConfirm},
+                           {host::kBoxError, std::u16string(kFailed) + u"\n\n" + target +
+                                                 u" cannot be written: its folder does not take a new "
+                                                 u"file. Choose another folder."}}));
         EXPECT_EQ(Trace(), (Tokens{"C81D", "C81C:0", "C81C:0"}));
         EXPECT_EQ(WorkerRuns(), 0);
         EXPECT_EQ(View().GetRestoreFileName(), before);
@@ -360,9 +361,8 @@ TEST_F(BackupTest, ATargetThatCannotBeWrittenIsFoundBeforeGathering) {
 
 // A save that fails after the gathering (the folder took the probe) is message 2 alone.
 TEST_F(BackupTest, AFileThatCannotBeSavedShowsMessage2) {
-    platform::SetFileFaultHook([](platform::FileOp op, std::u16string_view) {
-        return op == platform::FileOp::Rename;
-    });
+    platform::SetFileFaultHook(
+        [](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Rename; });
     Open();
     const std::u16string before = View().GetRestoreFileName();
     AnswerSave();

@@ -11,6 +11,7 @@
 #include "ui/backup_password_dlg.h"
 #include "ui/resources/resource.h"
 #include "ui/select_logo_file_dlg.h"
+#include "support/host_bridge.h"
 
 namespace qnu::ui::test {
 namespace {
@@ -119,7 +120,7 @@ TEST_F(DialogsTest, LogoDialogAcceptsOnlyNvGraphicsFiles) {
         const std::u16string path = WriteFile(m_dir.Path() + u"\\logo.zkf", c.bytes);
         sim::SimMessageBox boxes;
         CSelectBackupLogoFileDlg dialog(texts);
-        dialog.SetMessageBoxService(&boxes);
+        dialog.SetMessageBoxService(qnu::test::AsModule(&boxes));
         dialog.SetPath(path);
         ModalDialogDriver driver;
         driver.Then([&](HWND hwnd) {
@@ -148,7 +149,7 @@ TEST_F(DialogsTest, LogoDialogWithoutAPathBrowsesTheDocumentsFolder) {
     lang::CLangResMgr texts;  // nothing loaded: the built-in title
     sim::SimMessageBox boxes;
     CSelectBackupLogoFileDlg dialog(texts);
-    dialog.SetMessageBoxService(&boxes);
+    dialog.SetMessageBoxService(qnu::test::AsModule(&boxes));
     ModalDialogDriver driver;
     driver.Then([](HWND hwnd) {
         EXPECT_EQ(WindowText(hwnd), L"Select Logo File");

@@ -29,11 +29,13 @@ protected:
 
     std::u16string KeyFile() const { return Path(u"QNUBackupRestore.key"); }
     std::u16string Expected() const {
-        return u"The module is not set up: its pass phrase is missing or malformed. It is read from the first "
+        return u"The module is not set up: its pass phrase is missing or malformed. It is read from the "
+               u"first "
                u"line of " +
                KeyFile() +
                u" (the file named by the environment variable QNU_PASS_PHRASE_FILE, else "
-               u"QNUBackupRestore.key beside the module), which must be 44 characters of the Base64 alphabet. "
+               u"QNUBackupRestore.key beside the module), which must be 44 characters of the Base64 "
+               u"alphabet. "
                u"Ask the administrator of this installation.";
     }
 };

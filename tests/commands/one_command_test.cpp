@@ -73,7 +73,7 @@ protected:
     // Sends the second command once, from inside the first command's 1125,
     // and notes what the screen looked like then.
     void SecondCommandDuringTheWorker(Delivery delivery) {
-        m_windows.SetOnRunWorker([this, delivery](const host::WorkerRecord&) {
+        m_windows.SetOnRunWorker([this, delivery](const sim::host::WorkerRecord&) {
             if (m_secondSent++) return;
             m_duringWorker = EnabledStates();
             SecondCommand(delivery);

@@ -273,10 +273,11 @@ TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
     ForgetRecords();
     m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, -1);
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
-                                {host::kBoxError, std::u16string(kFailed) +
-                                                      u"\n\nThe printer refused the network settings. Parts of the "
-                                                      u"file the printer has taken (they stay applied): 0 of 1."}}));
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxQuestion, Question()},
+                       {host::kBoxError, std::u16string(kFailed) +
+                                             u"\n\nThe printer refused the network settings. Parts of the "
+                                             u"file the printer has taken (they stay applied): 0 of 1."}}));
     EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233"}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
@@ -310,7 +311,9 @@ const FailedRestore kFailedRestores[] = {
      u"The connection to the printer was lost while sending the network settings. Parts of the file the "
      u"printer has taken (they stay applied): 1 of 2."},
     {"LogoNotTaken",
-     [](sim::PrinterModel&, sim::SimEngine& e) { e.FailWrite(0, {host::kEngineNoConnection, 0u, 0u, 0}); },
+     [](sim::PrinterModel&, sim::SimEngine& e) {
+         e.FailWrite(0, {host::kEngineNoConnection, 0u, 0u, 0});
+     },
      u"The connection to the printer was lost while sending the logo. Parts of the file the printer has "
      u"taken (they stay applied): 0 of 2."},
 };
@@ -320,13 +323,16 @@ class FailedRestoreTest : public RestoreTest, public testing::WithParamInterface
 TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
     Open();
     const std::u16string path = Path(u"a.BAK");
-    WriteBak(path, "QN-P40VI", {{1, 1, ByteString("\x1C\x71 logo bytes")}, {4, 2, JsonCommand(SettingsJson("5"))}});
+    WriteBak(path, "QN-P40VI",
+             {{1, 1, ByteString("\x1C\x71 logo bytes")}, {4, 2, JsonCommand(SettingsJson("5"))}});
     Browse(path);
     ForgetRecords();
     GetParam().fault(m_printer, m_engine);
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
-                                {host::kBoxError, std::u16string(kFailed) + u"\n\n" + std::u16string(GetParam().why)}}));
+    EXPECT_EQ(
+        Boxes(),
+        (BoxList{{host::kBoxQuestion, Question()},
+                 {host::kBoxError, std::u16string(kFailed) + u"\n\n" + std::u16string(GetParam().why)}}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 

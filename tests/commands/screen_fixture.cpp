@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/winui/wide.h"
 #include "ui/resources/resource.h"
+#include "support/host_bridge.h"
 
 namespace qnu::ui::test {
 
@@ -207,7 +208,7 @@ ScreenTest::~ScreenTest() {
 CBackupRestoreView& ScreenTest::Open() {
     EXPECT_TRUE(frame::CQNUBackupRestore::Start());
     frame::CFormViewCtrl* controller = frame::CQNUBackupRestore::GetApp()->GetController();
-    EXPECT_EQ(controller->Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord()),
+    EXPECT_EQ(controller->Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), qnu::test::AsModule(m_sim.ContextRecord())),
               0);
     EXPECT_EQ(controller->ChangeMenuState(frame::kMenuShow), 1);
     m_view = dynamic_cast<CBackupRestoreView*>(controller->GetActiveView());

@@ -124,7 +124,8 @@ std::uint16_t RefusingPort() {
 
 qnuhost::ModuleExports LinkedModule() {
     qnuhost::ModuleExports e;
-    e.initialize = &FORMVIEWDLL_Initialize;
+    // The host declares the context pointer as its own record; the module takes an address.
+    e.initialize = reinterpret_cast<sim::exports::Initialize>(&FORMVIEWDLL_Initialize);
     e.initializeEngine = &FORMVIEWDLL_InitializeEngine;
     e.finalize = &FORMVIEWDLL_Finalize;
     e.getActiveView = &FORMVIEWDLL_GetActiveView;
@@ -234,7 +235,8 @@ TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
     ASSERT_NE(at, std::string::npos);
     std::string sealed = text.substr(at + key.size(), text.find('"', at + key.size()) - at - key.size());
     // The JSON text writes the Base64 '/' as "\/".
-    for (std::size_t slash = sealed.find("\\/"); slash != std::string::npos; slash = sealed.find("\\/", slash))
+    for (std::size_t slash = sealed.find("\\/"); slash != std::string::npos;
+         slash = sealed.find("\\/", slash))
         sealed.erase(slash, 1);
     ByteString container;
     std::string password;
@@ -278,10 +280,11 @@ TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommun
     const CommandOutcome restore = host.Restore(bak);
     EXPECT_FALSE(restore.success);
     EXPECT_EQ(restore.lastKind, host::kBoxError);
-    EXPECT_EQ(Text(restore),
-              "Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe connection to "
-              "the printer was lost while sending the network settings. Parts of the file the printer has taken "
-              "(they stay applied): 0 of 1.");
+    EXPECT_EQ(
+        Text(restore),
+        "Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe connection to "
+        "the printer was lost while sending the network settings. Parts of the file the printer has taken "
+        "(they stay applied): 0 of 1.");
     const sim::TcpEngine::Counts counts = host.Engine().GetCounts();
     EXPECT_EQ(counts.connects, 0u);
     EXPECT_GE(counts.refusedConnects, 1u);

@@ -24,6 +24,7 @@ namespace qnu::demo::test {
 namespace {
 
 using sim::TcpEngine;
+namespace host = sim::host;
 
 const ByteString kOpaque(std::string_view("\x1b@an opaque block"));
 

@@ -7,6 +7,7 @@
 #include "device/json_parser.h"
 #include "sim_documents.h"
 #include "sim_profiles.h"
+#include "support/host_bridge.h"
 
 namespace qnu::device {
 namespace {
@@ -20,7 +21,7 @@ protected:
 TEST_F(DocumentValues, ReadAsksForTheSizeThenReadsWithABufferOfThatSize) {
     m_document.Current().Replace(R"({"A":{"B":"12345"}})");
     std::string text = "stale";
-    EXPECT_EQ(ReadDocumentValue(&m_document, "A/B", text), kJsonOk);
+    EXPECT_EQ(ReadDocumentValue(qnu::test::AsModule(&m_document), "A/B", text), kJsonOk);
     EXPECT_EQ(text, "12345");
     const auto calls = m_document.Current().Calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -34,10 +35,10 @@ TEST_F(DocumentValues, ReadPassesTheHostsRefusalsOn) {
     std::string text = "stale";
     EXPECT_EQ(ReadDocumentValue(nullptr, kPathProductName, text), kErrNoDocument);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(ReadDocumentValue(&m_document, "Setting/Missing", text), sim::kSimNotFound);
+    EXPECT_EQ(ReadDocumentValue(qnu::test::AsModule(&m_document), "Setting/Missing", text), sim::kSimNotFound);
     m_document.SetAccessorResult(0, -3);
-    EXPECT_EQ(ReadDocumentValue(&m_document, kPathProductName, text), -3);
-    EXPECT_FALSE(HasDocumentValue(&m_document, kPathProductName));
+    EXPECT_EQ(ReadDocumentValue(qnu::test::AsModule(&m_document), kPathProductName, text), -3);
+    EXPECT_FALSE(HasDocumentValue(qnu::test::AsModule(&m_document), kPathProductName));
 }
 
 // A host that claims a huge size, or fills the whole buffer without a terminator.
@@ -101,11 +102,11 @@ TEST(DocumentValuesOddHost, NeitherAHugeSizeNorAMissingTerminatorOverrunsAnythin
 
 TEST_F(DocumentValues, WriteReplacesOrAddsInTheChosenAccessor) {
     EXPECT_EQ(WriteDocumentValue(nullptr, 0, kPathOldPassword, "x"), kErrNoDocument);
-    EXPECT_EQ(WriteDocumentValue(&m_document, 0, kPathOldPassword, "container"), kJsonOk);
+    EXPECT_EQ(WriteDocumentValue(qnu::test::AsModule(&m_document), 0, kPathOldPassword, "container"), kJsonOk);
     EXPECT_EQ(m_document.Current().Value(kPathOldPassword), "container");
     EXPECT_EQ(m_document.Current().Calls().back().operation, "SetValue");
 
-    EXPECT_EQ(WriteDocumentValue(&m_document, 1, kPathCsAuthPassword, "secret"), kJsonOk);
+    EXPECT_EQ(WriteDocumentValue(qnu::test::AsModule(&m_document), 1, kPathCsAuthPassword, "secret"), kJsonOk);
     EXPECT_EQ(m_document.Work().Value(kPathCsAuthPassword), "secret");
     const auto calls = m_document.Work().Calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -113,18 +114,18 @@ TEST_F(DocumentValues, WriteReplacesOrAddsInTheChosenAccessor) {
     EXPECT_EQ(calls[1].operation, "AddValue");
 
     m_document.SetAccessorResult(1, -9);
-    EXPECT_EQ(WriteDocumentValue(&m_document, 1, kPathCsAuthPassword, "secret"), -9);
+    EXPECT_EQ(WriteDocumentValue(qnu::test::AsModule(&m_document), 1, kPathCsAuthPassword, "secret"), -9);
 }
 
 TEST_F(DocumentValues, ModelNameIsTheTypeNameOnlyWhenTheSettingsHaveAModelName) {
     std::string name;
-    EXPECT_EQ(ReadDocumentModelName(&m_document, name), kJsonOk);
+    EXPECT_EQ(ReadDocumentModelName(qnu::test::AsModule(&m_document), name), kJsonOk);
     EXPECT_EQ(name, m_profile.typeName);
     ASSERT_TRUE(m_document.Current().Erase(kPathModelName));
-    EXPECT_EQ(ReadDocumentModelName(&m_document, name), kJsonOk);
+    EXPECT_EQ(ReadDocumentModelName(qnu::test::AsModule(&m_document), name), kJsonOk);
     EXPECT_EQ(name, m_profile.productName);
     ASSERT_TRUE(m_document.Current().Erase(kPathProductName));
-    EXPECT_NE(ReadDocumentModelName(&m_document, name), kJsonOk);
+    EXPECT_NE(ReadDocumentModelName(qnu::test::AsModule(&m_document), name), kJsonOk);
     EXPECT_EQ(ReadDocumentModelName(nullptr, name), kErrNoDocument);
 }
 
@@ -149,9 +150,9 @@ TEST(DocumentValuesProfiles, EveryProfileHoldsEveryPathTheModuleUses) {
     for (const auto& model : sim::ProfileNames()) {
         const auto profile = sim::MakeProfile(model);
         sim::SimPrinterSettingsDocument document(profile);
-        for (auto path : paths) EXPECT_TRUE(HasDocumentValue(&document, path)) << model << " " << path;
+        for (auto path : paths) EXPECT_TRUE(HasDocumentValue(qnu::test::AsModule(&document), path)) << model << " " << path;
         std::string value;
-        EXPECT_EQ(ReadDocumentValue(&document, kPathProductName, value), kJsonOk);
+        EXPECT_EQ(ReadDocumentValue(qnu::test::AsModule(&document), kPathProductName, value), kJsonOk);
         EXPECT_EQ(value, model);
         CJSONParser json;
         EXPECT_EQ(json.Parse(profile.settingsJson), kJsonOk);

@@ -11,7 +11,8 @@ namespace {
 
 std::string Nested(std::size_t levels, char open, char close) {
     std::string text;
-    for (std::size_t i = 0; i < levels; ++i) text += open == '{' ? std::string("{\"a\":") : std::string(1, open);
+    for (std::size_t i = 0; i < levels; ++i)
+        text += open == '{' ? std::string("{\"a\":") : std::string(1, open);
     text += "1";
     text += std::string(levels, close);
     return text;

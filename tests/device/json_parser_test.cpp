@@ -151,6 +151,24 @@ TEST(JsonSerialize, WritesPicojsonCompactForm) {
     }
 }
 
+TEST(JsonSerialize, GivesPicojsonsOwnBytes) {
+    // Every byte value in keys and strings, numbers of every form, nesting.
+    std::string every;
+    for (int c = 0; c < 256; ++c) every.push_back(static_cast<char>(c));
+    picojson::object inner;
+    inner[every] = picojson::value(every);
+    inner["n"] = picojson::value(picojson::array{
+        picojson::value(0.0), picojson::value(-0.0), picojson::value(1e-320), picojson::value(123456789.125),
+        picojson::value(-9007199254740993.0), picojson::value(true), picojson::value()});
+    inner["e"] = picojson::value(picojson::object{});
+    inner["a"] = picojson::value(picojson::array{picojson::value(picojson::array{}), picojson::value(inner)});
+    picojson::object root{{"x", picojson::value(inner)}, {every.substr(1, 40), picojson::value("")}};
+    const std::string expected = picojson::value(root).serialize();
+    CJSONParser json;
+    ASSERT_EQ(json.Parse(expected), kJsonOk);
+    EXPECT_EQ(Serialized(json), expected);
+}
+
 TEST(JsonParse, RefusesWhatIsNotAnObjectAndLeavesTheDocumentEmpty) {
     std::string deep(kMaxJsonNesting + 1, '{');
     std::string stack = std::string(1'000'000, '{');  // would overflow the stack if parsed
@@ -166,8 +184,8 @@ TEST(JsonParse, RefusesWhatIsNotAnObjectAndLeavesTheDocumentEmpty) {
         "{\"a\":1,}",
         "{\"a\":1e400}",  // beyond a double
         "{\"a\":-1e400}",
-        "{\"a\":\"\x01\"}",              // raw control character
-        "{\"a\":\"\\ud800\"}",           // lone surrogate escape
+        "{\"a\":\"\x01\"}",     // raw control character
+        "{\"a\":\"\\ud800\"}",  // lone surrogate escape
         deep,
         stack,
         stackArrays,

@@ -8,6 +8,7 @@
 #include "frame/frame_codes.h"
 #include "frame_fixture.h"
 #include "platform/clock.h"
+#include "support/host_bridge.h"
 
 namespace qnu::frame::test {
 namespace {
@@ -35,7 +36,7 @@ protected:
     ProbeController* m_controller = nullptr;
 };
 
-std::u16string LanguageCode(const host::PluginContext& context) {
+std::u16string LanguageCode(const sim::host::PluginContext& context) {
     return std::u16string(UntilNul(std::u16string_view(context.m_languageCode, 260)));
 }
 
@@ -165,26 +166,36 @@ TEST_F(CommonFormView, ConnectPrinterOutcomes) {
     }
 }
 
-TEST_F(CommonFormView, ConnectPrinterFallsBackToTheBuiltInText) {
-    WriteLanguageFile(m_languages.Path(), 0x409, u"[QNUSTGSAV_RST_DLL_MSG]\r\nMSG_TEST_1=x\r\n");
+// The built-in text stands in only for a message the language file lacks.
+struct CommunicationErrorCase {
+    const char* name;
+    std::u16string_view file;
+    std::u16string_view shown;
+};
+
+class ConnectPrinterText : public CommonFormView,
+                           public ::testing::WithParamInterface<CommunicationErrorCase> {};
+
+TEST_P(ConnectPrinterText, BuiltInOnlyWhenTheFileLacksTheMessage) {
+    WriteLanguageFile(m_languages.Path(), 0x409, GetParam().file);
     ProbeView* view = Start();
     m_engine.SetDefaultClaim(1);
     EXPECT_EQ(view->ConnectPrinter(), kErrCommunication);
     auto shown = m_sim.MessageBox().Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, u"Communication error.");
+    EXPECT_EQ(shown[0].text, GetParam().shown);
 }
 
-TEST_F(CommonFormView, ConnectPrinterShowsAMessageTheFileHoldsEmptyAsItIs) {
-    WriteLanguageFile(m_languages.Path(), 0x409,
-                      u"[QNUSTGSAV_RST_DLL_MSG]\r\nMSG_TEST_1=x\r\n[QN_UTILITY_APP_MSG]\r\nMSG_COMM_ERROR_5=\r\n");
-    ProbeView* view = Start();
-    m_engine.SetDefaultClaim(1);
-    EXPECT_EQ(view->ConnectPrinter(), kErrCommunication);
-    auto shown = m_sim.MessageBox().Shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, u"");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectPrinterText,
+    ::testing::Values(
+        CommunicationErrorCase{"Lacked", u"[QNUSTGSAV_RST_DLL_MSG]\r\nMSG_TEST_1=x\r\n",
+                               u"Communication error."},
+        CommunicationErrorCase{
+            "HeldEmpty",
+            u"[QNUSTGSAV_RST_DLL_MSG]\r\nMSG_TEST_1=x\r\n[QN_UTILITY_APP_MSG]\r\nMSG_COMM_ERROR_5=\r\n",
+            u""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommonFormView, DeviceRoutinesNeedAController) {
     ProbeView* view = Start();

@@ -9,6 +9,7 @@
 #include "frame/frame_codes.h"
 #include "sim_host.h"
 #include "sim_host_windows.h"
+#include "support/host_bridge.h"
 
 namespace qnu::frame {
 namespace {
@@ -35,7 +36,7 @@ protected:
 
     int Run(WorkerJob& job, std::int32_t kind = host::kWorkerBackup) {
         job.runner = &m_runner;
-        return m_runner.RunWorker(m_windows.MainWindow(), m_sim.ContextRecord(), &job, kind);
+        return m_runner.RunWorker(m_windows.MainWindow(), qnu::test::AsModule(m_sim.ContextRecord()), &job, kind);
     }
 
     sim::SimHost m_sim;
@@ -80,7 +81,7 @@ TEST_F(RunWorkerTest, AllowedStatesRunTheWorkerUnderTheLock) {
 TEST_F(RunWorkerTest, EventStartsUnsignalledAndIsSetByAReport) {
     HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool setBeforeReport = true;
-    m_windows.SetOnRunWorker([&](const host::WorkerRecord& record) {
+    m_windows.SetOnRunWorker([&](const sim::host::WorkerRecord& record) {
         setBeforeReport = WaitForSingleObject(static_cast<HANDLE>(*record.m_eventHandle), 0) == WAIT_OBJECT_0;
         SetEvent(gate);
     });
@@ -124,7 +125,7 @@ TEST_F(RunWorkerTest, ForbiddenStatesReturnWithoutTakingTheLock) {
 TEST_F(RunWorkerTest, MissingWindowsEndTheRunAndFreeTheLock) {
     WorkerJob job;
     job.runner = &m_runner;
-    EXPECT_EQ(m_runner.RunWorker(nullptr, m_sim.ContextRecord(), &job, host::kWorkerBackup), kErrNoWindow);
+    EXPECT_EQ(m_runner.RunWorker(nullptr, qnu::test::AsModule(m_sim.ContextRecord()), &job, host::kWorkerBackup), kErrNoWindow);
     EXPECT_TRUE(m_sim.Messages().Recorded().empty());
 
     m_windows.SetProgressWindowAvailable(false);

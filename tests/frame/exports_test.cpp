@@ -5,6 +5,7 @@
 #include "frame/exports.h"
 #include "frame/frame_codes.h"
 #include "frame_fixture.h"
+#include "support/host_bridge.h"
 
 namespace qnu::frame::test {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(Exports, InitializeCreatesTheViewHiddenInTheParent) {
     EXPECT_EQ(GetDlgCtrlID(window), kViewTemplateId);
     EXPECT_FALSE(IsShown(window));
     EXPECT_TRUE(view->IsFirstUpdateDone());
-    EXPECT_EQ(view->GetEngine(), &m_engine);
+    EXPECT_EQ(view->GetEngine(), qnu::test::AsModule(&m_engine));
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     EXPECT_EQ(style & (WS_CHILD | DS_CONTROL), WS_CHILD | DS_CONTROL);
     EXPECT_EQ(WindowText(GetDlgItem(window, 11010)), L"Backup");  // template 9

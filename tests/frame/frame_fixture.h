@@ -19,6 +19,7 @@
 #include "sim_host_windows.h"
 #include "support/temp_dir.h"
 #include "support/utf16_text.h"
+#include "support/host_bridge.h"
 
 namespace qnu::frame::test {
 
@@ -91,7 +92,7 @@ protected:
         return raw;
     }
     int InitializeProbe(ProbeController& controller) {
-        return controller.Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), m_sim.ContextRecord());
+        return controller.Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), qnu::test::AsModule(m_sim.ContextRecord()));
     }
 
     sim::SimHost m_sim;

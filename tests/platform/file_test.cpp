@@ -133,7 +133,8 @@ TEST(File, AFolderIsProbedWithoutTouchingWhatIsThere) {
     ASSERT_TRUE(ReadWholeFile(dir.File(u"other.txt"), &back));
     EXPECT_EQ(back, "someone's");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::u16string>{u"other.txt"});  // the probe is gone
-    EXPECT_FALSE(FolderTakesNewFile(dir.File(u"missing") + std::u16string(test::Separator()) + u"backup.BAK"));
+    EXPECT_FALSE(
+        FolderTakesNewFile(dir.File(u"missing") + std::u16string(test::Separator()) + u"backup.BAK"));
 }
 
 TEST(File, DirectoryIsNotOpenedAsAFile) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/text.h"
 
 namespace qnu {
@@ -31,6 +34,17 @@ TEST(Text, WideToUtf8RoundTripsAndReplacesLoneSurrogates) {
     EXPECT_EQ(WideToUtf8(u""), "");
     EXPECT_EQ(WideToUtf8(u"caf\u00E9 \U0001F600"), "caf\xC3\xA9 \xF0\x9F\x98\x80");
     EXPECT_EQ(WideToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
+}
+
+TEST(Text, HandedTextStopsAtItsNulOrItsLimit) {
+    EXPECT_EQ(HandedText(nullptr, 260), u"");
+    EXPECT_EQ(HandedText(u"C:\\Settings", 260), u"C:\\Settings");
+    EXPECT_EQ(HandedText(u"C:\\Settings", 2), u"C:");
+    // No NUL in the handed-over characters: nothing past the limit is read
+    // (the sanitizer build sees any read beyond this allocation).
+    const auto text = std::make_unique<char16_t[]>(4);
+    std::fill_n(text.get(), 4, u'x');
+    EXPECT_EQ(HandedText(text.get(), 4), u"xxxx");
 }
 
 TEST(Text, FormatWide) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "device/device_bytes.h"
+#include "device/json_parser.h"
 #include "procedures/backup_contents.h"
 #include "sim_host.h"
 
@@ -160,6 +162,15 @@ TEST_F(BackupContents, SiblingSettingsAreFramedAsAJsonSettingsCommand) {
         R"({"Setting":{"NwDevInfo":{"IpAddress":"10.0.0.5"},"SslTlsCfg":{"Protocol":"TLS1.3"}}})";
     EXPECT_EQ(work.Text(), text);
     EXPECT_EQ(m_out, sim::SimPrinterSettingsDocument::FrameJsonCommand(text));
+}
+
+TEST_F(BackupContents, SiblingSettingsAboveTheRestoreLimitAreNotGathered) {
+    // What siblings put in comes to a text one byte longer than a restore takes.
+    const std::string head = R"({"Setting":{"Blob":")", tail = R"("}})";
+    const std::size_t textLength = device::kMaxSettingsBlockBytes - device::kCommandHeaderLength + 1;
+    m_host.AddNetworkSibling(head + std::string(textLength - head.size() - tail.size(), 'x') + tail);
+    EXPECT_EQ(Get(kContentPrinterSettings, 2), kErrContentTooLarge);
+    EXPECT_TRUE(m_out.empty());
 }
 
 TEST_F(BackupContents, SiblingSettingsStopAtTheFirstRefusal) {

@@ -6,6 +6,7 @@
 #include "procedures/change_preview.h"
 #include "restore_fixture.h"
 #include "sim_host.h"
+#include "support/host_bridge.h"
 
 namespace qnu::test {
 namespace {
@@ -139,20 +140,20 @@ TEST_F(ChangePreviewHostTest, BackupOfThePrinterAgainstItselfAndAfterAChange) {
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "192.168.192.168"));
     const auto blocks = backup();
     EXPECT_EQ(procedures::PreviewParagraph(
-                  procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(&document))),
+                  procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
               "Nothing will change: the printer holds what this file holds.");
 
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/Print/Speed", "Low"));
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "10.1.1.1"));
     EXPECT_EQ(procedures::PreviewParagraph(
-                  procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(&document))),
+                  procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
               "What will change:\n1 setting will change:\n  Setting/NwTcpip/IpAddress: 10.1.1.1 \u2192 "
               "192.168.192.168\n"
               "Printer's own settings: will be replaced.\n"
               "Network settings change: the printer restarts and may take a new address.");
 
     document.SetAccessorResult(host::kAccessorCurrent, 0);
-    EXPECT_FALSE(procedures::ReadPrinterNow(&document).settings.has_value());
+    EXPECT_FALSE(procedures::ReadPrinterNow(qnu::test::AsModule(&document)).settings.has_value());
     EXPECT_FALSE(procedures::ReadPrinterNow(nullptr).settings.has_value());
 }
 

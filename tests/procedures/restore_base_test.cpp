@@ -5,6 +5,7 @@
 
 #include "procedures/restore_base.h"
 #include "restore_fixture.h"
+#include "support/host_bridge.h"
 
 namespace qnu::test {
 namespace {
@@ -13,7 +14,7 @@ using namespace qnu::procedures;
 
 class SendBlockTest : public RestoreFixture {
 protected:
-    void SetUp() override { m_restore.Setup(&m_engine, nullptr, 0, 0, 0); }
+    void SetUp() override { m_restore.Setup(qnu::test::AsModule(&m_engine), nullptr, 0, 0, 0); }
     BakFileRestore m_restore;
 };
 
@@ -95,7 +96,7 @@ TEST_F(SendBlockTest, AnyOtherStatusFailsAtOnce) {
         sim::PrinterModel printer;
         sim::SimEngine engine(printer);
         BakFileRestore restore;
-        restore.Setup(&engine, nullptr, 0, 0, 0);
+        restore.Setup(qnu::test::AsModule(&engine), nullptr, 0, 0, 0);
         engine.FailWrite(0, {status, 0u, 0u, 0});
         EXPECT_EQ(restore.SendBlock(Bytes(10), 1000), kRestoreCommFailed) << std::hex << status;
         EXPECT_EQ(engine.Writes(), 1u);
@@ -134,7 +135,7 @@ TEST_F(SendBlockTest, SlowEngineTimeIsNotAFailure) {
     config.bytesPerSecond = 1024 * 1024;  // 4 s per 4 MiB piece
     sim::SimEngine slow(m_printer, config);
     BakFileRestore restore;
-    restore.Setup(&slow, nullptr, 0, 0, 0);
+    restore.Setup(qnu::test::AsModule(&slow), nullptr, 0, 0, 0);
     EXPECT_EQ(restore.SendBlock(Bytes(9 * 1024 * 1024), 1000), kRestoreOk);
     EXPECT_GE(Elapsed(), 9000u);
 }

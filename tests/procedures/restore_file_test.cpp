@@ -4,6 +4,7 @@
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "device/json_parser.h"
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
@@ -16,7 +17,7 @@ using namespace qnu::procedures;
 
 class RestoreFileTest : public RestoreFixture {
 protected:
-    void Configure(IBakFile& file, host::ICommEngine* engine = nullptr, const char* password = nullptr) {
+    void Configure(IBakFile& file, sim::host::ICommEngine* engine = nullptr, const char* password = nullptr) {
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(engine ? engine : &m_engine));
         file.SetProperty(bak::kPropProgressCallback, reinterpret_cast<std::intptr_t>(&ProgressLog::Record));
         file.SetProperty(bak::kPropUserValue, m_progress.User());
@@ -206,6 +207,50 @@ TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
     EXPECT_EQ(m_printer.SentBlocks().size(), sent.size());
     EXPECT_TRUE(platform::RemoveFile(Path(u"v2.bak")));
     EXPECT_TRUE(platform::RemoveFile(Path(u"v1.bak")));
+}
+
+TEST_F(RestoreFileTest, APrinterSettingsBlockAboveTheLimitIsRefusedBeforeAnythingIsSent) {
+    // A logo, then network settings one byte longer than the module takes:
+    // a JSON settings command whose text is one long string. The file is
+    // written in pieces, so the test never holds the block.
+    constexpr std::size_t kLength = device::kMaxSettingsBlockBytes + 1;
+    class Source final : public BakBlockSource {
+    public:
+        int Copy(std::size_t index, BakBlockSink& sink) noexcept override {
+            if (index == 0) {
+                const ByteString logo = Logo(300);
+                return sink.Put(logo.data(), logo.size()) ? 0 : -1;
+            }
+            const std::string head =
+                "\x1D\x38\x49" + std::string(1, static_cast<char>((kLength - 7) & 0xFF)) +
+                static_cast<char>(((kLength - 7) >> 8) & 0xFF) +
+                static_cast<char>(((kLength - 7) >> 16) & 0xFF) + static_cast<char>((kLength - 7) >> 24) +
+                "\x32" + std::string(1, '\0') + R"({"Setting":{"Blob":")";
+            const std::string tail = R"("}})";
+            const std::string filler(256 * 1024, 'x');
+            if (!sink.Put(head.data(), head.size())) return -1;
+            for (std::size_t left = kLength - head.size() - tail.size(); left > 0;) {
+                const std::size_t n = std::min(left, filler.size());
+                if (!sink.Put(filler.data(), n)) return -1;
+                left -= n;
+            }
+            return sink.Put(tail.data(), tail.size()) ? 0 : -1;
+        }
+    } source;
+    CBakFileV2 made;
+    ASSERT_TRUE(made.AddStreamedBlock(1, 2, 300));
+    ASSERT_TRUE(made.AddStreamedBlock(4, 2, static_cast<std::uint32_t>(kLength)));
+    ASSERT_TRUE(made.CompleteImage("QN-P40VI", "1.0", "EN"));
+    ASSERT_EQ(made.SaveStreamed(Path(u"large.bak"), source), 0);
+
+    CBakFileV2 file;
+    ASSERT_EQ(file.Open(Path(u"large.bak")), 0);
+    Configure(file, nullptr, "UGFzc0NvbnRhaW5lcg==");
+    EXPECT_EQ(file.Restore(), kRestoreBlockTooLarge);
+    EXPECT_TRUE(m_printer.SentBlocks().empty());
+    EXPECT_EQ(m_engine.Clears(), 0u);
+    EXPECT_EQ(m_document.work.loads, 0);
+    EXPECT_TRUE(platform::RemoveFile(Path(u"large.bak")));
 }
 
 TEST_F(RestoreFileTest, V2WithoutEngineOrReadableFileSendsNothing) {

@@ -159,7 +159,7 @@ TEST_F(PrinterModelTest, RestartTakesThePrinterDownForItsTime) {
     m_clock.Advance(2000);
     EXPECT_FALSE(m_printer.IsUp());
     EXPECT_EQ(Write(Bytes(3)), kEngineNoConnection);
-    host::DeviceInfoBlock block{};
+    sim::host::DeviceInfoBlock block{};
     EXPECT_NE(m_engine.m_reconnectStep2(&block), 0);
     std::uint32_t down = 0;
     EXPECT_EQ(m_engine.Status(&down), kEngineOk);
@@ -179,7 +179,7 @@ TEST_F(PrinterModelTest, EntryPointsExistByConfigurationAndReportTheConnection) 
     EXPECT_EQ(sim::SimEngine::Current(), &engine);
     ASSERT_NE(engine.m_reconnectStep2, nullptr);
     EXPECT_EQ(engine.m_probe, nullptr);
-    host::DeviceInfoBlock block{};
+    sim::host::DeviceInfoBlock block{};
     EXPECT_EQ(engine.m_reconnectStep2(&block), 0);
     EXPECT_EQ(std::u16string(block.m_connectionKind), u"BT");
     EXPECT_EQ(std::u16string(block.m_portName), u"BT:00-11-22");

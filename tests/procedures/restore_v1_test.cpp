@@ -3,6 +3,7 @@
 
 #include "procedures/restore_v1.h"
 #include "restore_fixture.h"
+#include "support/host_bridge.h"
 
 namespace qnu::test {
 namespace {
@@ -11,7 +12,7 @@ using namespace qnu::procedures;
 
 class RestoreV1RunTest : public RestoreFixture {
 protected:
-    void SetUp() override { m_restore.Setup(&m_engine, &ProgressLog::Record, m_progress.User(), 10, 60); }
+    void SetUp() override { m_restore.Setup(qnu::test::AsModule(&m_engine), &ProgressLog::Record, m_progress.User(), 10, 60); }
     CBakFileV1Restore m_restore;
 };
 
@@ -52,7 +53,7 @@ TEST_F(RestoreV1RunTest, FailedSendEndsTheRunBeforeTheNextBlock) {
 
 TEST_F(RestoreV1RunTest, WithoutCallbackNoReports) {
     CBakFileV1Restore restore;
-    restore.Setup(&m_engine, nullptr, 0, 10, 60);
+    restore.Setup(qnu::test::AsModule(&m_engine), nullptr, 0, 10, 60);
     EXPECT_EQ(restore.Run({Bytes(10)}), kRestoreOk);
     EXPECT_EQ(m_clock.SleepCount(), 0u);
 }

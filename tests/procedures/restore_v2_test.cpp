@@ -13,6 +13,7 @@
 #include "restore_document.h"
 #include "restore_fixture.h"
 #include "support/temp_dir.h"
+#include "support/host_bridge.h"
 
 namespace qnu::test {
 namespace {
@@ -50,7 +51,7 @@ protected:
         for (const Content& c : contents) {
             if (c.kind == 4 && c.subId == 2) commonName = CommonNameFlag(c.bytes);
         }
-        m_restore.Setup(engine ? engine : &m_engine, &ProgressLog::Record, m_progress.User(), 10, 60);
+        m_restore.Setup(qnu::test::AsModule(engine ? engine : &m_engine), &ProgressLog::Record, m_progress.User(), 10, 60);
         m_restore.Configure(&m_document, std::move(password), commonName);
         return m_restore.Run(m_table, m_blocks);
     }
@@ -118,7 +119,7 @@ TEST_P(LogoPauseTest, PauseFollowsTheConnection) {
     config.hasEntryPoints = c.entryPoints;
     config.bytesPerSecond = c.bytesPerSecond;
     sim::SimEngine engine(m_printer, config);
-    m_restore.Setup(&engine, nullptr, 0, 0, 0);
+    m_restore.Setup(qnu::test::AsModule(&engine), nullptr, 0, 0, 0);
     EXPECT_EQ(m_restore.SendContentBlock({1, 1, 0}, Logo(c.size)), kRestoreOk);
     EXPECT_EQ(m_clock.SleptMs(), c.expectedSleptMs);
     EXPECT_EQ(engine.Calls(sim::EntryPoint::ReconnectStep2), c.entryPoints ? 1u : 0u);
@@ -216,7 +217,7 @@ TEST_F(RestoreV2Test, KindAboveSixIsRefusedButLaterEntriesGo) {
 }
 
 TEST_F(RestoreV2Test, TableWithoutBlocksSendsNothing) {
-    m_restore.Setup(&m_engine, &ProgressLog::Record, m_progress.User(), 10, 60);
+    m_restore.Setup(qnu::test::AsModule(&m_engine), &ProgressLog::Record, m_progress.User(), 10, 60);
     EXPECT_EQ(m_restore.Run({{2, 2, 5}, {0, 0, 0}}, {}), kRestoreBadArgument);
     EXPECT_EQ(m_restore.Run({}, {Bytes(5)}), kRestoreBadArgument);
     EXPECT_EQ(m_engine.Clears(), 0u);
@@ -224,7 +225,7 @@ TEST_F(RestoreV2Test, TableWithoutBlocksSendsNothing) {
 }
 
 TEST_F(RestoreV2Test, TableLongerThanTheBlocksSendsNothingForTheMissingOnes) {
-    m_restore.Setup(&m_engine, nullptr, 0, 10, 60);
+    m_restore.Setup(qnu::test::AsModule(&m_engine), nullptr, 0, 10, 60);
     EXPECT_EQ(m_restore.Run({{3, 1, 5}, {1, 1, 7}, {0, 0, 0}}, {Bytes(5, 0x70)}), kRestoreBadArgument);
     EXPECT_EQ(m_printer.SentBlocks().size(), 1u);
 }

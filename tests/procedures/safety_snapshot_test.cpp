@@ -17,6 +17,7 @@
 #include "restore_fixture.h"
 #include "sim_host.h"
 #include "support/temp_dir.h"
+#include "support/host_bridge.h"
 
 namespace qnu::test {
 namespace {
@@ -99,8 +100,8 @@ protected:
         m_host.ModuleCalls().Queue(host::kTargetWebContents, ByteString(std::string_view("web contents")));
         m_host.ModuleCalls().Queue(host::kTargetHostData, ByteString(std::string_view("host data")));
         procedures::SnapshotSources s;
-        s.printerSettings = &m_host.PrinterSettings();
-        s.supplementary = &m_host.Supplementary();
+        s.printerSettings = qnu::test::AsModule(&m_host.PrinterSettings());
+        s.supplementary = qnu::test::AsModule(&m_host.Supplementary());
         s.pluginTable = static_cast<std::intptr_t>(m_host.Plugins().Address());
         s.hostWindow = m_host.Window();
         s.logoFile = m_logo;
@@ -172,8 +173,8 @@ TEST_F(SnapshotTest, StopsAtTheStepThatFails) {
         // The snapshot's folder holds its file and the temporary it is saved through.
         const std::u16string folder = m_dir.File(std::u16string(u"S-") + char16_t(c.name[0]));
         platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view path) {
-            return op == c.failing && (!c.onSnapshot || path.starts_with(folder + u"/") ||
-                                       path.starts_with(folder + u"\\"));
+            return op == c.failing &&
+                   (!c.onSnapshot || path.starts_with(folder + u"/") || path.starts_with(folder + u"\\"));
         });
         const auto outcome = procedures::TakeSnapshot(folder, sources);
         platform::SetFileFaultHook(nullptr);

@@ -177,11 +177,13 @@ TEST(QnubakExtract, JsonRefusesWhatIsNotASettingsCommand) {
 TEST(QnubakExtract, JsonOutputIsValidUtf8AndSaysWhatItReplaced) {
     Files files;
     V2File f;
-    f.blocks = {{4, 2, SettingsCommand("{\"Name\":\"caf\xE9\",\"Ok\":\"caf\xC3\xA9\",\"Two\":\"\xFF\xFE\"}"), {}}};
+    f.blocks = {
+        {4, 2, SettingsCommand("{\"Name\":\"caf\xE9\",\"Ok\":\"caf\xC3\xA9\",\"Two\":\"\xFF\xFE\"}"), {}}};
     ToolResult r = RunQnubak({"extract", files.Put("a.BAK", f.Build()), "--index", "0", "--json"});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "{\n  \"Name\": \"caf\\uFFFD\",\n  \"Ok\": \"caf\xC3\xA9\",\n  \"Two\": \"\\uFFFD\\uFFFD\"\n}\n");
+    EXPECT_EQ(
+        r.out,
+        "{\n  \"Name\": \"caf\\uFFFD\",\n  \"Ok\": \"caf\xC3\xA9\",\n  \"Two\": \"\\uFFFD\\uFFFD\"\n}\n");
     EXPECT_NE(r.err.find("block 0: 3 bytes that are not UTF-8 are written as \\uFFFD"), std::string::npos)
         << r.err;
 }

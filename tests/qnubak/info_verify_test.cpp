@@ -1,8 +1,8 @@
 // info and verify: what they say about good and damaged files, and their
 // exit status (0 opens, 1 does not open, 2 cannot be read).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <picojson.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -314,15 +314,17 @@ TEST(QnubakVerify, OneLinePerFileAndTheWorstStatus) {
 
     ToolResult some = RunQnubak({"verify", good, bad});
     EXPECT_EQ(some.exit, 1);
-    EXPECT_EQ(some.out, good + ": ok (version 2, 6 blocks)\n" + bad +
-                            ": does not open: This is not a backup file: it has no header of a format version "
-                            "the module reads. (the file has 60 bytes, fewer than the 120 of a BAK header)\n");
+    EXPECT_EQ(some.out,
+              good + ": ok (version 2, 6 blocks)\n" + bad +
+                  ": does not open: This is not a backup file: it has no header of a format version "
+                  "the module reads. (the file has 60 bytes, fewer than the 120 of a BAK header)\n");
 
     ToolResult io = RunQnubak({"verify", missing, bad, good});
     EXPECT_EQ(io.exit, 2);
-    EXPECT_EQ(io.out.rfind(missing + ": cannot be read: The file does not exist or cannot be read. (no such file)\n",
-                           0),
-              0u)
+    EXPECT_EQ(
+        io.out.rfind(
+            missing + ": cannot be read: The file does not exist or cannot be read. (no such file)\n", 0),
+        0u)
         << io.out;
 }
 

@@ -35,10 +35,11 @@ TEST(QnubakSuits, AppliesTheRestoreRule) {
         f.model = c.fileModel;
         ToolResult r = RunQnubak({"suits", files.Put("a.BAK", f.Build()), "--model", c.printerModel});
         EXPECT_EQ(r.exit, c.exit);
-        const std::string models = "file model \"" + c.fileModel + "\", printer model \"" + c.printerModel + "\"";
+        const std::string models =
+            "file model \"" + c.fileModel + "\", printer model \"" + c.printerModel + "\"";
         EXPECT_EQ(r.out, c.exit == 0 ? "suitable: " + models + "\n"
-                                     : "not suitable: This backup is of a " + c.fileModel + "; this printer is a " +
-                                           c.printerModel + ". (" + models + ")\n");
+                                     : "not suitable: This backup is of a " + c.fileModel +
+                                           "; this printer is a " + c.printerModel + ". (" + models + ")\n");
     }
 }
 
@@ -58,7 +59,8 @@ TEST(QnubakSuits, TheFileMustOpenAndBeNamedBak) {
         {"lower.bak", image, 0, "suitable: "},
         {"old.Bak", v1.Build(), 0, "suitable: "},
         {"a.BAK.txt", image, 1, "not suitable: The restore takes only files whose name ends in \".BAK\".\n"},
-        {"noextension", image, 1, "not suitable: The restore takes only files whose name ends in \".BAK\".\n"},
+        {"noextension", image, 1,
+         "not suitable: The restore takes only files whose name ends in \".BAK\".\n"},
         {"bad.BAK", damaged, 1,
          "not suitable: The file is damaged: its contents do not match their check value.\n"},
     };

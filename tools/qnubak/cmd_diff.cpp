@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -140,12 +141,10 @@ bool CompareStreamed(Side& a, Side& b, BlockPair* pair) {
                 return false;
             }
         }
-        const auto da =
-            std::mismatch(pieceA.begin(), pieceA.begin() + static_cast<std::ptrdiff_t>(n), pieceB.begin())
-                .first;
-        if (da != pieceA.begin() + static_cast<std::ptrdiff_t>(n)) {
+        if (std::memcmp(pieceA.data(), pieceB.data(), n) != 0) {
+            const auto at = std::mismatch(pieceA.begin(), pieceA.end(), pieceB.begin()).first - pieceA.begin();
             pair->status = Status::Changed;
-            pair->firstDifference = done + static_cast<std::uint64_t>(da - pieceA.begin());
+            pair->firstDifference = done + static_cast<std::uint64_t>(at);
             return true;
         }
         done += n;
