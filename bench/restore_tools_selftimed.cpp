@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu::bench {
 namespace {
@@ -117,7 +118,7 @@ ByteString SettingsCommand(std::string_view json) {
 }
 
 bool SaveBlocks(const std::string& path, const std::vector<std::pair<int, ByteString>>& blocks) {
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     file.ClearImage();
     for (const auto& [kind, bytes] : blocks) {
         if (!file.AddBlock(static_cast<std::uint8_t>(kind), kind == 4 ? 2 : 1, bytes)) return false;
@@ -128,7 +129,7 @@ bool SaveBlocks(const std::string& path, const std::vector<std::pair<int, ByteSt
 // Opens and restores the file against the accepting engine: the restore's result.
 int Restore(const std::string& path) {
     AcceptingEngine engine;
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     if (file.Open(Utf8ToWide(path)) != bak::kOk) return -1000;
     file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
     return file.Restore();

@@ -31,7 +31,7 @@ HeaderFieldSpan HeaderFieldOf(int type) noexcept {
     }
 }
 
-CBakFile::CBakFile() noexcept = default;
+CBakFile::CBakFile(const BakFileProcedures* procedures) noexcept : m_procedures(procedures) {}
 
 std::uint16_t CBakFile::DataOffset() const noexcept {
     return platform::LoadLe16(m_header.data());

@@ -15,9 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "platform/file.h"
-#include "procedures/restore_result.h"
+#include "bakfile/bak_file_procedures.h"
+#include "bakfile/restore_result.h"
 #include "qnu/bak_file.h"
 
 namespace qnu {
@@ -91,9 +92,11 @@ public:
     void SetRestoreResult(const procedures::RestoreResult& result) noexcept { m_restoreResult = result; }
     // Calls the progress callback with `percent` when one is set.
     void ReportProgress(int percent) const noexcept;
+    // What Backup and Restore run (null: they are not supported).
+    const BakFileProcedures* Procedures() const noexcept { return m_procedures; }
 
 protected:
-    CBakFile() noexcept;
+    explicit CBakFile(const BakFileProcedures* procedures = nullptr) noexcept;
     ~CBakFile() = default;
     CBakFile(const CBakFile&) = delete;
     CBakFile& operator=(const CBakFile&) = delete;
@@ -128,6 +131,7 @@ protected:
     procedures::RestoreResult m_restoreResult;
 
 private:
+    const BakFileProcedures* m_procedures = nullptr;
     BakProgressCallback m_callback = nullptr;
     std::intptr_t m_userValue = 0;
     int m_progressStart = 0;

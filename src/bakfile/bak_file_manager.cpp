@@ -29,9 +29,9 @@ bool DetectLogoFileKind(platform::File& file, std::uint8_t& kind) noexcept {
 IBakFile* CBakFileManager::Open(std::u16string_view path) noexcept {
     if (path.empty()) return nullptr;
     try {
-        if (!m_v2) m_v2 = std::make_unique<CBakFileV2>();
+        if (!m_v2) m_v2 = std::make_unique<CBakFileV2>(m_procedures);
         if (m_v2->Open(path) == bak::kOk) return m_v2.get();
-        if (!m_v1) m_v1 = std::make_unique<CBakFileV1>();
+        if (!m_v1) m_v1 = std::make_unique<CBakFileV1>(m_procedures);
         if (m_v1->Open(path) == bak::kOk) return m_v1.get();
     } catch (...) {
         // Out of memory making a slot's object: as if neither version opened it.
@@ -47,12 +47,12 @@ IBakFile* CBakFileManager::Create(std::uint8_t version) noexcept {
     try {
         if (version == 1) {
             m_v1.reset();
-            m_v1 = std::make_unique<CBakFileV1>();
+            m_v1 = std::make_unique<CBakFileV1>(m_procedures);
             return m_v1.get();
         }
         if (version == 2 || version == 255) {
             m_v2.reset();
-            m_v2 = std::make_unique<CBakFileV2>();
+            m_v2 = std::make_unique<CBakFileV2>(m_procedures);
             return m_v2.get();
         }
     } catch (...) {

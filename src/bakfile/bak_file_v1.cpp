@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/bytes.h"
-#include "procedures/restore.h"
 
 namespace qnu {
 
@@ -66,7 +65,8 @@ int CBakFileV1::ReadContent(int kind, int, ByteString& out) noexcept {
 }
 
 int CBakFileV1::Restore() noexcept {
-    return RestoreV1(*this);
+    const BakFileProcedures* procedures = Procedures();
+    return procedures && procedures->m_restoreV1 ? procedures->m_restoreV1(*this) : bak::kErrNotSupported;
 }
 
 }  // namespace qnu

@@ -8,8 +8,6 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "procedures/backup.h"
-#include "procedures/restore.h"
 
 namespace qnu {
 
@@ -91,7 +89,8 @@ std::uint8_t KindOfPublicType(int type) noexcept {
     }
 }
 
-CBakFileV2::CBakFileV2() : m_contents(new CBakFileV2Backup()) {}
+CBakFileV2::CBakFileV2(const BakFileProcedures* procedures)
+    : CBakFile(procedures), m_contents(new CBakFileV2Backup()) {}
 
 void CBakFileV2::SetProperty(int type, std::intptr_t value) noexcept {
     switch (type) {
@@ -406,11 +405,13 @@ int CBakFileV2::Save(const WideTextRef& path) noexcept {
 }
 
 int CBakFileV2::Backup() noexcept {
-    return BackupV2(*this);
+    const BakFileProcedures* procedures = Procedures();
+    return procedures && procedures->m_backupV2 ? procedures->m_backupV2(*this) : bak::kErrNotSupported;
 }
 
 int CBakFileV2::Restore() noexcept {
-    return RestoreV2(*this);
+    const BakFileProcedures* procedures = Procedures();
+    return procedures && procedures->m_restoreV2 ? procedures->m_restoreV2(*this) : bak::kErrNotSupported;
 }
 
 }  // namespace qnu

@@ -19,7 +19,7 @@
 
 #include "bakfile/bak_file.h"
 #include "bakfile/content_entry.h"
-#include "procedures/backup_contents.h"
+#include "contents/backup_contents.h"
 
 namespace qnu {
 
@@ -51,7 +51,7 @@ protected:
 
 class CBakFileV2 final : public CBakFile {
 public:
-    CBakFileV2();
+    explicit CBakFileV2(const BakFileProcedures* procedures = nullptr);
     ~CBakFileV2() = default;
 
     // IBakFile.

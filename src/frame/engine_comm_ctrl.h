@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "platform/winui/unique_handle.h"
 
 namespace qnu::frame {

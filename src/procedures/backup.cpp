@@ -14,7 +14,7 @@
 #include "device/json_parser.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "procedures/backup_contents.h"
+#include "contents/backup_contents.h"
 
 namespace qnu {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "device/json_diff.h"
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "qnu/byte_string.h"
 
 namespace qnu {

@@ -20,7 +20,7 @@
 
 #include "bakfile/content_entry.h"
 #include "device/json_parser.h"
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "procedures/restore_base.h"
 
 namespace qnu::procedures {

@@ -7,7 +7,7 @@
 
 #include "lang/lang_res_mgr.h"
 #include "lang/module_texts.h"
-#include "procedures/restore_result.h"
+#include "bakfile/restore_result.h"
 #include "ui/portable/message_text.h"
 
 namespace qnu::ui {

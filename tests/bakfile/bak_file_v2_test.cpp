@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu {
 namespace {
@@ -693,11 +694,16 @@ TEST_F(BakFileV2Test, SettingsKeepTheirValues) {
 }
 
 TEST_F(BakFileV2Test, BackupAndRestoreGoToTheProcedures) {
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     // Nothing set: an empty backup (only the end marker); no engine: the restore refuses.
     EXPECT_EQ(file.Backup(), bak::kOk);
     EXPECT_EQ(file.Table().size(), 1u);
     EXPECT_EQ(file.Restore(), bak::kErrBadArgument);
+    // An object given no procedures (one for reading files) neither backs up nor restores.
+    CBakFileV2 reader;
+    EXPECT_EQ(reader.Backup(), bak::kErrNotSupported);
+    EXPECT_EQ(reader.Table().size(), 0u);
+    EXPECT_EQ(reader.Restore(), bak::kErrNotSupported);
 }
 
 TEST_F(BakFileV2Test, ReadTableFromFileRereadsTheTable) {

@@ -27,6 +27,7 @@
 #include "sim_profiles.h"
 #include "support/temp_dir.h"
 #include "tcp_engine_protocol.h"
+#include "ui/backup_restore_view_ctrl.h"
 
 namespace qnu::demo::test {
 namespace {
@@ -142,7 +143,7 @@ qnuhost::ModuleExports LinkedModule() {
 class HostOverTcp : public testing::Test {
 protected:
     HostOverTcp() : m_scopedClock(m_clock), m_passPhrase(kPassPhrase) {}
-    void SetUp() override { ASSERT_TRUE(frame::CQNUBackupRestore::Start()); }
+    void SetUp() override { ASSERT_TRUE(frame::CQNUBackupRestore::Start(std::make_unique<ui::CBackupRestoreViewCtrl>())); }
     void TearDown() override {
         m_host.reset();
         frame::CQNUBackupRestore::Stop();
@@ -348,7 +349,7 @@ TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {
         }
         m_host.reset();
         frame::CQNUBackupRestore::Stop();
-        ASSERT_TRUE(frame::CQNUBackupRestore::Start());
+        ASSERT_TRUE(frame::CQNUBackupRestore::Start(std::make_unique<ui::CBackupRestoreViewCtrl>()));
         QnuHost& host = MakeHost(printer.Port(), c.password);
         std::string error;
         ASSERT_TRUE(host.ConnectPrinter(&error)) << error;

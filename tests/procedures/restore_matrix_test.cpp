@@ -18,6 +18,7 @@
 #include "restore_fixture.h"
 #include "sim_documents.h"
 #include "support/temp_dir.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu::test {
 namespace {
@@ -137,7 +138,7 @@ protected:
         sim::SimEngine engine(printer);
         RestoreDocument document;
         script(printer, engine);
-        CBakFileV2 file;
+        CBakFileV2 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(m_v2), 0);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
         file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&document));
@@ -152,7 +153,7 @@ protected:
         sim::PrinterModel printer;
         sim::SimEngine engine(printer);
         script(printer, engine);
-        CBakFileV1 file;
+        CBakFileV1 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(m_v1), 0);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
         const int code = file.Restore();

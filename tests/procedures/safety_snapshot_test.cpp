@@ -18,6 +18,7 @@
 #include "sim_host.h"
 #include "support/temp_dir.h"
 #include "support/host_bridge.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu::test {
 namespace {
@@ -110,7 +111,7 @@ protected:
     }
 
     int Restore(const std::u16string& path, sim::SimEngine& engine) {
-        CBakFileV2 file;
+        CBakFileV2 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(path), bak::kOk);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
         file.SetProperty(bak::kPropPrinterSettings,
@@ -140,7 +141,7 @@ TEST_F(SnapshotTest, TakenNamedReopenedAndNumberedWithinAMinute) {
     EXPECT_TRUE(platform::FileExists(first.path));  // the earlier one is not overwritten
 
     // Every content the printer offers, the printer's settings as it holds them now.
-    CBakFileManager manager;
+    CBakFileManager manager(&procedures::FileProcedures());
     ASSERT_NE(manager.Open(std::u16string_view(first.path)), nullptr);
     std::vector<std::string> kinds;
     for (const ContentEntry& e : manager.V2()->Table())

@@ -5,7 +5,7 @@
 
 #include "device/device_bytes.h"
 #include "device/json_parser.h"
-#include "procedures/backup_contents.h"
+#include "contents/backup_contents.h"
 #include "sim_host.h"
 
 namespace qnu {

@@ -38,7 +38,4 @@ struct RestoreResult {
     bool HasFailedPart() const noexcept { return failedPart != RestorePart::None; }
 };
 
-// The part a version-2 content-table entry holds.
-[[nodiscard]] RestorePart PartOfKind(std::uint8_t kind, std::uint8_t subId) noexcept;
-
 }  // namespace qnu::procedures
