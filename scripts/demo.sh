@@ -6,8 +6,11 @@
 # is changed on the printer; the file is restored through Browse and Restore;
 # the setting is back, the printer's log confirms the restore block by block,
 # and qnubak describes and verifies the file; a copy with one byte changed is
-# refused by the screen and by qnubak with the same reason. Outputs go to
-# build/demo/.
+# refused by the screen and by qnubak with the same reason. Then a second
+# restore, in which the printer refuses the network settings: the module
+# offers to put back the safety snapshot it took before the restore, the
+# answer is Yes, and the printer holds the settings it had before. Outputs go
+# to build/demo/.
 #
 # Run it with ./run demo, which sets the machine up and builds first.
 set -euo pipefail
@@ -19,6 +22,8 @@ QNUBAK=$ROOT/build/native/tools/qnubak/qnubak
 HOST_EXE=$ROOT/build/win32/host/qnuhost/qnuhost.exe
 SETTING=Setting/Print/Speed
 CHANGED=Low
+ADDRESS=Setting/NwDevInfo/IpAddress
+NEW_ADDRESS=192.168.10.21
 
 export WINEPREFIX=$ROOT/build/win32/wineprefix
 export WINEDEBUG=-all
@@ -46,7 +51,7 @@ umask 022
 export QNU_PASS_PHRASE_FILE
 QNU_PASS_PHRASE_FILE=$(zpath "$OUT/QNUBackupRestore.key")
 
-step "1/9 start the printer (qnuprinter, model QN-P40VI, on 127.0.0.1, a free port)"
+step "1/11 start the printer (qnuprinter, model QN-P40VI, on 127.0.0.1, a free port)"
 # It restarts 3 s after it has applied restored network settings and refuses
 # connections for 10 s, as a printer does; it stops by itself after 5 minutes.
 "$PRINTER" serve --state "$OUT/printer" --restart-after json-settings:3000:10000 --time-limit 300 --echo \
@@ -76,32 +81,36 @@ run_host() {  # options of qnuhost.exe...
     return "${PIPESTATUS[0]}"
 }
 
-step "2/9 back the printer up through the screen (qnuhost.exe --backup)"
+step "2/11 back the printer up through the screen (qnuhost.exe --backup)"
 run_host --backup "$(zpath "$BAK")" --progress-screenshot "$(zpath "$OUT/backup-progress.png")" \
     --progress-screenshot-at 31 || fail "the backup did not succeed"
 [ -f "$BAK" ] || fail "no backup file"
 
-step "3/9 change a setting on the printer"
+step "3/11 change a setting on the printer"
 BEFORE=$("$PRINTER" get "$SETTING" --state "$OUT/printer")
 "$PRINTER" set "$SETTING" "$CHANGED" --state "$OUT/printer"
 echo "$SETTING: $BEFORE -> $("$PRINTER" get "$SETTING" --state "$OUT/printer")"
 [ "$BEFORE" != "$CHANGED" ] || fail "the setting was $CHANGED already"
 
-step "4/9 restore the file through the screen (qnuhost.exe --restore; the module's waits take about 50 s)"
+step "4/11 restore the file through the screen (qnuhost.exe --restore; the module's waits take about 55 s)"
 # The module leaves a dump of the network settings it sent in the maker's
 # shared data folder (which qnuhost creates as the utility's installer does).
 DUMPS=$WINEPREFIX/drive_c/ProgramData/NORDA/devicecontrollog
 touch "$OUT/restore-start"
 run_host --restore "$(zpath "$BAK")" --screenshot "$(zpath "$OUT/screen.png")" \
-    --progress-screenshot "$(zpath "$OUT/restore-progress.png")" --progress-screenshot-at 60 ||
-    fail "the restore did not succeed"
+    --progress-screenshot "$(zpath "$OUT/restore-progress.png")" --progress-screenshot-at 60 |
+    tee "$OUT/restore-1.log" || fail "the restore did not succeed"
+# The safety snapshot runs from progress 10 % to 25 %, on the real clock here.
+awk '/progress 10%/ && !a { sub(/.*\[ */, ""); a = $1 } /progress 25%/ && !b { sub(/.*\[ */, ""); b = $1 }
+     END { if (a != "" && b != "") printf "the safety snapshot took %.2f s of the restore\n", b - a }' \
+    "$OUT/restore-1.log" | tee "$OUT/snapshot-time.txt"
 
-step "5/9 the setting came back"
+step "5/11 the setting came back"
 AFTER=$("$PRINTER" get "$SETTING" --state "$OUT/printer")
 echo "$SETTING on the printer: $AFTER (backed up: $BEFORE, changed to: $CHANGED)"
 [ "$AFTER" = "$BEFORE" ] || fail "$SETTING is $AFTER, not $BEFORE"
 
-step "6/9 the module's dump of what it sent, with every password value emptied"
+step "6/11 the module's dump of what it sent, with every password value emptied"
 DUMP=$(find "$DUMPS" -maxdepth 1 -name 'JSONDATA_*.json' -newer "$OUT/restore-start" 2>/dev/null | sort | tail -1)
 [ -n "$DUMP" ] || fail "the restore left no JSONDATA dump in $DUMPS"
 echo "dump: $DUMP (in Windows terms C:\\ProgramData\\NORDA\\devicecontrollog\\$(basename "$DUMP"))"
@@ -113,16 +122,16 @@ if grep -Eo '"(Password|OldPassword|NewPassword)"[[:space:]]*:[[:space:]]*"[^"]+
 fi
 echo "no password value in the dump"
 
-step "7/9 the printer's log confirms the restore block by block"
+step "7/11 the printer's log confirms the restore block by block"
 "$PRINTER" check "$BAK" --state "$OUT/printer" | tee "$OUT/restore-check.txt" ||
     fail "the printer's log does not confirm the restore"
 grep -E "restart|up again" "$OUT/printer/printer.log" || true
 
-step "8/9 the backup file (qnubak info, qnubak verify)"
+step "8/11 the backup file (qnubak info, qnubak verify)"
 "$QNUBAK" info "$BAK" | tee "$OUT/backup-info.txt"
 "$QNUBAK" verify "$BAK" || fail "qnubak does not accept the backup file"
 
-step "9/9 a copy with one byte changed is refused, and the screen says why (qnuhost.exe --restore, qnubak verify)"
+step "9/11 a copy with one byte changed is refused, and the screen says why (qnuhost.exe --restore, qnubak verify)"
 DAMAGED=$OUT/damaged.BAK
 cp "$BAK" "$DAMAGED"
 SIZE=$(stat -c %s "$DAMAGED")
@@ -137,6 +146,53 @@ tail -n +$((REFUSED_FROM + 1)) "$OUT/qnuhost.log" | grep -A2 "message box (error
 if "$QNUBAK" verify "$DAMAGED" | tee "$OUT/damaged-verify.txt"; then fail "qnubak accepted the damaged file"; fi
 grep -F "$REASON" "$OUT/damaged-verify.txt" >/dev/null || fail "qnubak gives another reason"
 
+step "10/11 a second restore; the printer refuses the network settings (qnuprinter --reply refuse:json-settings)"
+# Changed on the printer since the backup: a setting of its own settings
+# image, and its address in the network settings (what the question lists).
+"$PRINTER" set "$SETTING" "$CHANGED" --state "$OUT/printer"
+"$PRINTER" set "$ADDRESS" "$NEW_ADDRESS" --state "$OUT/printer"
+"$PRINTER" settings --state "$OUT/printer" > "$OUT/settings-before-second.json"
+echo "on the printer: $SETTING $("$PRINTER" get "$SETTING" --state "$OUT/printer"), $ADDRESS $("$PRINTER" get "$ADDRESS" --state "$OUT/printer")"
+stop_printer
+"$PRINTER" serve --state "$OUT/printer" --port "$PORT" --reply refuse:json-settings \
+    --restart-after json-settings:3000:10000 --time-limit 300 --echo >> "$OUT/printer.out" 2>&1 &
+PRINTER_PID=$!
+for _ in $(seq 1 100); do
+    "$PRINTER" status --state "$OUT/printer" >/dev/null 2>&1 && break
+    kill -0 "$PRINTER_PID" 2>/dev/null || fail "the printer did not start again"
+    sleep 0.1
+done
+echo "what the question will list (qnubak plan, the same comparison):"
+"$QNUBAK" plan "$BAK" "$OUT/settings-before-second.json" | tee "$OUT/plan.txt" || true
+# The module's questions as real message boxes, photographed before each is
+# answered Yes: the restore question with what will change, then the offer to
+# put the snapshot back after the failure.
+run_host --restore "$(zpath "$BAK")" --question-screenshots "$(zpath "$OUT/question")" |
+    tee "$OUT/restore-2.log" || true
+grep -q "Put back the settings the printer had before" "$OUT/restore-2.log" ||
+    fail "the module did not offer to put the snapshot back"
+grep -q "were put back from" "$OUT/restore-2.log" || fail "the snapshot was not put back"
+[ -f "$OUT/question-1.png" ] && [ -f "$OUT/question-2.png" ] || fail "no screenshots of the questions"
+
+step "11/11 the printer holds the settings it had before the second restore"
+"$PRINTER" settings --state "$OUT/printer" > "$OUT/settings-after-second.json"
+# The administrator password container is written afresh (a new salt) by
+# every authentication: compare what it holds, not its bytes, and never show it.
+without_container() { sed -E 's/"OldPassword":"[^"]*"/"OldPassword":(container)/' "$1"; }
+container_text() {
+    grep -o '"OldPassword":"[^"]*"' "$1" | sed -E 's/^"OldPassword":"//; s/"$//; s#\\/#/#g' |
+        "$QNUBAK" password decrypt --pass-phrase-file "$OUT/QNUBackupRestore.key" | sha256sum
+}
+diff <(without_container "$OUT/settings-before-second.json") <(without_container "$OUT/settings-after-second.json") ||
+    fail "the printer's settings differ from those before the second restore"
+PASSWORD_BEFORE=$(container_text "$OUT/settings-before-second.json") || fail "the container before does not open"
+PASSWORD_AFTER=$(container_text "$OUT/settings-after-second.json") || fail "the container after does not open"
+[ "$PASSWORD_BEFORE" = "$PASSWORD_AFTER" ] ||
+    fail "the administrator password differs from the one before the second restore"
+echo "on the printer: $SETTING $("$PRINTER" get "$SETTING" --state "$OUT/printer"), $ADDRESS $("$PRINTER" get "$ADDRESS" --state "$OUT/printer")"
+echo "the printer's settings equal those before the second restore (the administrator password the same, in a new container)"
+ls "$OUT/host/Snapshots"
+
 stop_printer
 trap - EXIT
 printf '\n== [%3d s] demo done. Outputs in %s:\n' $((SECONDS - START)) "$OUT"
@@ -150,6 +206,12 @@ cat <<EOF
   JSONDATA_*.json        the module's dump of the network settings the restore sent (passwords emptied),
                          copied from C:\ProgramData\NORDA\devicecontrollog in the Wine prefix
   restore-check.txt      the restore, block by block, as the printer's log records it
+  snapshot-time.txt      how long the safety snapshot took within the first restore
+  question-1.png         the second restore's question, with what will change
+  question-2.png         the offer to put the snapshot back after the printer refused
+  plan.txt               qnubak plan: the list of changes the question shows
+  settings-before-second.json, settings-after-second.json   the printer's settings around the second restore
+  host/Snapshots/        the safety snapshots the restores took
   printer/printer.log    the printer's log: connections, blocks, replies, restart
   printer/blocks.jsonl   one JSON line per block the printer received; printer/received/ their bytes
   printer/state.json     the printer's state (settings, stored logos, kept blocks)

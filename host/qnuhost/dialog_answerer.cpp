@@ -14,6 +14,7 @@ constexpr int kPasswordEdit = 8002;  // the module's administrator-password dial
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
 constexpr auto kUnknownPatience = std::chrono::milliseconds(1500);
 constexpr UINT kSendLimitMs = 2000;
+constexpr auto kDrawPatience = std::chrono::milliseconds(500);
 
 struct Search {
     std::vector<HWND> dialogs;
@@ -147,6 +148,10 @@ void DialogAnswerer::Answer(HWND dialog) {
     if (GetDlgItem(dialog, IDYES) || GetDlgItem(dialog, IDNO)) {
         std::string text;
         if (HWND label = GetDlgItem(dialog, 0xFFFF)) text = TextOf(label);
+        if (m_answers.beforeQuestion) {
+            std::this_thread::sleep_for(kDrawPatience);  // the box paints on its own thread
+            m_answers.beforeQuestion(dialog);
+        }
         m_out("question \"" + caption + "\": " + text + (m_answers.yes ? " -> Yes" : " -> No"));
         Press(dialog, m_answers.yes ? IDYES : IDNO);
         return;

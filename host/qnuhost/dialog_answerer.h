@@ -24,6 +24,9 @@ struct DialogAnswers {
     std::optional<std::wstring> file;      // for open and save dialogs
     std::optional<std::wstring> password;  // for the administrator-password dialog
     bool yes = true;                       // the system's Yes/No questions
+    // Runs on the watching thread with a question's window once it is drawn,
+    // before it is answered (the screenshots of the questions).
+    std::function<void(HWND question)> beforeQuestion;
 };
 
 class DialogAnswerer {

@@ -194,8 +194,9 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
                               std::to_string(m_options.printerPort);
     SetWindowTextW(m_windows->MainWindow(), reinterpret_cast<const wchar_t*>(Utf8ToWide(title).c_str()));
     if (!identity.logos.empty()) m_windows->SetStoredLogoPath(m_logoFile);
-    m_boxes = std::make_unique<HostMessageBoxes>(m_options.interactive, m_options.questionAnswer,
-                                                 [this](const std::string& line) { Say(line); });
+    m_boxes = std::make_unique<HostMessageBoxes>(
+        m_options.interactive, m_options.questionAnswer, [this](const std::string& line) { Say(line); },
+        !m_options.questionShots.empty());
     m_progress = std::make_unique<ProgressWindow>(m_windows->MainWindow(),
                                                   [this](const std::string& line) { Say(line); });
     SetWindowSubclass(m_windows->MainWindow(), &QnuHost::MainSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -446,7 +447,7 @@ CommandOutcome QnuHost::Backup(const std::wstring& file) {
     PrepareHostSources();
     const std::size_t before = m_boxes->Count();
     m_restoreAnnounced = false;
-    m_answerer.Start({file, m_options.password, m_options.questionAnswer == host::kAnswerYes});
+    m_answerer.Start(Answers(file));
     std::string why;
     const bool pressed = Click(kBackupButton, &why);
     m_answerer.Stop();
@@ -458,7 +459,7 @@ CommandOutcome QnuHost::Backup(const std::wstring& file) {
 CommandOutcome QnuHost::Restore(const std::wstring& file) {
     const std::size_t before = m_boxes->Count();
     m_restoreAnnounced = false;
-    m_answerer.Start({file, m_options.password, m_options.questionAnswer == host::kAnswerYes});
+    m_answerer.Start(Answers(file));
     std::string why;
     bool pressed = Click(kBrowseButton, &why);
     if (pressed && m_answerer.FileDialogsAnswered() == 0) {
@@ -527,12 +528,40 @@ bool QnuHost::SaveScreenshot(const std::wstring& path) {
     GetClientRect(main, &client);
     POINT origin{0, 0};
     ClientToScreen(main, &origin);
-    const int width = client.right;
-    const int height = client.bottom;
-    if (width <= 0 || height <= 0) return false;
+    if (client.right <= 0 || client.bottom <= 0) return false;
+    return SaveScreenRect({origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}, path);
+}
+
+DialogAnswers QnuHost::Answers(const std::wstring& file) {
+    DialogAnswers answers{file, m_options.password, m_options.questionAnswer == host::kAnswerYes, nullptr};
+    if (!m_options.questionShots.empty()) {
+        answers.beforeQuestion = [this](HWND question) {
+            const std::wstring path =
+                m_options.questionShots + L"-" + std::to_wstring(++m_questionShots) + L".png";
+            if (!SaveQuestionScreenshot(question, path)) Say("cannot save the screenshot " + Narrow(path));
+        };
+    }
+    return answers;
+}
+
+bool QnuHost::SaveQuestionScreenshot(HWND question, const std::wstring& path) {
+    if (!m_windows) return false;
+    // The screen's pixels over the main window and the question, together.
+    RECT main{}, box{}, area{};
+    GetWindowRect(m_windows->MainWindow(), &main);
+    GetWindowRect(question, &box);
+    UnionRect(&area, &main, &box);
+    return SaveScreenRect(area, path);
+}
+
+bool QnuHost::SaveScreenRect(RECT area, const std::wstring& path) {
+    const RECT screenArea{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (!IntersectRect(&area, &area, &screenArea)) return false;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
     sim::SimHostWindows::Screenshot shot;
     HDC screen = GetDC(nullptr);
-    const bool captured = sim::SimHostWindows::CopyPixels(screen, origin.x, origin.y, width, height, shot);
+    const bool captured = sim::SimHostWindows::CopyPixels(screen, area.left, area.top, width, height, shot);
     ReleaseDC(nullptr, screen);
     if (!captured) return false;
     const std::vector<std::uint8_t> png = sim::EncodePng(width, height, shot.rgb);

@@ -44,6 +44,9 @@ struct HostOptions {
     int questionAnswer = host::kAnswerYes;
     std::optional<std::wstring> password;  // for the administrator-password dialog
     bool visible = true;
+    // Questions as real message boxes, the screen saved as <prefix>-1.png,
+    // <prefix>-2.png … before each is answered (scripted; empty: none).
+    std::wstring questionShots;
     int width = 720;
     int height = 520;
     OutputSink out;  // the host's lines for the user
@@ -83,6 +86,8 @@ public:
 
     // The main window's client area as a PNG file.
     bool SaveScreenshot(const std::wstring& path);
+    // The main window and the question over it as a PNG file (any thread).
+    bool SaveQuestionScreenshot(HWND question, const std::wstring& path);
     // Takes one screenshot when a progress report first reaches `percent`.
     void ScreenshotAtProgress(int percent, std::wstring path);
 
@@ -112,6 +117,8 @@ private:
     CommandOutcome Finish(const char* command, std::size_t boxesBefore, bool backup,
                           const std::wstring& file);
     void Say(const std::string& line) const;
+    DialogAnswers Answers(const std::wstring& file);
+    bool SaveScreenRect(RECT area, const std::wstring& path);
 
     HostOptions m_options;
     sim::TcpEngine m_engine;
@@ -129,6 +136,7 @@ private:
     std::string m_loadedSettings;  // the printer's settings as the host last read them
     HWND m_lastFocus = nullptr;    // the screen's control with the focus when the main window was left
     int m_shotAt = -1;
+    int m_questionShots = 0;
     std::wstring m_shotPath;
 };
 

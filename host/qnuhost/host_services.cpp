@@ -41,14 +41,17 @@ const char* BoxKindName(std::uint32_t kind) noexcept {
     }
 }
 
-HostMessageBoxes::HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out)
-    : m_interactive(interactive), m_questionAnswer(questionAnswer), m_out(std::move(out)) {}
+HostMessageBoxes::HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out, bool realQuestions)
+    : m_interactive(interactive),
+      m_questionAnswer(questionAnswer),
+      m_realQuestions(realQuestions),
+      m_out(std::move(out)) {}
 
 int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
                            std::intptr_t) {
     const std::u16string body = text ? std::u16string(text) : std::u16string();
     int answer = IDOK;
-    if (m_interactive) {
+    if (m_interactive || (m_realQuestions && kind == host::kBoxQuestion)) {
         UINT flags = MB_OK | MB_ICONINFORMATION;
         if (kind == host::kBoxQuestion) flags = MB_YESNO | MB_ICONQUESTION;
         if (kind == host::kBoxError) flags = MB_OK | MB_ICONERROR;
@@ -56,6 +59,10 @@ int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const c
             flags = MB_OK | MB_ICONWARNING;
         answer = MessageBoxW(static_cast<HWND>(owner), reinterpret_cast<const wchar_t*>(body.c_str()),
                              L"qnuhost", flags);
+        if (!m_interactive && m_out) {
+            m_out(std::string("message box (") + BoxKindName(kind) + "): " + Indented(body) +
+                  (answer == IDYES ? "  -> Yes" : "  -> No"));
+        }
     } else {
         answer = kind == host::kBoxQuestion ? m_questionAnswer : IDOK;
         std::string line = std::string("message box (") + BoxKindName(kind) + "): " + Indented(body);

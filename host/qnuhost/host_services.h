@@ -34,8 +34,9 @@ const char* BoxKindName(std::uint32_t kind) noexcept;
 class HostMessageBoxes final : public host::IMessageBoxService {
 public:
     // interactive: real message boxes; otherwise every text goes to `out` and
-    // questions get `questionAnswer`.
-    HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out);
+    // questions get `questionAnswer`, unless `realQuestions`: then questions
+    // are real message boxes too, for the host's dialog answerer to answer.
+    HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out, bool realQuestions = false);
 
     void Reserved0() override {}
     int Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
@@ -47,6 +48,7 @@ public:
 private:
     bool m_interactive;
     int m_questionAnswer;
+    bool m_realQuestions;
     OutputSink m_out;
     mutable std::mutex m_mutex;
     std::vector<ShownBox> m_shown;

@@ -98,7 +98,7 @@ int Run(const std::vector<std::string>& args) {
     app.allow_windows_style_options(false);
     std::string printer = "127.0.0.1:9100";
     std::string module, languageFolder, workFolder, backupFile, restoreFile, answer = "yes", password;
-    std::string screenshot, progressShot;
+    std::string screenshot, progressShot, questionShots;
     int progressShotAt = 60;
     double timeLimit = 600;  // scripted; a person gets an hour
     bool hidden = false;
@@ -120,6 +120,9 @@ int Run(const std::vector<std::string>& args) {
         ->capture_default_str();
     auto* timeLimitOption = app.add_option(
         "--time-limit", timeLimit, "Stop after this many seconds (0: never; default 600, 3600 interactive)");
+    app.add_option("--question-screenshots", questionShots,
+                   "Show the module's questions as real message boxes and save the screen with each as\n"
+                   "PREFIX-1.png, PREFIX-2.png ... before it is answered");
     app.add_flag("--hidden", hidden, "Do not show the main window (screenshots then show nothing)");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -164,6 +167,7 @@ int Run(const std::vector<std::string>& args) {
     options.questionAnswer = answer == "yes" ? host::kAnswerYes : host::kAnswerNo;
     if (!password.empty()) options.password = Wide(password);
     options.visible = !hidden;
+    if (!questionShots.empty()) options.questionShots = Full(Wide(questionShots));
     options.out = &Out;
 
     // The host stops by itself: a command that never ends ends the process.

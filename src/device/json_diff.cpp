@@ -3,13 +3,13 @@
 #include <array>
 
 #include "device/json_parse.h"
-#include "device/json_parser.h"
 
 namespace qnu::device {
 namespace {
 
 // Longest value shown in a change, in code points.
 constexpr std::size_t kShownCodePoints = 40;
+constexpr std::size_t kShownPathCodePoints = 120;
 
 std::string ChildPath(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
@@ -75,28 +75,14 @@ char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
-    if (word.size() > text.size()) return false;
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && AsciiLower(text[i + k]) == word[k]) ++k;
-        if (k == word.size()) return true;
-    }
-    return false;
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view word) {
-    return text.size() >= word.size() && ContainsIgnoringCase(text.substr(text.size() - word.size()), word);
-}
-
-// At most kShownCodePoints code points of `text`, control characters as
-// spaces, "…" when cut.
-std::string Readable(std::string_view text) {
+// At most `limit` code points of `text`, control characters as spaces, "…"
+// when cut.
+std::string Readable(std::string_view text, std::size_t limit = kShownCodePoints) {
     std::string out;
     std::size_t codePoints = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) != 0x80 && ++codePoints > kShownCodePoints) {
+        if ((c & 0xC0) != 0x80 && ++codePoints > limit) {
             out += "\xE2\x80\xA6";
             return out;
         }
@@ -105,8 +91,12 @@ std::string Readable(std::string_view text) {
     return out;
 }
 
-std::string Shown(const picojson::value& v) {
-    return Readable(v.is<std::string>() ? v.get<std::string>() : v.serialize(false));
+// A string as its text, unless the other side is not a string: then quoted,
+// so that "3" in place of 3 does not read as no change.
+std::string Shown(const picojson::value& v, const picojson::value& other) {
+    if (!v.is<std::string>()) return Readable(v.serialize(false));
+    return other.is<std::string>() || other.is<picojson::null>() ? Readable(v.get<std::string>())
+                                                                 : "\"" + Readable(v.get<std::string>()) + "\"";
 }
 
 }  // namespace
@@ -114,15 +104,26 @@ std::string Shown(const picojson::value& v) {
 bool IsSecretName(std::string_view name) {
     // An array element's name ends in "[i]"; its array's name decides.
     if (auto bracket = name.find('['); bracket != std::string_view::npos) name = name.substr(0, bracket);
+    // Lowered once, then searched for each word: the dump asks this of every
+    // member of a document.
+    char buffer[64];
+    std::string longName;
+    char* lowered = buffer;
+    if (name.size() > sizeof buffer) {
+        longName.resize(name.size());
+        lowered = longName.data();
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) lowered[i] = AsciiLower(name[i]);
+    const std::string_view lower(lowered, name.size());
     static constexpr std::array<std::string_view, 10> kWords = {
         "password", "passwd", "passphrase", "secret",     "digest",
         "hash",     "token",  "credential", "privatekey", "community"};
     for (std::string_view w : kWords)
-        if (ContainsIgnoringCase(name, w)) return true;
+        if (lower.find(w) != std::string_view::npos) return true;
     // "AdminId" holds the digest of the administrator password; names ending
     // in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
-    return ContainsIgnoringCase(name, "adminid") || EndsWithIgnoringCase(name, "key") ||
-           EndsWithIgnoringCase(name, "psk");
+    return lower.find("adminid") != std::string_view::npos || lower.ends_with("key") ||
+           lower.ends_with("psk");
 }
 
 std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {
@@ -164,10 +165,10 @@ std::vector<SettingChange> PlanSettingChanges(const picojson::value& now, const 
 }
 
 std::string DescribeSettingChange(const SettingChange& change) {
-    const std::string path = Readable(change.path);
+    const std::string path = Readable(change.path, kShownPathCodePoints);
     if (change.secret) return path + ": changed";
-    return path + ": " + (change.isNew ? std::string("(not set)") : Shown(change.now)) + " \xE2\x86\x92 " +
-           Shown(change.file);
+    return path + ": " + (change.isNew ? std::string("(not set)") : Shown(change.now, change.file)) +
+           " \xE2\x86\x92 " + Shown(change.file, change.isNew ? picojson::value() : change.now);
 }
 
 void MergeJson(picojson::value& target, const picojson::value& incoming) {
@@ -180,6 +181,7 @@ void MergeJson(picojson::value& target, const picojson::value& incoming) {
 }
 
 bool ParseJsonObject(std::string_view text, picojson::value& out) noexcept {
+    // As CJSONParser takes a document: the guarded parse, an object at the root.
     if (ParseJsonValue(text, out) && out.is<picojson::object>()) return true;
     out = picojson::value();
     return false;

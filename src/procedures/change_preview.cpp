@@ -65,12 +65,14 @@ const char* DeviceLine(DeviceBytes state) {
 std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV2& file) {
     std::vector<PreviewBlock> out;
     const auto& table = file.Table();
-    for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::vector<BakBlockSpan> spans = file.BlockSpans();
+    BakBlockReader reader(file);  // one open file for all blocks
+    for (std::size_t i = 0; i < table.size() && i < spans.size(); ++i) {
         if (table[i].IsEndMarker()) break;
         PreviewBlock b;
         b.kind = table[i].m_kind;
         b.subId = table[i].m_subId;
-        if (file.ReadContentAt(static_cast<int>(i), b.bytes) != bak::kOk) continue;
+        if (reader.Read(spans[i], b.bytes) != bak::kOk) continue;
         out.push_back(std::move(b));
     }
     return out;

@@ -22,6 +22,7 @@
 #include "platform/winui/controls.h"
 #include "bakfile/restore_result.h"
 #include "procedures/file_procedures.h"
+#include "procedures/safety_snapshot.h"
 #include "ui/ex_combo_box.h"
 #include "ui/portable/restorable.h"
 #include "ui/settings_file.h"
@@ -45,6 +46,11 @@ inline constexpr char kCapNoPasswordCheck[] = "Support/NoPasswordCheck";
 inline constexpr char kCapRebootCheck[] = "Support/RebootCheck";
 
 inline constexpr int kErrNoDocument = -5002;
+// The restore worker's progress: the safety snapshot, then the restore.
+inline constexpr int kSnapshotProgressStart = 10;
+inline constexpr int kSnapshotProgressEnd = 25;
+inline constexpr int kRestoreProgressStart = 10;
+inline constexpr int kRestoreProgressEnd = 60;
 
 class CBackupRestoreView : public frame::CCommonFormView {
 public:
@@ -85,6 +91,8 @@ public:
     const std::u16string& GetLogoFilePath() const noexcept { return m_logoFilePath; }
     const std::u16string& GetSettingsFile() const noexcept { return m_settingsFile; }
     const std::u16string& GetSettingsSection() const noexcept { return m_settingsSection; }
+    // The safety snapshot the last restore took (empty: none).
+    const std::u16string& GetSnapshotPath() const noexcept { return m_snapshotPath; }
     CBakFileManager& GetBakFileManager() noexcept { return m_bakFileManager; }
     host::IHostDocument* GetPrinterSettings() const noexcept { return m_printerSettings; }
     host::IHostDocument* GetSupplementary() const noexcept { return m_supplementary; }
@@ -201,9 +209,23 @@ private:
     static DWORD RunThreadEntry(void* view,
                                 int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
 
+    // Around the restore (restore_safety.cpp): the question's paragraph of
+    // what will change; the safety snapshot (kWorkerCancelled when the user
+    // will not restore without one); the offer to put it back after a
+    // failure, true when it was made (the failure has then been shown).
+    std::u16string RestorePreview();
+    std::u16string SnapshotFolder() const;
+    bool SnapshotWanted() const;
+    procedures::SnapshotSources SnapshotSourcesNow(frame::ProgressCallback callback);
+    int TakeSafetySnapshot(frame::ProgressCallback callback);
+    bool OfferPutBack(const std::u16string& failure);
+
     host::IDocumentProvider* m_documentProvider = nullptr;
     procedures::RestoreResult m_lastRestore;
     bool m_commandRunning = false;
+    std::u16string m_snapshotPath;  // the last restore's safety snapshot; empty: none
+    bool m_puttingBack = false;     // the restore worker sends the snapshot back
+    std::string m_restorePassword;  // the password container the last restore used
 };
 
 }  // namespace qnu::ui

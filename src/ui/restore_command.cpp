@@ -114,9 +114,10 @@ void CBackupRestoreView::OnRestore() {
     const std::u16string networkNote =
         network ? u"\n\n" + FillFormat(MessageText(texts, kMsgNetworkNote), {utility}) : std::u16string();
 
+    const std::u16string preview = RestorePreview();
     if (ShowMessage(Hwnd(), host::kBoxQuestion,
-                    MessageText(texts, kMsgRestoreConfirm, kTextRestoreConfirm) + networkNote) !=
-        host::kAnswerYes) {
+                    MessageText(texts, kMsgRestoreConfirm, kTextRestoreConfirm) +
+                        (preview.empty() ? u"" : u"\n\n" + preview) + networkNote) != host::kAnswerYes) {
         return;
     }
 
@@ -167,10 +168,10 @@ void CBackupRestoreView::OnRestore() {
             CloseHost();
             break;
         default: {
-            std::u16string text = MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" +
-                                  MessageText(texts, kMsgRestoreFailedNote);
-            if (m_lastRestore.HasFailedPart()) text += u"\n\n" + RestoreFailureText(texts, m_lastRestore);
-            ShowMessage(Hwnd(), host::kBoxError, text);
+            std::u16string failure = MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" +
+                                     MessageText(texts, kMsgRestoreFailedNote);
+            if (m_lastRestore.HasFailedPart()) failure += u"\n\n" + RestoreFailureText(texts, m_lastRestore);
+            if (!OfferPutBack(failure)) ShowMessage(Hwnd(), host::kBoxError, failure);
             break;
         }
     }
@@ -197,23 +198,30 @@ void CBackupRestoreView::TakeRestoredPassword(std::string_view password) {
 int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     winui::WaitCursor wait;
     m_lastRestore = {};
-    std::string password;
-    if (m_passwordCheck) {
+    // Putting the snapshot back uses the password of the restore it undoes.
+    std::string password = m_puttingBack ? m_restorePassword : std::string();
+    if (!m_puttingBack && m_passwordCheck) {
         const int authenticated = AuthenticateAdmin(password);
         // Cancel in the password dialog ends the restore silently.
         if (authenticated == kAuthCancelled) return kWorkerCancelled;
         if (authenticated != kAuthOk) return kErrAuthentication;
     }
+    m_restorePassword = password;
 
-    IBakFile* file = m_bakFileManager.Open(m_restoreFileName);
+    IBakFile* file = m_bakFileManager.Open(m_puttingBack ? m_snapshotPath : m_restoreFileName);
     if (!file) return kErrMissingObject;
     Report(callback, 10);
+    int progressStart = kRestoreProgressStart;
+    if (!m_puttingBack) {
+        if (TakeSafetySnapshot(callback) == kWorkerCancelled) return kWorkerCancelled;
+        if (!m_snapshotPath.empty()) progressStart = kSnapshotProgressEnd;
+    }
 
     file->SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(GetEngine()));
     file->SetProperty(bak::kPropProgressCallback, reinterpret_cast<std::intptr_t>(callback));
     file->SetProperty(bak::kPropUserValue, GetRunner().GetProgressUserValue());
-    file->SetProperty(bak::kPropProgressStart, 10);
-    file->SetProperty(bak::kPropProgressEnd, 60);
+    file->SetProperty(bak::kPropProgressStart, progressStart);
+    file->SetProperty(bak::kPropProgressEnd, kRestoreProgressEnd);
     file->SetProperty(bak::kPropPassword, reinterpret_cast<std::intptr_t>(password.c_str()));
     file->SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(m_printerSettings));
 

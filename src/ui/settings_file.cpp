@@ -91,4 +91,12 @@ void WriteRestoreFileName(const SettingsFileState& state, std::u16string_view na
     WriteProfile(state.path, state.section, kRestoreFileNameKey, &value);
 }
 
+bool SafetySnapshotEnabled(std::u16string_view settingsFile) {
+    std::u16string value =
+        ReadProfile(std::u16string(settingsFile), std::u16string(kSectionPrefix), kSafetySnapshotKey, u"1");
+    for (char16_t& c : value)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return value != u"0" && value != u"no" && value != u"off" && value != u"false";
+}
+
 }  // namespace qnu::ui

@@ -18,6 +18,8 @@ inline constexpr std::u16string_view kPortListKey = u"Port";
 inline constexpr std::u16string_view kSectionPrefix = u"BackupRestore";
 inline constexpr std::u16string_view kRestoreFileNameKey = u"RestoreFileName";
 inline constexpr std::u16string_view kNoValue = u"no value";
+// "[BackupRestore] SafetySnapshot=0" turns the snapshot before a restore off.
+inline constexpr std::u16string_view kSafetySnapshotKey = u"SafetySnapshot";
 
 inline constexpr std::size_t kSettingsBufferChars = 260;  // 259 and a NUL
 inline constexpr std::size_t kProfileReadChars = 256;     // reads of "Port" and "RestoreFileName"
@@ -41,6 +43,11 @@ struct SettingsFileState {
 // Registers the port in the settings file (a new port forgets any restore file
 // name recorded for its section) and reads its restore file name.
 SettingsFileState SetUpSettingsFile(std::u16string_view folder, std::u16string_view portName);
+
+// False when the settings file turns the safety snapshot off: the key
+// SafetySnapshot of the section "BackupRestore" is "0", "no", "off" or
+// "false" (any case). Missing or anything else: on.
+bool SafetySnapshotEnabled(std::u16string_view settingsFile);
 
 // Records the restore file name of the section.
 void WriteRestoreFileName(const SettingsFileState& state, std::u16string_view name);

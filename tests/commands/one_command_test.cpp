@@ -23,8 +23,9 @@ using qnu::test::ClickButton;
 
 constexpr char16_t kBackupConfirm[] = u"Back up the printer now?";
 constexpr char16_t kBackupDone[] = u"The backup is complete.";
-constexpr char16_t kRestoreQuestion[] =
-    u"Restore the printer now?\n\nQN Setup Utility must find the printer on the network again.";
+constexpr char16_t kRestoreQuestionStart[] = u"Restore the printer now?";
+constexpr char16_t kRestoreQuestionNote[] =
+    u"\n\nQN Setup Utility must find the printer on the network again.";
 constexpr char16_t kRestoreDone[] =
     u"The restore is complete.\n\nCheck the printer's settings.\n\n"
     u"QN Setup Utility must find the printer on the network again.";
@@ -140,8 +141,12 @@ TEST_P(OneCommandCases, ASecondCommandDuringARestoreDoesNothing) {
     EXPECT_EQ(m_secondSent, 1);
     ASSERT_EQ(WorkerRuns(), 1);
     EXPECT_EQ(m_windows.WorkerRuns()[0].kind, host::kWorkerRestore);
-    EXPECT_EQ(Boxes(),
-              (BoxList{{host::kBoxQuestion, kRestoreQuestion}, {host::kBoxInformation, kRestoreDone}}));
+    EXPECT_EQ(
+        Boxes(),
+        (BoxList{{host::kBoxQuestion, std::u16string(kRestoreQuestionStart) + u"\n\n" +
+                                          NetworkSettingsPreview({u"Setting/Print/Density: 3 \u2192 \"6\""}) +
+                                          kRestoreQuestionNote},
+                 {host::kBoxInformation, kRestoreDone}}));
     EXPECT_TRUE(m_files.calls.empty());
     EXPECT_FALSE(platform::FileExists(Path(u"second.BAK")));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "6");
@@ -257,7 +262,8 @@ TEST_F(AuthenticationDialogTest, OnTheWorkerThreadDuringARestore) {
     EXPECT_EQ(WorkerRuns(), 1);
     EXPECT_EQ(
         Boxes(),
-        (BoxList{{host::kBoxQuestion, u"Restore the printer now?"},
+        (BoxList{{host::kBoxQuestion, u"Restore the printer now?\n\n" +
+                                          NetworkSettingsPreview({u"Setting/Print/Density: 3 \u2192 \"3\""})},
                  {host::kBoxInformation, u"The restore is complete.\n\nCheck the printer's settings."}}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "3");
 }

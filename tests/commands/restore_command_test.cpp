@@ -5,6 +5,7 @@
 // host's recordings compared whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "frame/frame_codes.h"
@@ -46,7 +47,15 @@ protected:
         m_files.Answer(winui::kFileDialogOk, std::wstring(path.begin(), path.end()));
         Click(IDC_BROWSE);
     }
-    std::u16string Question() const { return std::u16string(kQuestion) + kNetworkNote; }
+    // The question for a file that sets the print density to `density` (the document holds 3).
+    // `replaced`: the paragraph's last line, for a file that also replaces contents.
+    static std::u16string Question(std::u16string_view density, bool network = true,
+                                   std::vector<std::u16string> more = {}, std::u16string_view replaced = {}) {
+        more.push_back(u"Setting/Print/Density: 3 \u2192 \"" + std::u16string(density) + u"\"");
+        std::sort(more.begin(), more.end());
+        return std::u16string(kQuestion) + u"\n\n" + NetworkSettingsPreview(more) +
+               (replaced.empty() ? u"" : u"\n" + std::u16string(replaced)) + (network ? kNetworkNote : u"");
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -62,11 +71,11 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
     const std::vector<Case> cases = {
         {u"plain.BAK", "QN-P40VI", true},
         {u"lower.bak", "QN-P40VI", true},
-        {u"older.BAK", "QN-P40V", true},    // the model rule: an older generation
-        {u"prefix.BaK", "QN-P4", true},     // not by the rule, but the printer's name begins with it
+        {u"older.BAK", "QN-P40V", true},   // the model rule: an older generation
+        {u"prefix.BaK", "QN-P4", true},    // not by the rule, but the printer's name begins with it
         {u"other.BAK", "QN-J4100", false,  // the model rule says no
          u"This backup is of a QN-J4100; this printer is a QN-P40VI."},
-        {u"empty.BAK", "", true},           // an empty model is a prefix of every model
+        {u"empty.BAK", "", true},  // an empty model is a prefix of every model
         {u"backup.BAK.old", "QN-P40VI", false},
         {u"noextension", "QN-P40VI", false},
         {u"dotted.dir\\file", "QN-P40VI", false},
@@ -95,9 +104,10 @@ TEST_F(RestoreTest, AFileThatDoesNotOpenIsNotTaken) {
     Open();
     const std::u16string path = WriteFile(Path(u"broken.BAK"), "not a backup file");
     Browse(path);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError,
-                                 kNotSupported + std::u16string(u"This is not a backup file: it has no header of "
-                                                                u"a format version the module reads.")}}));
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxError,
+                        kNotSupported + std::u16string(u"This is not a backup file: it has no header of "
+                                                       u"a format version the module reads.")}}));
     EXPECT_EQ(View().GetRestoreFileName(), u"");
 }
 
@@ -108,8 +118,9 @@ TEST_F(RestoreTest, RestoreChecksTheFileAgainFirst) {
     ASSERT_TRUE(platform::RemoveFile(path));
     ForgetRecords();
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported + std::u16string(
-                                                                      u"The file does not exist or cannot be read.")}}));
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxError,
+                        kNotSupported + std::u16string(u"The file does not exist or cannot be read.")}}));
     EXPECT_EQ(Trace(), Tokens{});
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 0u);
 }
@@ -120,7 +131,7 @@ TEST_F(RestoreTest, NoToTheQuestionRestoresNothing) {
     ForgetRecords();
     m_sim.MessageBox().QueueAnswer(host::kAnswerNo);
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()}}));
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"4")}}));
     EXPECT_EQ(Trace(), Tokens{});
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 0u);
     EXPECT_TRUE(m_printer.SentBlocks().empty());
@@ -138,9 +149,13 @@ TEST_F(RestoreTest, SuccessWithRebootCheckWaitsForThePrinterAndRestoresThePasswo
     ForgetRecords();
     Click(IDC_RESTORE);
 
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
-                                {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "C830:1", "1233", "1233", "1226", "3026"}));
+    EXPECT_EQ(
+        Boxes(),
+        (BoxList{{host::kBoxQuestion, Question(u"6", true, {u"Setting/NwDevInfo/NewPassword: changed"})},
+                 {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
+    // The safety snapshot gathers first: the stored-logo file, the plug-in table, the host's sources.
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "C830:1", "1233", "1233",
+                               "1226", "3026"}));
     EXPECT_EQ(m_windows.WorkerRuns().at(0).kind, host::kWorkerRestore);
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 1u);
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "6");
@@ -174,8 +189,9 @@ TEST_F(UsbRestoreTest, SuccessWithoutRebootCheckOnUsb) {
     Browse(MakeFile(u"a.BAK", "QN-J4100", SettingsJson("2")));
     ForgetRecords();
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}, {host::kBoxInformation, kDone}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "3026"}));
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxQuestion, Question(u"2", false)}, {host::kBoxInformation, kDone}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "2027", "sources", "3026"}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "2");
     EXPECT_EQ(m_sim.Context().RestoredPassword(), "");  // the file held no new password
 }
@@ -190,7 +206,8 @@ TEST_F(UsbRestoreTest, ThePasswordDialogOnTheWorkerThreadAuthenticates) {
     });
     Click(IDC_RESTORE);
     EXPECT_TRUE(m_workerDialogs.Done());
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}, {host::kBoxInformation, kDone}}));
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxQuestion, Question(u"3", false)}, {host::kBoxInformation, kDone}}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "3");
 }
 
@@ -204,7 +221,8 @@ TEST_F(UsbRestoreTest, AWrongPasswordIsOutcome5005) {
     });
     Click(IDC_RESTORE);
     EXPECT_TRUE(m_workerDialogs.Done());
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}, {host::kBoxError, u"Password failed."}}));
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxQuestion, Question(u"3", false)}, {host::kBoxError, u"Password failed."}}));
     EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
     EXPECT_TRUE(m_printer.SentBlocks().empty());
     EXPECT_EQ(m_windows.CloseRequests(), 0);
@@ -217,7 +235,7 @@ TEST_F(UsbRestoreTest, CancelInThePasswordDialogEndsTheRestoreSilently) {
     m_workerDialogs.Then([](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDCANCEL)); });
     Click(IDC_RESTORE);
     EXPECT_TRUE(m_workerDialogs.Done());
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kQuestion}}));
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"3", false)}}));
     EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
     EXPECT_TRUE(m_printer.SentBlocks().empty());
 }
@@ -229,11 +247,11 @@ TEST_F(RestoreTest, AutomaticCertificateUpdateClosesTheHostAfterItsNotice) {
     EXPECT_EQ(View().GetAutoCertUpdate(), 1);
     ForgetRecords();
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"5")},
                                 {host::kBoxNoticeBeforeClose,
                                  u"QN Printer Utility updates certificates by itself.\r\n"
                                  u"QN Printer Utility will now close.\r\n"}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -243,11 +261,11 @@ TEST_F(RestoreTest, APrinterThatDoesNotComeBackIsOutcome72) {
     ForgetRecords();
     m_printer.RestartAfterBlock(sim::OfClass(sim::BlockClass::JsonSettings), 0, 24 * 3600 * 1000);
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"5")},
                                 {host::kBoxError,
                                  u"QN Setup Utility lost the printer. Close QN Setup Utility and "
                                  u"start it again."}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -258,12 +276,16 @@ TEST_F(RestoreTest, UnconfirmedSettingsAreOutcome73) {
     ForgetRecords();
     m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Silent, -1);
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question()},
-                                {host::kBoxNoticeBeforeCloseAlt,
-                                 u"The printer did not confirm the settings.\nCheck them on the printer.\n"
-                                 u"The utility will close."}}));
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxQuestion,
+                        Question(u"5", true,
+                                 {u"Setting/CertCfg/SelfSignedCertUpdate/CommonName: QN-P40VI-X4VF012345 "
+                                  u"\u2192 printer"})},
+                       {host::kBoxNoticeBeforeCloseAlt,
+                        u"The printer did not confirm the settings.\nCheck them on the printer.\n"
+                        u"The utility will close."}}));
     // The restart is still waited for.
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -273,12 +295,13 @@ TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
     ForgetRecords();
     m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, -1);
     Click(IDC_RESTORE);
+    // The printer took nothing, so there is nothing to put back.
     EXPECT_EQ(Boxes(),
-              (BoxList{{host::kBoxQuestion, Question()},
+              (BoxList{{host::kBoxQuestion, Question(u"5")},
                        {host::kBoxError, std::u16string(kFailed) +
                                              u"\n\nThe printer refused the network settings. Parts of the "
                                              u"file the printer has taken (they stay applied): 0 of 1."}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233"}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233"}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 
@@ -328,11 +351,19 @@ TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
     Browse(path);
     ForgetRecords();
     GetParam().fault(m_printer, m_engine);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerNo);  // an offer to put the snapshot back
     Click(IDC_RESTORE);
-    EXPECT_EQ(
-        Boxes(),
-        (BoxList{{host::kBoxQuestion, Question()},
-                 {host::kBoxError, std::u16string(kFailed) + u"\n\n" + std::u16string(GetParam().why)}}));
+    const std::u16string failure = std::u16string(kFailed) + u"\n\n" + std::u16string(GetParam().why);
+    // Once the printer took a part, the failure offers the safety snapshot back.
+    const bool taken = GetParam().why.find(u"taken (they stay applied): 0 of") == std::u16string_view::npos;
+    EXPECT_EQ(Boxes(),
+              (BoxList{{host::kBoxQuestion, Question(u"5", true, {}, u"Replaced: stored logos.")},
+                       taken ? std::pair{host::kBoxQuestion,
+                                         failure + u"\n\nPut back the settings the printer had before this "
+                                                   u"restore, from the safety snapshot "
+                                                   u"QN-P40VI Series_202612220930_before-restore.BAK?"}
+                             : std::pair{host::kBoxError, failure}}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 

@@ -335,4 +335,12 @@ void ScreenTest::ForgetRecords() {
     m_windows.ClearRecords();
 }
 
+std::u16string NetworkSettingsPreview(const std::vector<std::u16string>& changes) {
+    std::u16string out = u"What will change:\n";
+    out += changes.size() == 1 ? std::u16string(u"1 setting will change:")
+                               : Utf8ToWide(std::to_string(changes.size())) + u" settings will change:";
+    for (const std::u16string& c : changes) out += u"\n  " + c;
+    return out + u"\nNetwork settings change: the printer restarts and may take a new address.";
+}
+
 }  // namespace qnu::ui::test

@@ -70,6 +70,11 @@ ToolRun RunQnubakExe(const std::vector<std::u16string>& arguments);
 // simulated host frames it.
 ByteString JsonCommand(std::string_view json);
 
+// The paragraph the restore question gains for a file of network settings
+// only (kind 4, sub-id 2) that change these settings ("path: now → in the
+// file"), in path order.
+std::u16string NetworkSettingsPreview(const std::vector<std::u16string>& changes);
+
 // Drives the modal dialogs another thread of this process shows (the
 // restore's password dialog on the worker thread) from this thread's message
 // loop: a thread timer finds each new visible dialog of another thread and

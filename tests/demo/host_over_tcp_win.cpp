@@ -303,6 +303,11 @@ TEST_F(HostOverTcp, APrinterThatDropsTheConnectionInTheMiddleOfARestoreFailsItAn
     const std::wstring bak = File(L"backup.BAK");
     ASSERT_TRUE(host.Backup(bak).success) << Lines();
     ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
+    // What a dropped restore claims, without the offer to put a snapshot back
+    // (the screen's tests and the demo cover that).
+    const std::u16string ini = m_work.Path() + u"\\QNUSTGSAV_RST.INI";
+    ASSERT_TRUE(WritePrivateProfileStringW(L"BackupRestore", L"SafetySnapshot", L"0",
+                                           reinterpret_cast<const wchar_t*>(ini.c_str())));
 
     const CommandOutcome restore = host.Restore(bak);
     EXPECT_FALSE(restore.success);

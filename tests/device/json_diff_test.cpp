@@ -33,8 +33,10 @@ TEST(JsonDiff, FormattingIsNotAChange) {
         EXPECT_TRUE(DiffJson(Json(base), Json(text)).empty()) << text;
         EXPECT_TRUE(PlanSettingChanges(Json(base), Json(text)).empty()) << text;
     }
-    // A number and the string of its digits are different values.
+    // A number and the string of its digits are different values, and read so.
     EXPECT_EQ(DiffJson(Json(R"({"A":1})"), Json(R"({"A":"1"})")).size(), 1u);
+    EXPECT_EQ(Lines(R"({"A":1,"B":"x"})", R"({"A":"1","B":true})"),
+              (std::vector<std::string>{"A: 1 \u2192 \"1\"", "B: \"x\" \u2192 true"}));
 }
 
 TEST(JsonDiff, PlanListsWhatTheMergeChanges) {
@@ -52,10 +54,10 @@ TEST(JsonDiff, PlanListsWhatTheMergeChanges) {
          {"Setting/Wlan/Channel: (not set) \u2192 6", "Setting/Wlan/Empty: (not set) \u2192 {}",
           "Setting/Wlan/Ssid: (not set) \u2192 shop"}},
         // An object in place of a value is one change.
-        {R"({"Setting":{"Tcp":{"Ip":"1.2.3.4"}}})", {"Setting/Tcp: x \u2192 {\"Ip\":\"1.2.3.4\"}"}},
+        {R"({"Setting":{"Tcp":{"Ip":"1.2.3.4"}}})", {"Setting/Tcp: \"x\" \u2192 {\"Ip\":\"1.2.3.4\"}"}},
         // Array elements by index.
         {R"({"Setting":{"Print":{"Speed":["L1","L2"]}}})",
-         {"Setting/Print/Speed: L13 \u2192 [\"L1\",\"L2\"]"}},
+         {"Setting/Print/Speed: \"L13\" \u2192 [\"L1\",\"L2\"]"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Lines(now, c.file), c.lines) << c.file;
 }

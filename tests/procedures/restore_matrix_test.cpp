@@ -38,26 +38,6 @@ struct Cell {
     bool lyingEngine = false;
 };
 
-// The blocks of a backup in the order a backup writes them:
-// 0 logo, 1 sibling data, 2 settings image, 3 settings data, 4 web contents,
-// 5 certificate, 6 network settings, 7 sibling settings, 8 further settings.
-std::vector<Content> StandardFile() {
-    ByteString logo{0x1D, 0x28, 0x4C, 0x05, 0x00, 0x30, 0x41, 0x43, 0x4C, 0x52, 0x1D, 0x28, 0x4C};
-    (void)logo.append(Bytes(400, 0x41));
-    return {
-        {1, 1, logo},
-        {6, 1, Bytes(50, 0x51)},
-        {2, 2,
-         sim::SimPrinterSettingsDocument::FrameCurrentSettings(R"({"Setting":{"Print":{"Density":"90"}}})")},
-        {2, 1, Bytes(70, 0x53)},
-        {5, 2, Bytes(80, 0x54)},
-        {5, 1, Bytes(90, 0x55)},
-        {4, 2, JsonCommand(R"({"Setting":{"NwTcpip":{"IpAddress":"10.7.7.7"}}})")},
-        {4, 1, Bytes(60, 0x57)},
-        {3, 1, Bytes(30, 0x58)},
-    };
-}
-
 // Which blocks the printer received whole, in order.
 std::string SentWhole(const sim::PrinterModel& printer, const std::vector<ByteString>& blocks) {
     std::string out;

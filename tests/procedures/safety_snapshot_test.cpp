@@ -10,7 +10,6 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
-#include "device/device_bytes.h"
 #include "platform/file.h"
 #include "platform/folder_list.h"
 #include "procedures/safety_snapshot.h"
@@ -202,26 +201,6 @@ PrinterState StateOf(const sim::PrinterModel& printer, std::size_t keptCount) {
     return s;
 }
 
-// The blocks of the standard file (restore_matrix_test): 0 logo, 1 sibling
-// data, 2 settings image, 3 settings data, 4 web contents, 5 certificate,
-// 6 network settings, 7 sibling settings, 8 further settings.
-std::vector<Content> FileToRestore() {
-    ByteString logo = device::LogoClearCommand();
-    (void)logo.append(ByteString{0x1D, 0x28, 0x4C, 0x05, 0x00, 0x30, 0x45});
-    return {
-        {1, 1, logo},
-        {6, 1, Bytes(50, 0x51)},
-        {2, 2,
-         sim::SimPrinterSettingsDocument::FrameCurrentSettings(R"({"Setting":{"Print":{"Density":"90"}}})")},
-        {2, 1, Bytes(70, 0x53)},
-        {5, 2, Bytes(80, 0x54)},
-        {5, 1, Bytes(90, 0x55)},
-        {4, 2, JsonCommand(R"({"Setting":{"NwTcpip":{"IpAddress":"10.7.7.7"}}})")},
-        {4, 1, Bytes(60, 0x57)},
-        {3, 1, Bytes(30, 0x58)},
-    };
-}
-
 TEST_F(SnapshotTest, FaultMatrixPutBackLeavesThePrinterAsBefore) {
     // Before: the printer as a restore of its own backup leaves it, so that
     // the blocks it keeps are the contents its backup gathers.
@@ -233,8 +212,8 @@ TEST_F(SnapshotTest, FaultMatrixPutBackLeavesThePrinterAsBefore) {
     const PrinterState before = StateOf(m_printer, keptCount);
 
     const std::u16string file = m_dir.File(u"restore.BAK");
-    WriteV2File(file, FileToRestore());
-    const auto blocks = FileToRestore();
+    WriteV2File(file, StandardFile());
+    const auto blocks = StandardFile();
     auto refuse = [&](std::size_t k) {
         return [&, k](sim::PrinterModel& p, sim::SimEngine&) {
             sim::ReplyRule rule;

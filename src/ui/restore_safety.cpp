@@ -1,0 +1,187 @@
+// What the Restore command adds around the restore itself: the paragraph of
+// the question that says what will change, the safety snapshot the worker
+// takes before the first block goes, the question when none can be taken, and
+// the offer to put the snapshot back after a restore that failed once the
+// printer had taken a block.
+#include "bakfile/bak_file_manager.h"
+#include "platform/clock.h"
+#include "platform/host_message.h"
+#include "platform/text.h"
+#include "procedures/change_preview.h"
+#include "procedures/safety_snapshot.h"
+#include "ui/backup_restore_view.h"
+#include "ui/command_codes.h"
+#include "ui/settings_file.h"
+
+namespace qnu::ui {
+namespace {
+
+constexpr std::uint32_t kModelNameBytes = 256;
+constexpr std::uint32_t kHostLogoPauseMs = 2000;
+
+// Built-in English texts (the language files have no messages for these).
+constexpr std::u16string_view kTextNoSnapshot =
+    u"No safety snapshot of the printer's settings could be taken: %s.\n\n"
+    u"Restore without one? The printer's present settings could not be put back.";
+constexpr std::u16string_view kTextSnapshotFolder = u"the folder %s cannot be made";
+constexpr std::u16string_view kTextSnapshotBackup = u"the printer's settings could not be gathered";
+constexpr std::u16string_view kTextSnapshotSave = u"it cannot be written into %s";
+constexpr std::u16string_view kTextSnapshotCheck = u"%s does not read back as it was written";
+constexpr std::u16string_view kTextPutBackQuestion =
+    u"Put back the settings the printer had before this restore, from the safety snapshot %s?";
+constexpr std::u16string_view kTextPutBack = u"The settings the printer had before were put back from %s.";
+constexpr std::u16string_view kTextPutBackFailed =
+    u"The settings the printer had before could not be put back. The safety snapshot stays in %s.";
+
+std::u16string FileNameOf(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::u16string FolderOf(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash));
+}
+
+std::u16string Fill(std::u16string_view format, std::u16string_view argument) {
+    std::u16string out(format);
+    if (const std::size_t at = out.find(u"%s"); at != std::u16string::npos) out.replace(at, 2, argument);
+    return out;
+}
+
+}  // namespace
+
+std::u16string CBackupRestoreView::RestorePreview() {
+    // IsRestorableFile has just opened the file; the manager holds it.
+    IBakFile* file = m_bakFileManager.Open(m_restoreFileName);
+    if (!file) return {};
+    std::vector<procedures::PreviewBlock> blocks;
+    if (file == m_bakFileManager.V2()) {
+        blocks = procedures::PreviewBlocksOf(*m_bakFileManager.V2());
+    } else if (file == m_bakFileManager.V1()) {
+        blocks = procedures::PreviewBlocksOf(*m_bakFileManager.V1());
+    }
+    const procedures::ChangePreview preview =
+        procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(m_printerSettings));
+    return Utf8ToWide(procedures::PreviewParagraph(preview));
+}
+
+std::u16string CBackupRestoreView::SnapshotFolder() const {
+    const std::u16string folder = FolderOf(m_settingsFile);
+    return folder.empty() ? std::u16string()
+                          : folder + u"\\" + std::u16string(procedures::kSnapshotFolderName);
+}
+
+bool CBackupRestoreView::SnapshotWanted() const {
+    return !m_settingsFile.empty() ? SafetySnapshotEnabled(m_settingsFile) : true;
+}
+
+procedures::SnapshotSources CBackupRestoreView::SnapshotSourcesNow(frame::ProgressCallback callback) {
+    procedures::SnapshotSources s;
+    s.printerSettings = m_printerSettings;
+    s.supplementary = m_supplementary;
+    s.hostWindow = GetHostWindow();
+    // The stored logos as the Backup command gets them: from the host when the
+    // printer's logos are read by the host, otherwise the host's last logo file.
+    if (SelectedLogoMode() == kLogoModeHostFile) {
+        platform::SleepMs(kHostLogoPauseMs);
+        int r = 0;
+        std::u16string path = HostPathRequest(host::kRequestHostLogoFile, &r);
+        if (r == host::kAnswerOk) s.logoFile = std::move(path);
+    } else if (SelectedLogoMode() == kLogoModeUserFile) {
+        s.logoFile = m_logoFilePath;
+    }
+    if (m_certificateCapability == kNoCertificateExport) {
+        s.certificates = kNoCertificateExport;
+    } else {
+        int selected = m_certificateCombo.GetCurSel();
+        if (selected < 0) selected = 0;
+        s.certificates = static_cast<std::intptr_t>(m_certificateCombo.GetItemData(selected));
+    }
+    char model[kModelNameBytes] = {};
+    if (host::ICapabilityReader* reader = GetCapabilityReader()) {
+        (void)reader->GetModelNameNarrow(1, model, kModelNameBytes, 0, 0);
+        model[kModelNameBytes - 1] = '\0';
+    }
+    s.fallbackModel = model;
+    std::uintptr_t pluginTable = 0;
+    platform::SendHostMessage(GetHostWindow(), host::kMsgGetPluginTable, host::kPluginTableRequest,
+                              reinterpret_cast<std::intptr_t>(&pluginTable));
+    s.pluginTable = static_cast<std::intptr_t>(pluginTable);
+    s.callback = callback;
+    s.userValue = GetRunner().GetProgressUserValue();
+    s.progressStart = kSnapshotProgressStart;
+    s.progressEnd = kSnapshotProgressEnd;
+    return s;
+}
+
+int CBackupRestoreView::TakeSafetySnapshot(frame::ProgressCallback callback) {
+    m_snapshotPath.clear();
+    if (!SnapshotWanted()) return kCommandOk;
+
+    const std::u16string folder = SnapshotFolder();
+    procedures::SnapshotOutcome taken;
+    taken.path = folder;
+    if (!folder.empty()) {
+        const procedures::SnapshotSources sources = SnapshotSourcesNow(callback);
+        if (m_context) m_context->m_backupInProgress = 1;
+        taken = procedures::TakeSnapshot(folder, sources);
+        if (m_context) m_context->m_backupInProgress = 0;
+    }
+    if (taken.step == procedures::SnapshotStep::Done) {
+        m_snapshotPath = taken.path;
+        return kCommandOk;
+    }
+
+    std::u16string why;
+    switch (taken.step) {
+        case procedures::SnapshotStep::Folder:
+            why = Fill(kTextSnapshotFolder, folder.empty() ? u"(no settings folder)" : folder);
+            break;
+        case procedures::SnapshotStep::Backup:
+            why = std::u16string(kTextSnapshotBackup);
+            break;
+        case procedures::SnapshotStep::Save:
+            why = Fill(kTextSnapshotSave, folder);
+            break;
+        default:
+            why = Fill(kTextSnapshotCheck, taken.path);
+            break;
+    }
+    // Only an explicit Yes restores without a way back.
+    if (ShowMessage(Hwnd(), host::kBoxQuestion, Fill(kTextNoSnapshot, why)) != host::kAnswerYes)
+        return kWorkerCancelled;
+    return kCommandOk;
+}
+
+bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
+    if (m_snapshotPath.empty() || GetLastRestoreResult().partsTaken <= 0) return false;
+    const std::u16string name = FileNameOf(m_snapshotPath);
+    if (ShowMessage(Hwnd(), host::kBoxQuestion, failure + u"\n\n" + Fill(kTextPutBackQuestion, name)) !=
+        host::kAnswerYes) {
+        return true;  // the failure was said; the snapshot stays
+    }
+
+    m_puttingBack = true;
+    if (host::ICommEngine* engine = m_context ? m_context->m_engine : nullptr) {
+        if (engine->m_hasEntryPoints && engine->m_preRestore) (void)engine->m_preRestore();
+    }
+    GetRunner().SetThreadEntry(&CBackupRestoreView::RestoreThreadEntry);
+    (void)ClaimEngine(1);
+    const int r = GetRunner().RunWorker(this, this, host::kWorkerRestore);
+    m_puttingBack = false;
+
+    if (r == kCommandOk) {
+        if (m_rebootCheck) {
+            (void)WaitForReady();
+            platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreDone, 0, 0);
+        }
+        platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreFinished, 0, 0);
+        ShowMessage(Hwnd(), host::kBoxInformation, Fill(kTextPutBack, name));
+    } else {
+        ShowMessage(Hwnd(), host::kBoxError, Fill(kTextPutBackFailed, m_snapshotPath));
+    }
+    return true;
+}
+
+}  // namespace qnu::ui

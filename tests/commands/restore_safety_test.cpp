@@ -1,0 +1,252 @@
+// Around the restore: the question says what will change, a safety snapshot
+// is taken before the first block goes (or the user is asked to go on
+// without one), the settings file can turn it off, and a restore that fails
+// once the printer took a block offers to put the snapshot back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/file.h"
+#include "platform/folder_list.h"
+#include "platform/text.h"
+#include "screen_fixture.h"
+#include "sim_documents.h"
+#include "ui/resources/resource.h"
+
+namespace qnu::ui::test {
+namespace {
+
+using BoxList = std::vector<std::pair<std::uint32_t, std::u16string>>;
+using Tokens = std::vector<std::string>;
+
+constexpr char16_t kQuestion[] = u"Restore the printer now?";
+constexpr char16_t kNetworkNote[] = u"\n\nQN Setup Utility must find the printer on the network again.";
+constexpr char16_t kDone[] = u"The restore is complete.\n\nCheck the printer's settings.";
+constexpr char16_t kFailed[] = u"Restore failed.\n\nCheck the connection and try again.";
+constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_202612220930_before-restore.BAK";
+
+// The printer's settings without the password container the authentication
+// writes afresh (a new salt each time).
+std::string WithoutOldPassword(const std::string& json) {
+    picojson::value v;
+    EXPECT_TRUE(picojson::parse(v, json).empty());
+    v.get<picojson::object>()["Setting"].get<picojson::object>()["NwDevInfo"].get<picojson::object>().erase(
+        "OldPassword");
+    return v.serialize();
+}
+
+class RestoreSafetyTest : public ScreenTest {
+protected:
+    // The printer holds what the host's document holds, as a connected one does.
+    RestoreSafetyTest() { m_printer.UseSettingsOf(m_sim.PrinterSettings().Current()); }
+
+    // A file as a backup of this printer with its print density set to
+    // `density`: the printer's own settings image, then the network settings.
+    std::u16string MakeFile(int density) {
+        const std::u16string path = Path(u"restore.BAK");
+        picojson::value v;
+        EXPECT_TRUE(picojson::parse(v, m_printer.SettingsJson()).empty());
+        v.get<picojson::object>()["Setting"]
+            .get<picojson::object>()["Print"]
+            .get<picojson::object>()["Density"] = picojson::value(static_cast<double>(density));
+        WriteBak(
+            path, "QN-P40VI",
+            {{2, 2, sim::SimPrinterSettingsDocument::FrameCurrentSettings(v.serialize())},
+             {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":)" + std::to_string(density) + "}}}")}});
+        return path;
+    }
+    void Browse(const std::u16string& path) {
+        m_files.Answer(winui::kFileDialogOk, std::wstring(path.begin(), path.end()));
+        Click(IDC_BROWSE);
+    }
+    std::u16string SnapshotFolder() const { return m_dir.Path() + u"\\Snapshots"; }
+    std::vector<std::u16string> Snapshots() const { return platform::ListFileNames(SnapshotFolder()); }
+    std::u16string Question(std::u16string_view paragraph) const {
+        return std::u16string(kQuestion) + u"\n\n" + std::u16string(paragraph) + kNetworkNote;
+    }
+    static std::u16string DensityParagraph(int now, int file) {
+        return u"What will change:\n1 setting will change:\n  Setting/Print/Density: " +
+               Utf8ToWide(std::to_string(now)) + u" \u2192 " + Utf8ToWide(std::to_string(file)) +
+               u"\nPrinter's own settings: will be replaced.\n"
+               u"Network settings change: the printer restarts and may take a new address.";
+    }
+    void TurnSnapshotOff() {
+        ASSERT_TRUE(platform::WriteWholeFile(m_dir.Path() + u"\\QNUSTGSAV_RST.INI",
+                                             "[BackupRestore]\r\nSafetySnapshot=Off\r\n"));
+    }
+    int Density() {
+        picojson::value v;
+        EXPECT_TRUE(picojson::parse(v, m_printer.SettingsJson()).empty());
+        const picojson::value& d = v.get("Setting").get("Print").get("Density");
+        return d.is<double>() ? static_cast<int>(d.get<double>()) : -1;
+    }
+};
+
+TEST_F(RestoreSafetyTest, TheQuestionSaysWhatChangesAndTheSnapshotComesFirst) {
+    Open();
+    const std::string before = m_printer.SettingsJson();
+    Browse(MakeFile(7));
+    ForgetRecords();
+    const std::uint64_t start = m_clock.ElapsedMs();
+    Click(IDC_RESTORE);
+    const std::uint64_t withSnapshot = m_clock.ElapsedMs() - start;
+
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
+                                {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
+    // The snapshot's gathering (stored-logo file, plug-in table, host sources) before the restore.
+    EXPECT_EQ(Trace(),
+              (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "1233", "1226", "3026"}));
+    EXPECT_EQ(Density(), 7);
+
+    // The printer as it was, taken before the first block reached it.
+    ASSERT_EQ(Snapshots(), std::vector<std::u16string>{kSnapshotName});
+    EXPECT_EQ(View().GetSnapshotPath(), SnapshotFolder() + u"\\" + kSnapshotName);
+    CBakFileManager manager;
+    ASSERT_NE(manager.Open(View().GetSnapshotPath()), nullptr);
+    ByteString image;
+    ASSERT_EQ(manager.V2()->ReadContent(2, 2, image), bak::kOk);
+    sim::PrinterModel other;
+    sim::SimEngine engine(other);
+    engine.Clear();
+    std::uint32_t written = 0;
+    ASSERT_EQ(engine.Write(image.data(), static_cast<std::uint32_t>(image.size()), &written, 100), 0u);
+    // (A printer keeps its own identity; the image carries the settings.)
+    picojson::value taken, held;
+    ASSERT_TRUE(picojson::parse(taken, WithoutOldPassword(other.SettingsJson())).empty());
+    ASSERT_TRUE(picojson::parse(held, WithoutOldPassword(before)).empty());
+    EXPECT_EQ(taken.get("Setting").serialize(), held.get("Setting").serialize());
+    m_engine.MakeCurrent();
+
+    // Progress: 10, the snapshot's marks from 10 to 25, the restore from 25 to 60.
+    const std::vector<int> reports = m_windows.ProgressReports();
+    ASSERT_GE(reports.size(), 9u);
+    EXPECT_EQ(std::vector<int>(reports.begin(), reports.begin() + 9),
+              (std::vector<int>{10, 11, 13, 14, 17, 19, 19, 20, 25}));
+
+    // The time it adds: the wait before the host's stored-logo file and the
+    // backup's seven progress pauses.
+    TurnSnapshotOff();
+    Browse(MakeFile(8));
+    const std::uint64_t again = m_clock.ElapsedMs();
+    Click(IDC_RESTORE);
+    const std::uint64_t withoutSnapshot = m_clock.ElapsedMs() - again;
+    EXPECT_EQ(withSnapshot - withoutSnapshot, 2000u + 7u * 550u);
+    std::printf("virtual time of a restore: %llu ms with the safety snapshot, %llu ms without\n",
+                static_cast<unsigned long long>(withSnapshot),
+                static_cast<unsigned long long>(withoutSnapshot));
+}
+
+TEST_F(RestoreSafetyTest, TheSettingsFileTurnsTheSnapshotOff) {
+    TurnSnapshotOff();
+    Open();
+    Browse(MakeFile(7));
+    ForgetRecords();
+    Click(IDC_RESTORE);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
+                                {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
+    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233", "1233", "1226", "3026"}));
+    EXPECT_FALSE(platform::DirectoryExists(SnapshotFolder()));
+    EXPECT_EQ(View().GetSnapshotPath(), u"");
+    EXPECT_EQ(m_windows.ProgressReports().at(1), 10);  // the restore has 10 to 60 as before
+}
+
+TEST_F(RestoreSafetyTest, WithoutASnapshotTheUserDecides) {
+    // A file where the folder should be: no snapshot can be taken.
+    ASSERT_TRUE(platform::WriteWholeFile(SnapshotFolder(), "in the way"));
+    const std::u16string noSnapshot =
+        u"No safety snapshot of the printer's settings could be taken: the folder " + SnapshotFolder() +
+        u" cannot be made.\n\nRestore without one? The printer's present settings could not be put back.";
+    Open();
+    Browse(MakeFile(7));
+    struct Case {
+        int answer;
+        BoxList boxes;
+        int density;
+    } cases[] = {
+        {host::kAnswerNo,
+         {{host::kBoxQuestion, Question(DensityParagraph(3, 7))}, {host::kBoxQuestion, noSnapshot}},
+         3},
+        {host::kAnswerYes,
+         {{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
+          {host::kBoxQuestion, noSnapshot},
+          {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}},
+         7},
+    };
+    for (const Case& c : cases) {
+        ForgetRecords();
+        m_printer.ClearRecord();
+        m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+        m_sim.MessageBox().QueueAnswer(c.answer);
+        Click(IDC_RESTORE);
+        EXPECT_EQ(Boxes(), c.boxes) << c.answer;
+        EXPECT_EQ(Density(), c.density);
+        if (c.answer == host::kAnswerNo) {
+            EXPECT_TRUE(m_printer.SentBlocks().empty());  // nothing was sent
+            EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027"}));
+        }
+    }
+}
+
+TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
+    Open();
+    const std::string before = m_printer.SettingsJson();
+    const std::u16string offer =
+        std::u16string(kFailed) +
+        u"\n\nThe printer refused the network settings. Parts of the file the printer has taken (they stay "
+        u"applied): 1 of 2."
+        u"\n\nPut back the settings the printer had before this restore, from the safety "
+        u"snapshot " +
+        kSnapshotName + u"?";
+    struct Case {
+        int answer;
+        BoxList after;
+        int density;
+    } cases[] = {
+        {host::kAnswerNo, {}, 7},
+        {host::kAnswerYes,
+         {{host::kBoxInformation, std::u16string(u"The settings the printer had before were put back from ") +
+                                      kSnapshotName + u"."}},
+         3},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_printer.SetSettingsJson(before));
+        Browse(MakeFile(7));
+        ForgetRecords();
+        // The printer takes its settings image, then refuses the network settings once.
+        m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, 1);
+        m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+        m_sim.MessageBox().QueueAnswer(c.answer);
+        Click(IDC_RESTORE);
+        BoxList expected{{host::kBoxQuestion, Question(DensityParagraph(3, 7))}, {host::kBoxQuestion, offer}};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(Boxes(), expected) << c.answer;
+        EXPECT_EQ(Density(), c.density);
+        if (c.answer == host::kAnswerYes) {
+            EXPECT_EQ(WithoutOldPassword(m_printer.SettingsJson()), WithoutOldPassword(before));
+            // Put back through the same path: no second authentication or snapshot, the restart waited for.
+            EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "1225",
+                                       "1124", "1125", "1233", "1233", "1226", "3026"}));
+        } else {
+            EXPECT_TRUE(platform::FileExists(View().GetSnapshotPath()));
+        }
+        ASSERT_TRUE(platform::RemoveFile(View().GetSnapshotPath()));
+    }
+}
+
+TEST_F(RestoreSafetyTest, NoOfferWhenThePrinterTookNothing) {
+    Open();
+    Browse(MakeFile(7));
+    ForgetRecords();
+    m_printer.ReplyTo(sim::BlockClass::SettingsImage, sim::ReplyKind::Refuse, -1);
+    Click(IDC_RESTORE);
+    EXPECT_EQ(
+        Boxes(),
+        (BoxList{{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
+                 {host::kBoxError, std::u16string(kFailed) +
+                                       u"\n\nThe printer refused the printer settings. Parts of the file "
+                                       u"the printer has taken (they stay applied): 0 of 2."}}));
+    EXPECT_EQ(Density(), 3);
+}
+
+}  // namespace
+}  // namespace qnu::ui::test
