@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "host_interface/host_interface.h"
-#include "platform/file.h"
 #include "bakfile/bak_file_procedures.h"
 #include "bakfile/restore_result.h"
+#include "host_interface/host_interface.h"
+#include "platform/file.h"
 #include "qnu/bak_file.h"
 
 namespace qnu {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host_interface/host_interface.h"
 #include "bakfile/restore_result.h"
+#include "host_interface/host_interface.h"
 #include "qnu/bak_file.h"
 #include "qnu/byte_string.h"
 

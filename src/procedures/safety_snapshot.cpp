@@ -6,11 +6,11 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
-#include "procedures/file_procedures.h"
+#include "contents/backup_contents.h"
 #include "platform/file.h"
 #include "platform/folder_list.h"
 #include "platform/text.h"
-#include "contents/backup_contents.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu::procedures {
 namespace {

@@ -3,6 +3,7 @@
 // password, the logo file, the target file), then BackupWorker fills a
 // version-2 file object on the worker thread and lets it gather and save.
 #include "bakfile/bak_file_manager.h"
+#include "contents/backup_contents.h"
 #include "crypto/pass_phrase.h"
 #include "device/document_values.h"
 #include "platform/clock.h"
@@ -12,7 +13,6 @@
 #include "platform/winui/file_dialogs.h"
 #include "platform/winui/unique_handle.h"
 #include "platform/winui/wide.h"
-#include "contents/backup_contents.h"
 #include "ui/backup_password_dlg.h"
 #include "ui/backup_restore_view.h"
 #include "ui/command_codes.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "bakfile/bak_file_manager.h"
+#include "bakfile/restore_result.h"
 #include "frame/common_form_view.h"
 #include "platform/winui/controls.h"
-#include "bakfile/restore_result.h"
 #include "procedures/file_procedures.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/ex_combo_box.h"

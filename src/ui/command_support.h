@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "host_interface/host_interface.h"
 #include "frame/local_resource.h"
+#include "host_interface/host_interface.h"
 
 namespace qnu::ui {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "bakfile/restore_result.h"
 #include "lang/lang_res_mgr.h"
 #include "lang/module_texts.h"
-#include "bakfile/restore_result.h"
 #include "ui/portable/message_text.h"
 
 namespace qnu::ui {

@@ -5,8 +5,8 @@
 #include "bak_fixture.h"
 #include "bakfile/bak_file_v1.h"
 #include "platform/file.h"
-#include "support/temp_dir.h"
 #include "procedures/file_procedures.h"
+#include "support/temp_dir.h"
 
 namespace qnu {
 namespace {

@@ -10,8 +10,8 @@
 #include "bakfile/bak_file_v2.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "support/temp_dir.h"
 #include "procedures/file_procedures.h"
+#include "support/temp_dir.h"
 
 namespace qnu {
 namespace {

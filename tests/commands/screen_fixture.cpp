@@ -10,9 +10,9 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/winui/wide.h"
+#include "support/host_bridge.h"
 #include "ui/backup_restore_view_ctrl.h"
 #include "ui/resources/resource.h"
-#include "support/host_bridge.h"
 
 namespace qnu::ui::test {
 

@@ -9,10 +9,10 @@
 #include "platform/clock.h"
 #include "printer_fixture.h"
 #include "printer_profile.h"
+#include "procedures/file_procedures.h"
 #include "restore_check.h"
 #include "sim_documents.h"
 #include "sim_profiles.h"
-#include "procedures/file_procedures.h"
 
 namespace qnu::demo::test {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
+#include "contents/backup_contents.h"
 #include "device/device_bytes.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "procedures/backup.h"
-#include "contents/backup_contents.h"
 #include "sim_host.h"
 #include "support/temp_dir.h"
 

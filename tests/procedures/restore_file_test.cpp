@@ -5,11 +5,11 @@
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
 #include "device/json_parser.h"
+#include "procedures/file_procedures.h"
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
 #include "support/temp_dir.h"
-#include "procedures/file_procedures.h"
 
 namespace qnu::test {
 namespace {

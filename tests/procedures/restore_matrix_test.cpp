@@ -13,12 +13,12 @@
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "procedures/file_procedures.h"
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
 #include "sim_documents.h"
 #include "support/temp_dir.h"
-#include "procedures/file_procedures.h"
 
 namespace qnu::test {
 namespace {

@@ -8,13 +8,13 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
-#include "platform/clock.h"
 #include "contents/backup_contents.h"
+#include "platform/clock.h"
+#include "procedures/file_procedures.h"
 #include "restore_fixture.h"
 #include "sim_engine.h"
 #include "sim_host.h"
 #include "support/temp_dir.h"
-#include "procedures/file_procedures.h"
 
 namespace qnu::test {
 namespace {

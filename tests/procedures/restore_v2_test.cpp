@@ -12,8 +12,8 @@
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
-#include "support/temp_dir.h"
 #include "support/host_bridge.h"
+#include "support/temp_dir.h"
 
 namespace qnu::test {
 namespace {

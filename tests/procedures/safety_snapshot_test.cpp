@@ -12,12 +12,12 @@
 #include "bakfile/bak_file_v2.h"
 #include "platform/file.h"
 #include "platform/folder_list.h"
+#include "procedures/file_procedures.h"
 #include "procedures/safety_snapshot.h"
 #include "restore_fixture.h"
 #include "sim_host.h"
-#include "support/temp_dir.h"
 #include "support/host_bridge.h"
-#include "procedures/file_procedures.h"
+#include "support/temp_dir.h"
 
 namespace qnu::test {
 namespace {
