@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -17,6 +19,9 @@
 namespace qnu::qnubak {
 
 namespace {
+
+// Pieces in which blocks larger than one are compared.
+constexpr std::size_t kComparePiece = 4u << 20;
 
 // Longest JSON value shown on one line of the text report.
 constexpr std::size_t kShownValue = 120;
@@ -129,20 +134,38 @@ void CannotRead(const Side& side, std::uint32_t index, int code) {
 // Compares the two blocks piece by piece up to the first byte that differs.
 // False (with a message) when a block cannot be read.
 bool CompareStreamed(Side& a, Side& b, BlockPair* pair) {
-    std::vector<std::uint8_t> pieceA(kStreamPiece), pieceB(kStreamPiece);
     const std::uint64_t common = std::min(pair->lengthA, pair->lengthB);
+    // Large blocks are compared in larger pieces, B's read on another thread
+    // while A's is read; small ones in one piece on this thread.
+    const std::size_t pieceSize = static_cast<std::size_t>(
+        std::min<std::uint64_t>(common, common > kComparePiece ? kComparePiece : kStreamPiece));
+    std::vector<std::uint8_t> pieceA(pieceSize), pieceB(pieceSize);
     for (std::uint64_t done = 0; done < common;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(common - done, kStreamPiece));
-        for (auto [side, index, piece] :
-             {std::tuple{&a, *pair->indexA, &pieceA}, std::tuple{&b, *pair->indexB, &pieceB}}) {
-            const int code = side->module.ReadPieceAt(index, done, piece->data(), n);
-            if (code != bak::kOk) {
-                CannotRead(*side, index, code);
-                return false;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(common - done, pieceSize));
+        auto readB = [&] { return b.module.ReadPieceAt(*pair->indexB, done, pieceB.data(), n); };
+        std::future<int> pendingB;
+        if (pieceSize == kComparePiece) {
+            try {
+                pendingB = std::async(std::launch::async, readB);
+            } catch (...) {
+                // No thread to be had: B after A.
             }
         }
+        const int codeA = a.module.ReadPieceAt(*pair->indexA, done, pieceA.data(), n);
+        const int codeB = pendingB.valid() ? pendingB.get() : readB();
+        if (codeA != bak::kOk) {
+            CannotRead(a, *pair->indexA, codeA);
+            return false;
+        }
+        if (codeB != bak::kOk) {
+            CannotRead(b, *pair->indexB, codeB);
+            return false;
+        }
         if (std::memcmp(pieceA.data(), pieceB.data(), n) != 0) {
-            const auto at = std::mismatch(pieceA.begin(), pieceA.end(), pieceB.begin()).first - pieceA.begin();
+            const auto at =
+                std::mismatch(pieceA.begin(), pieceA.begin() + static_cast<std::ptrdiff_t>(n), pieceB.begin())
+                    .first -
+                pieceA.begin();
             pair->status = Status::Changed;
             pair->firstDifference = done + static_cast<std::uint64_t>(at);
             return true;
@@ -377,10 +400,22 @@ int RunDiff(const DiffOptions& options) {
     Side a, b;
     a.file = options.a;
     b.file = options.b;
-    for (Side* side : {&a, &b}) {
-        if (OpenForCommand(side->file, &side->module) != OpenOutcome::Open) return kExitError;
-        side->report = Describe(side->module);
+    // The two opens check their files' CRCs at the same time, B's on a
+    // thread of its own; what they found is said in order, A first.
+    ModuleFile::Opened openedA = ModuleFile::Opened::No, openedB = ModuleFile::Opened::No;
+    std::string whyA, whyB;
+    auto openB = [&] { openedB = b.module.Open(PathArgument(b.file), &whyB); };
+    std::thread other;
+    try {
+        other = std::thread(openB);
+    } catch (...) {
+        openB();  // no thread to be had: one after the other
     }
+    openedA = a.module.Open(PathArgument(a.file), &whyA);
+    if (other.joinable()) other.join();
+    if (ReportOpen(a.file, a.module, openedA, whyA) != OpenOutcome::Open) return kExitError;
+    if (ReportOpen(b.file, b.module, openedB, whyB) != OpenOutcome::Open) return kExitError;
+    for (Side* side : {&a, &b}) side->report = Describe(side->module);
     std::vector<HeaderChange> header = CompareHeaders(a.report, b.report);
 
     auto keysA = Keys(a.module);
