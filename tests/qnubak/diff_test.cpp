@@ -52,11 +52,10 @@ TEST(QnubakDiff, ReportsJsonChangesByPath) {
 }
 
 TEST(QnubakDiff, FindsTheFirstDifferenceAcrossPieces) {
-    // Blocks compared in 256 KiB pieces, and a block above 4 MiB compared in
-    // 4 MiB pieces read side by side; differences at and around the seams.
+    // Blocks are compared in 256 KiB pieces: differences at and around the seams.
     struct Size {
         std::size_t size, piece;
-    } const sizes[] = {{700 * 1024, 256 * 1024}, {9 * 1024 * 1024 + 5, 4 * 1024 * 1024}};
+    } const sizes[] = {{700 * 1024, 256 * 1024}};
     Files files;
     for (const Size& z : sizes) {
         std::string big(z.size, '\0');

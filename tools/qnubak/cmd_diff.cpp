@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <map>
 #include <optional>
 #include <thread>
@@ -19,9 +18,6 @@
 namespace qnu::qnubak {
 
 namespace {
-
-// Pieces in which blocks larger than one are compared.
-constexpr std::size_t kComparePiece = 4u << 20;
 
 // Longest JSON value shown on one line of the text report.
 constexpr std::size_t kShownValue = 120;
@@ -134,32 +130,17 @@ void CannotRead(const Side& side, std::uint32_t index, int code) {
 // Compares the two blocks piece by piece up to the first byte that differs.
 // False (with a message) when a block cannot be read.
 bool CompareStreamed(Side& a, Side& b, BlockPair* pair) {
+    std::vector<std::uint8_t> pieceA(kStreamPiece), pieceB(kStreamPiece);
     const std::uint64_t common = std::min(pair->lengthA, pair->lengthB);
-    // Large blocks are compared in larger pieces, B's read on another thread
-    // while A's is read; small ones in one piece on this thread.
-    const std::size_t pieceSize = static_cast<std::size_t>(
-        std::min<std::uint64_t>(common, common > kComparePiece ? kComparePiece : kStreamPiece));
-    std::vector<std::uint8_t> pieceA(pieceSize), pieceB(pieceSize);
     for (std::uint64_t done = 0; done < common;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(common - done, pieceSize));
-        auto readB = [&] { return b.module.ReadPieceAt(*pair->indexB, done, pieceB.data(), n); };
-        std::future<int> pendingB;
-        if (pieceSize == kComparePiece) {
-            try {
-                pendingB = std::async(std::launch::async, readB);
-            } catch (...) {
-                // No thread to be had: B after A.
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(common - done, kStreamPiece));
+        for (auto [side, index, piece] :
+             {std::tuple{&a, *pair->indexA, &pieceA}, std::tuple{&b, *pair->indexB, &pieceB}}) {
+            const int code = side->module.ReadPieceAt(index, done, piece->data(), n);
+            if (code != bak::kOk) {
+                CannotRead(*side, index, code);
+                return false;
             }
-        }
-        const int codeA = a.module.ReadPieceAt(*pair->indexA, done, pieceA.data(), n);
-        const int codeB = pendingB.valid() ? pendingB.get() : readB();
-        if (codeA != bak::kOk) {
-            CannotRead(a, *pair->indexA, codeA);
-            return false;
-        }
-        if (codeB != bak::kOk) {
-            CannotRead(b, *pair->indexB, codeB);
-            return false;
         }
         if (std::memcmp(pieceA.data(), pieceB.data(), n) != 0) {
             const auto at =
