@@ -1,7 +1,5 @@
 #include "procedures/change_preview.h"
 
-#include <string_view>
-
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
 #include "device/device_bytes.h"
@@ -44,20 +42,6 @@ std::optional<picojson::value> JsonOf(const PreviewBlock& block, bool* unreadabl
         return std::nullopt;
     }
     return json;
-}
-
-const char* DeviceLine(DeviceBytes state) {
-    switch (state) {
-        case DeviceBytes::Unchanged:
-            return "unchanged";
-        case DeviceBytes::Replaced:
-            return "will be replaced";
-        case DeviceBytes::Unknown:
-            return "will be sent (the printer's current ones cannot be read)";
-        case DeviceBytes::Absent:
-            break;
-    }
-    return "";
 }
 
 }  // namespace
@@ -159,46 +143,6 @@ ChangePreview PreviewRestore(const std::vector<PreviewBlock>& blocks, const Prin
     if (auto file = FileSettings(blocks, &p.jsonUnreadable); file && p.currentAvailable)
         p.settings = device::PlanSettingChanges(current, *file);
     return p;
-}
-
-std::string PreviewParagraph(const ChangePreview& p) {
-    if (!p.currentAvailable) {
-        return "The printer's current settings cannot be read, so what the restore changes cannot be "
-               "shown.";
-    }
-    if (p.NothingChanges()) return "Nothing will change: the printer holds what this file holds.";
-
-    std::string out = "What will change:";
-    auto line = [&](std::string_view text) {
-        out += "\n";
-        out += text;
-    };
-    if (p.settings.empty()) {
-        line("Settings: none will change.");
-    } else {
-        line(p.settings.size() == 1 ? std::string("1 setting will change:")
-                                    : std::to_string(p.settings.size()) + " settings will change:");
-        const std::size_t listed = std::min(p.settings.size(), kPreviewListedSettings);
-        for (std::size_t i = 0; i < listed; ++i) line("  " + device::DescribeSettingChange(p.settings[i]));
-        if (p.settings.size() > listed) line("  and " + std::to_string(p.settings.size() - listed) + " more");
-    }
-    if (p.jsonUnreadable) line("Some settings in the file cannot be read; they are sent as they are.");
-    if (p.deviceSettings != DeviceBytes::Absent)
-        line(std::string("Printer's own settings: ") + DeviceLine(p.deviceSettings) + ".");
-    if (p.furtherSettings != DeviceBytes::Absent)
-        line(std::string("Further printer settings: ") + DeviceLine(p.furtherSettings) + ".");
-    if (p.networkSettings) {
-        line(p.networkChanges ? "Network settings change: the printer restarts and may take a new address."
-                              : "Network settings: unchanged.");
-    }
-    std::string replaced;
-    auto item = [&](const std::string& what) { replaced += (replaced.empty() ? "" : ", ") + what; };
-    if (p.logos > 0) item("stored logos");
-    if (p.certificates == 1) item("1 certificate");
-    if (p.certificates > 1) item(std::to_string(p.certificates) + " certificates");
-    if (p.webContents) item("web contents");
-    if (!replaced.empty()) line("Replaced: " + replaced + ".");
-    return out;
 }
 
 }  // namespace qnu::procedures

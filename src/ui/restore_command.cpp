@@ -170,7 +170,8 @@ void CBackupRestoreView::OnRestore() {
         default: {
             std::u16string failure = MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" +
                                      MessageText(texts, kMsgRestoreFailedNote);
-            if (m_lastRestore.HasFailedPart()) failure += u"\n\n" + RestoreFailureText(texts, m_lastRestore);
+            if (const std::u16string why = RestoreFailureText(texts, m_lastRestore); !why.empty())
+                failure += u"\n\n" + why;
             if (!OfferPutBack(failure)) ShowMessage(Hwnd(), host::kBoxError, failure);
             break;
         }
@@ -209,7 +210,11 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     m_restorePassword = password;
 
     IBakFile* file = m_bakFileManager.Open(m_puttingBack ? m_snapshotPath : m_restoreFileName);
-    if (!file) return kErrMissingObject;
+    if (!file) {
+        // Changed or gone since the question.
+        m_lastRestore.fileProblem = procedures::RestoreFileProblem::NotReadInFull;
+        return kErrMissingObject;
+    }
     Report(callback, 10);
     int progressStart = kRestoreProgressStart;
     if (!m_puttingBack) {

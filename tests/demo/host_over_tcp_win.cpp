@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "procedures/safety_snapshot.h"
 #include "sim_documents.h"
 #include "sim_profiles.h"
 #include "support/temp_dir.h"
@@ -37,6 +38,7 @@ using qnuhost::QnuHost;
 
 constexpr char kPassPhrase[] = "QNgue0CkPz2rDwoNJwPtYrxmU06p4nX4ml+F79ia3kFJ";
 constexpr char kSpeed[] = "Setting/Print/Speed";
+constexpr char kAddress[] = "Setting/NwDevInfo/IpAddress";
 
 std::wstring ZPath(const std::string& unixPath) {
     std::wstring path = L"Z:";
@@ -252,6 +254,49 @@ TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
     EXPECT_FALSE(offline.success);
     EXPECT_EQ(Text(offline), "Backup failed.");
     EXPECT_FALSE(platform::FileExists(U16(File(L"offline.BAK"))));
+}
+
+TEST_F(HostOverTcp, ARestoreComparesWithAndSnapshotsThePrinterAsItIsAtTheTimeOfTheRestore) {
+    PrinterProcess printer("fresh-restore");
+    ASSERT_NE(printer.Port(), 0);
+    QnuHost& host = MakeHost(printer.Port());
+    std::string error;
+    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
+    Start(host);
+    const std::wstring bak = File(L"backup.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();
+    const std::string address = printer.Control(std::string("get ") + kAddress);
+    ASSERT_EQ(address.rfind("ok ", 0), 0u) << address;
+    // Changed on the printer while the screen is open, after the host read it.
+    ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
+    ASSERT_EQ(printer.Control(std::string("set ") + kAddress + " 10.9.9.9"), "ok ");
+
+    const std::size_t before = host.MessageBoxes().Shown().size();
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_TRUE(restore.success) << restore.why << "\n" << Lines();
+    const std::vector<qnuhost::ShownBox> shown = host.MessageBoxes().Shown();
+    ASSERT_GT(shown.size(), before);
+    const std::string question = WideToUtf8(shown[before].text);
+    EXPECT_EQ(question.rfind("This will restore your printer settings. Continue?", 0), 0u) << question;
+    EXPECT_NE(question.find(std::string(kAddress) + ": 10.9.9.9 \u2192 " + address.substr(3)),
+              std::string::npos)
+        << question;
+    EXPECT_NE(question.find("Printer's own settings: will be replaced."), std::string::npos) << question;
+
+    // The safety snapshot holds the changed values, not those the host read first.
+    const std::u16string folder = m_work.Path() + u"\\Snapshots";
+    const std::vector<std::u16string> snapshots = procedures::SnapshotNames(folder);
+    ASSERT_EQ(snapshots.size(), 1u);
+    CBakFileV2 snapshot;
+    ASSERT_EQ(snapshot.Open(folder + u"\\" + snapshots[0]), 0);
+    ByteString settings, network;
+    ASSERT_EQ(snapshot.ReadContent(2, 2, settings), 0);
+    EXPECT_NE(std::string(settings.view()).find(R"("Speed":"Low")"), std::string::npos);
+    ASSERT_EQ(snapshot.ReadContent(4, 2, network), 0);
+    EXPECT_NE(std::string(network.view()).find(R"("IpAddress":"10.9.9.9")"), std::string::npos);
+    // And the restore brought the file's values back.
+    EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok High");
+    EXPECT_EQ(printer.Control(std::string("get ") + kAddress), address);
 }
 
 TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommunicationMessage) {

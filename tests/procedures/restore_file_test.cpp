@@ -170,6 +170,10 @@ TEST_F(RestoreFileTest, V2BlockPastTheEndOfTheFileRefusesItBeforeAnySend) {
     EXPECT_TRUE(m_printer.SentBlocks().empty());
     EXPECT_EQ(m_engine.Clears(), 0u);
     EXPECT_TRUE(m_progress.values.empty());
+    // What the command says why with: the file, not a part.
+    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
+    EXPECT_FALSE(file.LastRestoreResult().HasFailedPart());
+    EXPECT_EQ(file.LastRestoreResult().partsTaken, 0);
 }
 
 TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
@@ -205,6 +209,15 @@ TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
     Configure(v2);
     EXPECT_EQ(v2.Restore(), bak::kErrDamagedFile);
     platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(v2.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
+    reads = 0;
+    platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view) {
+        return op == platform::FileOp::Read && ++reads > 1;
+    });
+    Configure(v1);
+    EXPECT_NE(v1.Restore(), kRestoreOk);
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(v1.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
     EXPECT_EQ(m_printer.SentBlocks().size(), sent.size());
     EXPECT_TRUE(platform::RemoveFile(Path(u"v2.bak")));
     EXPECT_TRUE(platform::RemoveFile(Path(u"v1.bak")));
@@ -248,6 +261,7 @@ TEST_F(RestoreFileTest, APrinterSettingsBlockAboveTheLimitIsRefusedBeforeAnythin
     ASSERT_EQ(file.Open(Path(u"large.bak")), 0);
     Configure(file, nullptr, "UGFzc0NvbnRhaW5lcg==");
     EXPECT_EQ(file.Restore(), kRestoreBlockTooLarge);
+    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::BlockTooLarge);
     EXPECT_TRUE(m_printer.SentBlocks().empty());
     EXPECT_EQ(m_engine.Clears(), 0u);
     EXPECT_EQ(m_document.work.loads, 0);
@@ -265,9 +279,11 @@ TEST_F(RestoreFileTest, V2WithoutEngineOrReadableFileSendsNothing) {
     ASSERT_TRUE(platform::ReadWholeFile(Path(u"v2.bak"), &image));
     ASSERT_TRUE(platform::WriteWholeFile(Path(u"v2.bak"), image.substr(0, 123)));  // the table is cut
     EXPECT_EQ(file.Restore(), bak::kErrReadFailed);
+    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
 
     ASSERT_TRUE(platform::RemoveFile(Path(u"v2.bak")));
     EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);
+    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
     EXPECT_EQ(m_engine.Clears(), 0u);
 }
 
