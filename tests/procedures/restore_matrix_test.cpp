@@ -360,5 +360,31 @@ TEST_F(RestoreMatrixTest, TheResultRecordNamesThePartThatFailedAndHow) {
     }
 }
 
+// The name a failure message gives each kind of block: the host's further
+// data (kind 5, sub-id 3) sits beside certificates and web contents in the
+// file but is neither.
+TEST(RestorePartOfKind, EachBlockIsNamedAsTheTechnicianKnowsIt) {
+    using P = RestorePart;
+    const struct {
+        std::uint8_t kind, subId;
+        P part;
+    } rows[] = {
+        {1, 1, P::Logo},
+        {2, 2, P::PrinterSettings},
+        {3, 1, P::PrinterSettings},
+        {4, 1, P::PrinterSettings},
+        {4, 2, P::NetworkSettings},
+        {5, 1, P::Certificates},
+        {5, 2, P::WebContents},
+        {5, 3, P::PrinterSettings},
+        {6, 1, P::PrinterSettings},
+        {7, 1, P::None},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PartOfKind(row.kind, row.subId), row.part)
+            << "kind " << int(row.kind) << " sub-id " << int(row.subId);
+    }
+}
+
 }  // namespace
 }  // namespace qnu::test
