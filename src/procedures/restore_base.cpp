@@ -32,7 +32,10 @@ RestorePart PartOfKind(std::uint8_t kind, std::uint8_t subId) noexcept {
         case bak::kKindPrinterSettings:
             return subId == 2 ? RestorePart::NetworkSettings : RestorePart::PrinterSettings;
         case bak::kKindCertificate:
-            return subId == 2 ? RestorePart::WebContents : RestorePart::Certificates;
+            // Sub-id 3 is the host's further data, neither a certificate nor web
+            // contents: named like the other settings data.
+            if (subId == 1) return RestorePart::Certificates;
+            return subId == 2 ? RestorePart::WebContents : RestorePart::PrinterSettings;
         default:
             return RestorePart::None;
     }
