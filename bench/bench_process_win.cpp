@@ -2,6 +2,8 @@
 
 #include <psapi.h>
 
+#include <algorithm>
+
 #include "bench_process.h"
 #include "platform/text.h"
 
@@ -68,13 +70,18 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
         CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
     if (!created) return result;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // The counters of a process that has ended are gone under Wine: the peak
+    // is sampled while it runs (it is reached early and kept).
+    std::uint64_t peak = 0;
+    while (WaitForSingleObject(process.hProcess, 2) == WAIT_TIMEOUT) {
+        peak = std::max<std::uint64_t>(peak, Counters(process.hProcess).PeakWorkingSetSize);
+    }
     result.seconds = Seconds() - start;
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     result.ran = true;
     result.exit = static_cast<int>(code);
-    result.peakBytes = Counters(process.hProcess).PeakWorkingSetSize;
+    result.peakBytes = std::max<std::uint64_t>(peak, Counters(process.hProcess).PeakWorkingSetSize);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;

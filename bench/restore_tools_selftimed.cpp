@@ -355,6 +355,9 @@ void Tools(const std::string& folder) {
     const ChildResult diff = Timed(3, qnubak, {"diff", a, b}, 1);
     const ChildResult catOne = Timed(3, self, {"cat", a});
     const ChildResult extract = Timed(3, qnubak, {"extract", a, "--index", "0"});
+    // The same written to a file, against cat of the file into a file.
+    const ChildResult catToFile = Timed(3, self, {"cp", a, copy});
+    const ChildResult extractToFile = Timed(3, qnubak, {"extract", a, "--index", "0", "-o", copy});
     const ChildResult small = Timed(3, qnubak, {"verify", manifestA}, 1);  // the tool's own footprint
     cleanUp();
 
@@ -368,14 +371,22 @@ void Tools(const std::string& folder) {
     line("cat-like read of both files", catBoth);
     line("qnubak diff of the two files", diff);
     line("cat-like read of one file", catOne);
-    line("qnubak extract of its one block", extract);
+    line("qnubak extract of its one block (to the null device)", extract);
+    line("cat-like copy of that file into a file", catToFile);
+    line("qnubak extract of its one block into a file", extractToFile);
     line("qnubak verify of a small file (its footprint)", small);
+    // Under Wine a process that does nothing already holds tens of MiB: the
+    // memory targets are checked on what a command holds above that.
+    auto above = [&](const ChildResult& r) {
+        return MiB(r.peakBytes > small.peakBytes ? r.peakBytes - small.peakBytes : 0);
+    };
     Ratio("diff time / cat time of both", diff.seconds / catBoth.seconds, 2.0, "x");
-    Ratio("diff peak memory", MiB(diff.peakBytes), 32, " MiB");
-    Ratio("extract time / cat time", extract.seconds / catOne.seconds, 1.5, "x");
-    Ratio("extract peak memory", MiB(extract.peakBytes), 32, " MiB");
+    Ratio("diff peak memory above qnubak's footprint", above(diff), 32, " MiB");
+    Ratio("extract time / cat time, into a file", extractToFile.seconds / catToFile.seconds, 1.5, "x");
+    Ratio("extract time / cat time, to the null device", extract.seconds / catOne.seconds, 1.5, "x");
+    Ratio("extract peak memory above qnubak's footprint", above(extract), 32, " MiB");
     Ratio("create time / cp time", create.seconds / cp.seconds, 1.5, "x");
-    Ratio("create peak memory", MiB(create.peakBytes), 64, " MiB");
+    Ratio("create peak memory above qnubak's footprint", above(create), 64, " MiB");
 }
 
 }  // namespace

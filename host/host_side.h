@@ -41,14 +41,14 @@ using WindowHandle = void*;
 // ---------------------------------------------------------------------------
 // Window messages the host window answers (WM_CLOSE arrives posted).
 enum HostMessage : std::uint32_t {
-    kMsgGetService = 32868,      // wParam service code, lParam address of a pointer to fill
-    kMsgCallModule = 1524,       // wParam (target << 8) | function, lParam the argument
-    kMsgWorkerState = 1225,      // wParam address of a 32-bit state the host fills
-    kMsgOpenProgress = 1124,     // result: the progress window
-    kMsgRunWorker = 1125,        // wParam WorkerRecord*, lParam thread parameter; returns when the thread ended
-    kMsgProgress = 1127,         // to the progress window: wParam percent
-    kMsgReadyCheck = 1233,       // wParam address of a 32-bit value, lParam address of a byte: non-zero = ready
-    kMsgRestoreDone = 1226,      // (0, 0)
+    kMsgGetService = 32868,   // wParam service code, lParam address of a pointer to fill
+    kMsgCallModule = 1524,    // wParam (target << 8) | function, lParam the argument
+    kMsgWorkerState = 1225,   // wParam address of a 32-bit state the host fills
+    kMsgOpenProgress = 1124,  // result: the progress window
+    kMsgRunWorker = 1125,     // wParam WorkerRecord*, lParam thread parameter; returns when the thread ended
+    kMsgProgress = 1127,      // to the progress window: wParam percent
+    kMsgReadyCheck = 1233,    // wParam address of a 32-bit value, lParam address of a byte: non-zero = ready
+    kMsgRestoreDone = 1226,   // (0, 0)
     kMsgRestoreFinished = 3026,  // (0, 0)
     kMsgViewShown = 3028,        // (1 or 0, 0)
     kMsgGetPluginTable = 2027,   // wParam kPluginTableRequest, lParam address of a value: the table's address
@@ -147,14 +147,14 @@ struct PluginContext {
     std::int32_t m_interfaceType;  // 0x020C 1 to 5
     DeviceInfoBlock m_device;      // 0x0210
     std::uint8_t m_unused1[0x2348 - 0x18D4];
-    ICommEngine* m_engine;               // 0x2348
-    IPluginDataManager* m_dataManager;   // 0x234C
+    ICommEngine* m_engine;              // 0x2348
+    IPluginDataManager* m_dataManager;  // 0x234C
     std::uint8_t m_unused2[0x2968 - 0x2350];
     char16_t m_languageFolder[260];  // 0x2968
     std::uint8_t m_unused3[0x2F80 - 0x2B70];
     void* m_engineLock;  // 0x2F80 address of the host's critical section
     std::uint8_t m_unused4[0x3004 - 0x2F84];
-    char m_restoredPassword[260];  // 0x3004 narrow, written by the module
+    char m_restoredPassword[260];     // 0x3004 narrow, written by the module
     std::uint8_t m_backupInProgress;  // 0x3108 written by the module
     std::uint8_t m_unused5[3];
 };
@@ -273,8 +273,8 @@ public:
     virtual void FinishExchange() = 0;  // 9 ()
     virtual void Reserved10() = 0;
     // 11 (which, 0, 0, buffer or none, in/out size): the supplementary document's data.
-    virtual int GetSupplementaryData(int which, std::intptr_t zero1, std::intptr_t zero2, std::uint8_t* buffer,
-                                     std::uint32_t* size) = 0;
+    virtual int GetSupplementaryData(int which, std::intptr_t zero1, std::intptr_t zero2,
+                                     std::uint8_t* buffer, std::uint32_t* size) = 0;
 };
 inline constexpr int kAccessorCurrent = 0;
 inline constexpr int kAccessorWork = 1;
@@ -302,7 +302,8 @@ class ICommEngine {
 public:
     virtual void Reserved0() = 0;
     // 1 (buffer, length, out placed, wait ms) and 2 (data, length, out written, wait ms): a status.
-    virtual std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed, std::int32_t waitMs) = 0;
+    virtual std::uint32_t Read(void* buffer, std::uint32_t length, std::uint32_t* placed,
+                               std::int32_t waitMs) = 0;
     virtual std::uint32_t Write(const void* data, std::uint32_t length, std::uint32_t* written,
                                 std::int32_t waitMs) = 0;
     virtual void Clear() = 0;  // 3 ()
@@ -319,8 +320,8 @@ public:
     std::uint32_t m_unused1C[6] = {};
     EngineStep m_reconnectStep3 = nullptr;  // +0x34
     std::uint32_t m_unused38[3] = {};
-    EngineStep m_preRestore = nullptr;     // +0x44
-    EngineBlockStep m_probe = nullptr;     // +0x48 (a copy of the device block)
+    EngineStep m_preRestore = nullptr;  // +0x44
+    EngineBlockStep m_probe = nullptr;  // +0x48 (a copy of the device block)
 
 protected:
     ICommEngine() = default;
@@ -411,7 +412,7 @@ namespace qnu::sim::exports {
 using Initialize = int(QNU_HOST_STDCALL*)(host::WindowHandle hostWindow, host::WindowHandle parentWindow,
                                           host::PluginContext* context);
 using OneValue = int(QNU_HOST_STDCALL*)(std::intptr_t value);  // InitializeEngine, SetDefaltData…
-using NoArgument = int(QNU_HOST_STDCALL*)();                   // Finalize, ReadPrinterSettings, CheckMenuState
+using NoArgument = int(QNU_HOST_STDCALL*)();  // Finalize, ReadPrinterSettings, CheckMenuState
 using GetActiveView = void*(QNU_HOST_STDCALL*)();
 using ChangeMenuState = int(QNU_HOST_STDCALL*)(int type);
 using GetPluginInfo = int(QNU_HOST_STDCALL*)(void* record);  // 12 bytes: id, version, reserved

@@ -164,7 +164,17 @@ int CBakFile::CheckDataArea(File& file, std::uint64_t size, std::uint64_t dataSt
     if (size == dataOffset) return OpenFailed(mismatch, bak::kErrDamagedFile);
     if (dataOffset < dataStart) return OpenFailed(BakOpenProblem::Damaged, bak::kErrDamagedFile);
     std::uint32_t crc = 0;
-    if (!CrcOfFileRange(file, dataOffset, size, &crc)) return OpenFailed(BakOpenProblem::CannotRead, readError);
+    bool read = false;
+    if (m_dataObserver) {
+        const FilePieceObserver piece = [this](std::uint64_t offset, const std::uint8_t* bytes,
+                                               std::size_t count) {
+            m_dataObserver->DataPiece(*this, offset, bytes, count);
+        };
+        read = CrcOfFileRange(file, dataOffset, size, &crc, &piece);
+    } else {
+        read = CrcOfFileRange(file, dataOffset, size, &crc);
+    }
+    if (!read) return OpenFailed(BakOpenProblem::CannotRead, readError);
     m_crcComputed = true;
     m_computedCrc = crc;
     return crc == storedCrc ? bak::kOk : OpenFailed(mismatch, bak::kErrDamagedFile);
@@ -254,7 +264,8 @@ struct AlignedBuffer {
 
 }  // namespace
 
-bool CrcOfFileRange(File& file, std::uint64_t begin, std::uint64_t end, std::uint32_t* crc) noexcept {
+bool CrcOfFileRange(File& file, std::uint64_t begin, std::uint64_t end, std::uint32_t* crc,
+                    const FilePieceObserver* piece) noexcept {
     *crc = 0;
     if (begin >= end) return true;
     // Start at a 64-byte boundary of the file too, so that file position and
@@ -274,6 +285,7 @@ bool CrcOfFileRange(File& file, std::uint64_t begin, std::uint64_t end, std::uin
         if (!file.ReadFull(buffer.m_data, want, &got) || got < want) return false;
         const std::size_t skip = position < begin ? static_cast<std::size_t>(begin - position) : 0;
         value = Crc32(buffer.m_data + skip, want - skip, value);
+        if (piece) (*piece)(position + skip, buffer.m_data + skip, want - skip);
         position += want;
     }
     *crc = value;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,21 @@ enum class BakOpenProblem : std::uint8_t {
     NotBackupFile,  // no whole header, or a format version the class does not read
     CutShort,       // the file ends before what its header and table describe
     Damaged,        // the contents do not match their check value, or the layout is impossible
+};
+
+class CBakFile;
+
+// Sees the data area piece by piece, in file order, while Open checks its
+// CRC, so that a caller that needs the bytes anyway reads the file once. The
+// pieces are those of an intact file only when Open then succeeds; an open
+// that fails may have shown some or all of them.
+class BakDataObserver {
+public:
+    virtual void DataPiece(const CBakFile& file, std::uint64_t offset, const std::uint8_t* bytes,
+                           std::size_t count) noexcept = 0;
+
+protected:
+    ~BakDataObserver() = default;
 };
 
 class CBakFile : public IBakFile {
@@ -89,6 +105,8 @@ public:
     // What the last Restore took, and which part failed how (all empty before one).
     const procedures::RestoreResult& LastRestoreResult() const noexcept { return m_restoreResult; }
     void SetRestoreResult(const procedures::RestoreResult& result) noexcept { m_restoreResult = result; }
+    // The observer the next Opens show the data area to (nullptr: none).
+    void SetDataObserver(BakDataObserver* observer) noexcept { m_dataObserver = observer; }
     // Calls the progress callback with `percent` when one is set.
     void ReportProgress(int percent) const noexcept;
 
@@ -138,6 +156,7 @@ private:
     host::PluginTable* m_pluginTable = nullptr;
     std::string m_fallbackModel;
     bool m_includeSettings = true;
+    BakDataObserver* m_dataObserver = nullptr;
 };
 
 // Where a block lies in the file.
@@ -180,10 +199,13 @@ private:
 };
 
 // The CRC of bytes [begin, end) of `file`, read in 64-byte-aligned pieces of
-// at most kCrcPieceSize bytes, each checked while it is in cache. False on a
-// read error or when the file ends early.
+// at most kCrcPieceSize bytes, each checked while it is in cache and then
+// shown to `piece` (file offset, bytes) when one is given. False on a read
+// error or when the file ends early.
 inline constexpr std::size_t kCrcPieceSize = 256 * 1024;
+using FilePieceObserver =
+    std::function<void(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count)>;
 [[nodiscard]] bool CrcOfFileRange(platform::File& file, std::uint64_t begin, std::uint64_t end,
-                                  std::uint32_t* crc) noexcept;
+                                  std::uint32_t* crc, const FilePieceObserver* piece = nullptr) noexcept;
 
 }  // namespace qnu

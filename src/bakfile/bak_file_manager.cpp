@@ -26,13 +26,20 @@ bool DetectLogoFileKind(platform::File& file, std::uint8_t& kind) noexcept {
     return false;
 }
 
-IBakFile* CBakFileManager::Open(std::u16string_view path) noexcept {
+IBakFile* CBakFileManager::Open(std::u16string_view path, BakDataObserver* observer) noexcept {
     if (path.empty()) return nullptr;
+    // Each object shows this one open's data area, no later one's.
+    auto opened = [observer, path](auto& file) {
+        file.SetDataObserver(observer);
+        const bool ok = file.Open(path) == bak::kOk;
+        file.SetDataObserver(nullptr);
+        return ok;
+    };
     try {
         if (!m_v2) m_v2 = std::make_unique<CBakFileV2>();
-        if (m_v2->Open(path) == bak::kOk) return m_v2.get();
+        if (opened(*m_v2)) return m_v2.get();
         if (!m_v1) m_v1 = std::make_unique<CBakFileV1>();
-        if (m_v1->Open(path) == bak::kOk) return m_v1.get();
+        if (opened(*m_v1)) return m_v1.get();
     } catch (...) {
         // Out of memory making a slot's object: as if neither version opened it.
     }

@@ -37,8 +37,9 @@ public:
     IBakFile* Create(std::uint8_t version) noexcept override;
     bool GetLogoFileKind(const WideTextRef& path, std::uint8_t& kind) noexcept override;
 
-    // The same, for callers inside the module.
-    IBakFile* Open(std::u16string_view path) noexcept;
+    // The same, for callers inside the module; `observer` sees the data area
+    // of the file while it is checked (BakDataObserver).
+    IBakFile* Open(std::u16string_view path, BakDataObserver* observer = nullptr) noexcept;
     bool GetLogoFileKind(std::u16string_view path, std::uint8_t& kind) noexcept;
 
     // The objects in the two slots (nullptr while empty).

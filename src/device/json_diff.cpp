@@ -75,20 +75,6 @@ char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
-    if (word.size() > text.size()) return false;
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && AsciiLower(text[i + k]) == word[k]) ++k;
-        if (k == word.size()) return true;
-    }
-    return false;
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view word) {
-    return text.size() >= word.size() && ContainsIgnoringCase(text.substr(text.size() - word.size()), word);
-}
-
 // At most `limit` code points of `text`, control characters as spaces, "…"
 // when cut.
 std::string Readable(std::string_view text, std::size_t limit = kShownCodePoints) {
@@ -118,15 +104,26 @@ std::string Shown(const picojson::value& v, const picojson::value& other) {
 bool IsSecretName(std::string_view name) {
     // An array element's name ends in "[i]"; its array's name decides.
     if (auto bracket = name.find('['); bracket != std::string_view::npos) name = name.substr(0, bracket);
+    // Lowered once, then searched for each word: the dump asks this of every
+    // member of a document.
+    char buffer[64];
+    std::string longName;
+    char* lowered = buffer;
+    if (name.size() > sizeof buffer) {
+        longName.resize(name.size());
+        lowered = longName.data();
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) lowered[i] = AsciiLower(name[i]);
+    const std::string_view lower(lowered, name.size());
     static constexpr std::array<std::string_view, 10> kWords = {
         "password", "passwd", "passphrase", "secret",     "digest",
         "hash",     "token",  "credential", "privatekey", "community"};
     for (std::string_view w : kWords)
-        if (ContainsIgnoringCase(name, w)) return true;
+        if (lower.find(w) != std::string_view::npos) return true;
     // "AdminId" holds the digest of the administrator password; names ending
     // in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
-    return ContainsIgnoringCase(name, "adminid") || EndsWithIgnoringCase(name, "key") ||
-           EndsWithIgnoringCase(name, "psk");
+    return lower.find("adminid") != std::string_view::npos || lower.ends_with("key") ||
+           lower.ends_with("psk");
 }
 
 std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {

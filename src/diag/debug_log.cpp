@@ -66,9 +66,9 @@ void WriteDump(const char* prefix, const ByteString& content) noexcept {
         (void)platform::CreateDirectoryOne(folder);
         const std::u16string path = folder + u"\\" + FileName(prefix);
         if (path.size() > kMaxPathChars) return;
-        platform::File file = platform::File::Create(path);
-        if (!file) return;
-        (void)file.Write(content.data(), content.size());
+        // The folder is open to every user: a file or link someone put under
+        // the dump's name is replaced, never written through.
+        (void)platform::WriteFileAtomically(path, content.data(), content.size());
     } catch (...) {
         // A dump is never worth a failed restore.
     }

@@ -71,10 +71,10 @@ device::CJSONParser* CBakFileV2Restore::DocumentOf(std::size_t i, const ByteStri
     try {
         if (m_documents.size() <= i) m_documents.resize(i + 1);
         ParsedBlock& parsed = m_documents[i];
-        // An empty block has no bytes to tell it by; it never parses anyway.
-        if (!parsed.bytes || parsed.bytes != block.data() || parsed.size != block.size()) {
+        if (!parsed.parsed || parsed.bytes != block.data() || parsed.size != block.size()) {
             parsed.document = ParseBlockDocument(block);
-            parsed.bytes = block.empty() ? reinterpret_cast<const std::uint8_t*>(&parsed) : block.data();
+            parsed.parsed = true;
+            parsed.bytes = block.data();
             parsed.size = block.size();
         }
         return parsed.document.get();

@@ -113,9 +113,9 @@ private:
 
     host::IHostDocument* m_document = nullptr;
     bool m_commonName = false;
-    // Block i's document, with the bytes it was parsed from (none parsed yet
-    // while `bytes` is null).
+    // Block i's document, with the bytes it was parsed from.
     struct ParsedBlock {
+        bool parsed = false;
         const std::uint8_t* bytes = nullptr;
         std::size_t size = 0;
         BlockDocument document;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "diag/debug_log.h"
@@ -142,6 +143,21 @@ TEST_F(DumpFolderTest, FileThatCannotBeCreatedIsLeftOutSilently) {
     platform::SetFileFaultHook(nullptr);
     EXPECT_FALSE(platform::FileExists(Dump(u"JSONDATA_202603040705.json")));
 }
+
+#if !defined(_WIN32)
+TEST_F(DumpFolderTest, ALinkPlantedUnderTheDumpsNameIsReplacedNotFollowed) {
+    ASSERT_TRUE(platform::CreateDirectoryOne(m_root.File(u"NORDA/devicecontrollog")));
+    ASSERT_TRUE(platform::WriteWholeFile(m_root.File(u"victim.txt"), "victim"));
+    const std::filesystem::path dump(Dump(u"JSONDATA_202603040705.json"));
+    std::filesystem::create_symlink(std::filesystem::path(m_root.File(u"victim.txt")), dump);
+    CDebugLog::WriteDataDump(Command(kNetwork));
+    EXPECT_FALSE(std::filesystem::is_symlink(dump));
+    EXPECT_NE(Read(u"JSONDATA_202603040705.json").find("10.0.0.7"), std::string::npos);
+    std::string victim;
+    ASSERT_TRUE(platform::ReadWholeFile(m_root.File(u"victim.txt"), &victim));
+    EXPECT_EQ(victim, "victim");
+}
+#endif
 
 TEST(SharedDataFolder, IsThePlatformsFolderForAllUsers) {
 #if defined(_WIN32)

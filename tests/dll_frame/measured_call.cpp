@@ -38,8 +38,9 @@ _QnuMeasuredCallWords:
     ret
 )");
 
-extern "C" std::uint32_t QnuMeasuredCallWords(const void* function, const void* object, const std::uint32_t* words,
-                                              std::uint32_t count, std::int32_t* popped);
+extern "C" std::uint32_t QnuMeasuredCallWords(const void* function, const void* object,
+                                              const std::uint32_t* words, std::uint32_t count,
+                                              std::int32_t* popped);
 
 namespace qnu::test {
 

@@ -71,13 +71,15 @@ std::vector<std::uint32_t> DeclaredWords(std::size_t declared, V... values) {
 
 template <typename C, typename R, typename... A, typename... V>
 Measured CallOperation(C* object, R (C::*operation)(A...), V... values) {
-    return MeasuredCall(SlotFunction(object, SlotOf(operation)), object, DeclaredWords(sizeof...(A), values...));
+    return MeasuredCall(SlotFunction(object, SlotOf(operation)), object,
+                        DeclaredWords(sizeof...(A), values...));
 }
 
 // The call a stdcall function-pointer type implies (entry points).
 template <typename R, typename... A, typename... V>
 Measured CallFunction(R(__attribute__((stdcall)) * function)(A...), V... values) {
-    return MeasuredCall(reinterpret_cast<const void*>(function), nullptr, DeclaredWords(sizeof...(A), values...));
+    return MeasuredCall(reinterpret_cast<const void*>(function), nullptr,
+                        DeclaredWords(sizeof...(A), values...));
 }
 
 }  // namespace qnu::test

@@ -29,9 +29,9 @@
 #include "sim_engine.h"
 #include "sim_host.h"
 #include "sim_host_windows.h"
-#include "tcp_engine.h"
 #include "support/host_bridge.h"
 #include "support/temp_dir.h"
+#include "tcp_engine.h"
 
 namespace qnu {
 namespace {
@@ -54,7 +54,8 @@ void ExpectBalanced(const std::vector<Case>& cases) {
         const Measured m = c.call();
         const auto listed = static_cast<std::int32_t>(4 * c.words);
         EXPECT_EQ(static_cast<std::int32_t>(m.pushed), listed)
-            << c.name << ": the caller passes " << m.pushed << " argument bytes, the interface lists " << listed;
+            << c.name << ": the caller passes " << m.pushed << " argument bytes, the interface lists "
+            << listed;
         EXPECT_EQ(m.popped, listed) << c.name << ": the callee removes " << m.popped
                                     << " argument bytes, the interface lists " << listed;
     }
@@ -94,8 +95,8 @@ TEST(StackBalance, HostOperationsTakeTheArgumentListsOfTheInterface) {
     ExpectBalanced({
         {"message box 1", 4,
          [&] {
-             Measured m = CallOperation(boxes, &host::IMessageBoxService::Show, nullptr, host::kBoxInformation,
-                                        u"Shown", 0);
+             Measured m = CallOperation(boxes, &host::IMessageBoxService::Show, nullptr,
+                                        host::kBoxInformation, u"Shown", 0);
              EXPECT_EQ(sim.MessageBox().Shown().back().text, u"Shown");
              return m;
          }},
@@ -129,43 +130,46 @@ TEST(StackBalance, HostOperationsTakeTheArgumentListsOfTheInterface) {
          }},
         {"settings reader 5", 1,
          [&] {
-             Measured m = CallOperation(settings, &host::IHostSettingsReader::GetFolder, host::kFolderModuleSettings);
+             Measured m =
+                 CallOperation(settings, &host::IHostSettingsReader::GetFolder, host::kFolderModuleSettings);
              const auto* folder = reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(m.result));
              EXPECT_EQ(std::u16string(folder ? folder : u""), u"C:\\Settings");
              return m;
          }},
         {"settings reader 6", 4,
          [&] {
-             Measured m = CallOperation(settings, &host::IHostSettingsReader::GetSetting, u"common", u"UtilityName",
-                                        wide, 260u);
+             Measured m = CallOperation(settings, &host::IHostSettingsReader::GetSetting, u"common",
+                                        u"UtilityName", wide, 260u);
              EXPECT_EQ(std::u16string(wide), u"QN Utility");
              return m;
          }},
         {"capability reader 1", 5,
          [&] {
-             Measured m = CallOperation(capabilities, &host::ICapabilityReader::HasCapability, "Setting/Cap", narrow,
-                                        256u, 0, 0);
+             Measured m = CallOperation(capabilities, &host::ICapabilityReader::HasCapability, "Setting/Cap",
+                                        narrow, 256u, 0, 0);
              EXPECT_TRUE(AsBool(m));
              return m;
          }},
         {"capability reader 3", 5,
          [&] {
-             Measured m = CallOperation(capabilities, &host::ICapabilityReader::GetModelNameWide, 1, wide, 256u, 0, 0);
+             Measured m =
+                 CallOperation(capabilities, &host::ICapabilityReader::GetModelNameWide, 1, wide, 256u, 0, 0);
              EXPECT_TRUE(AsBool(m));
              EXPECT_NE(wide[0], u'\0');
              return m;
          }},
         {"capability reader 4", 5,
          [&] {
-             Measured m =
-                 CallOperation(capabilities, &host::ICapabilityReader::GetModelNameNarrow, 1, narrow, 256u, 0, 0);
+             Measured m = CallOperation(capabilities, &host::ICapabilityReader::GetModelNameNarrow, 1, narrow,
+                                        256u, 0, 0);
              EXPECT_TRUE(AsBool(m));
              EXPECT_NE(narrow[0], '\0');
              return m;
          }},
         {"document 3", 2,
          [&] {
-             Measured m = CallOperation(document, &host::IHostDocument::GetAccessor, host::kAccessorWork, &gotAccessor);
+             Measured m = CallOperation(document, &host::IHostDocument::GetAccessor, host::kAccessorWork,
+                                        &gotAccessor);
              EXPECT_EQ(static_cast<int>(m.result), host::kDocOk);
              EXPECT_EQ(gotAccessor, accessor);
              return m;
@@ -173,8 +177,8 @@ TEST(StackBalance, HostOperationsTakeTheArgumentListsOfTheInterface) {
         {"document 7", 6,
          [&] {
              length = 0;
-             Measured m = CallOperation(document, &host::IHostDocument::MakeCommand, host::kMakeJsonCommand, 0, "{}",
-                                        2u, nullptr, &length);
+             Measured m = CallOperation(document, &host::IHostDocument::MakeCommand, host::kMakeJsonCommand,
+                                        0, "{}", 2u, nullptr, &length);
              EXPECT_EQ(length, 11u);  // the 9-byte command header and the text
              return m;
          }},
@@ -194,8 +198,8 @@ TEST(StackBalance, HostOperationsTakeTheArgumentListsOfTheInterface) {
          [&] {
              sim.Supplementary().SetBlock(1, ByteString(std::string_view("block")));
              length = 0;
-             Measured m = CallOperation(supplementary, &host::IHostDocument::GetSupplementaryData, 1, 0, 0, nullptr,
-                                        &length);
+             Measured m = CallOperation(supplementary, &host::IHostDocument::GetSupplementaryData, 1, 0, 0,
+                                        nullptr, &length);
              EXPECT_EQ(length, 5u);
              return m;
          }},
@@ -215,7 +219,8 @@ TEST(StackBalance, HostOperationsTakeTheArgumentListsOfTheInterface) {
         {"accessor 4", 5,
          [&] {
              length = 0;
-             Measured m = CallOperation(accessor, &host::IDocumentAccessor::GetValue, "A", 1u, nullptr, 0u, &length);
+             Measured m =
+                 CallOperation(accessor, &host::IDocumentAccessor::GetValue, "A", 1u, nullptr, 0u, &length);
              EXPECT_EQ(static_cast<int>(m.result), host::kDocBufferTooSmall);
              EXPECT_EQ(length, 2u);
              return m;
@@ -260,29 +265,30 @@ void ExpectEngineBalanced(const char* engineName, host::ICommEngine* engine) {
     std::uint8_t buffer[16] = {};
     std::uint32_t count = 0;
     host::DeviceInfoBlock block{};
-    auto keep = [&](const char* name) { return std::string(engineName) + " " + name; };
+    auto named = [&](const char* name) { return std::string(engineName) + " " + name; };
     ASSERT_NE(engine->m_hasEntryPoints, 0u);
     std::vector<Case> cases = {
-        {keep("7 reset"), 0, [&] { return CallOperation(engine, &host::ICommEngine::Reset); }},
-        {keep("6 claim"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Claim, 1); }},
-        {keep("3 clear"), 0, [&] { return CallOperation(engine, &host::ICommEngine::Clear); }},
-        {keep("2 write"), 4,
+        {named("7 reset"), 0, [&] { return CallOperation(engine, &host::ICommEngine::Reset); }},
+        {named("6 claim"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Claim, 1); }},
+        {named("3 clear"), 0, [&] { return CallOperation(engine, &host::ICommEngine::Clear); }},
+        {named("2 write"), 4,
          [&] { return CallOperation(engine, &host::ICommEngine::Write, "\x1B@", 2u, &count, 0); }},
-        {keep("1 read"), 4, [&] { return CallOperation(engine, &host::ICommEngine::Read, buffer, 16u, &count, 0); }},
-        {keep("8 status"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Status, &count); }},
-        {keep("6 release"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Claim, 0); }},
+        {named("1 read"), 4,
+         [&] { return CallOperation(engine, &host::ICommEngine::Read, buffer, 16u, &count, 0); }},
+        {named("8 status"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Status, &count); }},
+        {named("6 release"), 1, [&] { return CallOperation(engine, &host::ICommEngine::Claim, 0); }},
     };
     // The entry points this engine has.
     if (engine->m_reconnectStep1)
-        cases.push_back({keep("+0x14"), 1, [&] { return CallFunction(engine->m_reconnectStep1, &block); }});
+        cases.push_back({named("+0x14"), 1, [&] { return CallFunction(engine->m_reconnectStep1, &block); }});
     if (engine->m_reconnectStep2)
-        cases.push_back({keep("+0x18"), 1, [&] { return CallFunction(engine->m_reconnectStep2, &block); }});
+        cases.push_back({named("+0x18"), 1, [&] { return CallFunction(engine->m_reconnectStep2, &block); }});
     if (engine->m_reconnectStep3)
-        cases.push_back({keep("+0x34"), 0, [&] { return CallFunction(engine->m_reconnectStep3); }});
+        cases.push_back({named("+0x34"), 0, [&] { return CallFunction(engine->m_reconnectStep3); }});
     if (engine->m_preRestore)
-        cases.push_back({keep("+0x44"), 0, [&] { return CallFunction(engine->m_preRestore); }});
+        cases.push_back({named("+0x44"), 0, [&] { return CallFunction(engine->m_preRestore); }});
     if (engine->m_probe)
-        cases.push_back({keep("+0x48"), 1, [&] { return CallFunction(engine->m_probe, &block); }});
+        cases.push_back({named("+0x48"), 1, [&] { return CallFunction(engine->m_probe, &block); }});
     ExpectBalanced(cases);
 }
 
@@ -316,14 +322,14 @@ TEST(StackBalance, SiblingEntryPointsTakeTheArgumentListOfCallFunction) {
     ExpectBalanced({
         {"sibling 20", 2,
          [&] {
-             Measured m = CallFunction(function, host::kSiblingSettingsSize, reinterpret_cast<std::intptr_t>(&size));
+             Measured m =
+                 CallFunction(function, host::kSiblingSettingsSize, reinterpret_cast<std::intptr_t>(&size));
              EXPECT_EQ(static_cast<int>(m.result), host::kAnswerOk);
              EXPECT_EQ(size, 12u);
              return m;
          }},
     });
 }
-
 
 // ---------------------------------------------------------------------------
 // The shipped DLL, called as the host and other modules call it.
@@ -366,7 +372,8 @@ protected:
                     return m;
                 }};
     }
-    static Measured CallWords(const void* function, const void* object, const std::vector<std::uint32_t>& words) {
+    static Measured CallWords(const void* function, const void* object,
+                              const std::vector<std::uint32_t>& words) {
         return test::MeasuredCall(function, object, words);
     }
 
@@ -394,7 +401,8 @@ TEST_F(StackBalanceDll, ExportsAndTheViewProtocolRemoveTheirArguments) {
         Call("_FORMVIEWDLL_CallFunction@8", {6, 0}, 1),
         Call("_FORMVIEWDLL_CheckMenuState@0", {}, 0),
         Call("FORMVIEWDLL_ReadPrinterSettings", {}, 1),
-        Call("FORMVIEWDLL_Initialize", {W(m_windows.MainWindow()), W(m_windows.ScreenParent()), W(m_sim.ContextRecord())}, 0),
+        Call("FORMVIEWDLL_Initialize",
+             {W(m_windows.MainWindow()), W(m_windows.ScreenParent()), W(m_sim.ContextRecord())}, 0),
         Call("FORMVIEWDLL_ChangeMenuState", {2}, 1),
         Call("FORMVIEWDLL_ChangeMenuState", {3}, 1),
     });
@@ -461,8 +469,8 @@ TEST_F(StackBalanceDll, BackupFileObjectsRemoveTheirArguments) {
     IBakFile* opened = nullptr;
     IBakFile* v1 = nullptr;
     std::uint8_t kind = 9;
-    auto op = [](std::string name, auto*& object, std::size_t slot, std::initializer_list<std::uint32_t> words,
-                 std::function<void(std::uint32_t)> check) {
+    auto op = [](std::string name, auto*& object, std::size_t slot,
+                 std::initializer_list<std::uint32_t> words, std::function<void(std::uint32_t)> check) {
         const std::vector<std::uint32_t> list(words);
         return Case{name, static_cast<std::uint32_t>(list.size()), [&object, slot, list, check] {
                         const Measured m = CallWords(test::SlotFunction(object, slot), object, list);
@@ -475,7 +483,8 @@ TEST_F(StackBalanceDll, BackupFileObjectsRemoveTheirArguments) {
     };
     IBackupContens* contents = nullptr;
     ExpectBalanced({
-        op("manager 2 Create", manager, 2, {2}, [&](std::uint32_t r) { file = reinterpret_cast<IBakFile*>(r); }),
+        op("manager 2 Create", manager, 2, {2},
+           [&](std::uint32_t r) { file = reinterpret_cast<IBakFile*>(r); }),
         op("file 7 Backup", file, 7, {}, result(0)),
         op("file 1 GetContents", file, 1, {},
            [&](std::uint32_t r) { contents = reinterpret_cast<IBackupContens*>(r); }),
@@ -486,16 +495,19 @@ TEST_F(StackBalanceDll, BackupFileObjectsRemoveTheirArguments) {
         op("file 6 AddContent", file, 6, {bak::kKindPrinterSettings, 2, W(&settings)}, result(0)),
         op("file 3 GetProperty", file, 3, {bak::kFieldModel, 0, W(&out)}, result(0)),
         op("file 8 Save", file, 8, {W(&pathRef)}, result(0)),
-        op("manager 1 Open", manager, 1, {W(&pathRef)}, [&](std::uint32_t r) { opened = reinterpret_cast<IBakFile*>(r); }),
+        op("manager 1 Open", manager, 1, {W(&pathRef)},
+           [&](std::uint32_t r) { opened = reinterpret_cast<IBakFile*>(r); }),
         op("file 5 ReadContent", opened, 5, {bak::kKindPrinterSettings, 2, W(&out)}, result(0)),
         op("file 11 ReadContentAt", opened, 11, {0, W(&out)}, result(0)),
         op("file 9 Restore", opened, 9, {}, result(-1)),
         op("file 10 GetRestoredPassword", opened, 10, {W(&out)}, [](std::uint32_t) {}),
         op("manager 3 GetLogoFileKind", manager, 3, {W(&pathRef), W(&kind)},
            [&](std::uint32_t r) { EXPECT_EQ(r & 0xFF, 0u); }),
-        op("manager 2 Create 1", manager, 2, {1}, [&](std::uint32_t r) { v1 = reinterpret_cast<IBakFile*>(r); }),
+        op("manager 2 Create 1", manager, 2, {1},
+           [&](std::uint32_t r) { v1 = reinterpret_cast<IBakFile*>(r); }),
         op("version-1 file 3 GetProperty", v1, 3, {bak::kFieldVersion, 0, W(&out)}, result(0)),
-        op("version-1 file 5 ReadContent", v1, 5, {bak::kTypePrinterSettings, 0, W(&out)}, [](std::uint32_t) {}),
+        op("version-1 file 5 ReadContent", v1, 5, {bak::kTypePrinterSettings, 0, W(&out)},
+           [](std::uint32_t) {}),
         op("version-1 file 9 Restore", v1, 9, {}, [](std::uint32_t) {}),
     });
     EXPECT_NE(file, nullptr);

@@ -242,6 +242,29 @@ TEST_F(RestoreV2Test, AcceptedNetworkSettingsAreDumpedWithoutPasswords) {
     EXPECT_EQ(m_printer.SettingValue("Setting/NwTcpip/IpAddress"), "10.1.2.3");
 }
 
+TEST_F(RestoreV2Test, TheDataDumpIsThatOfTheBlockSent) {
+    // Sent as stored (no password, no NewPassword) the dump comes from the
+    // block's one parse; changed by the password step, from the bytes sent.
+    const std::string stored =
+        R"({"Setting":{"NwDevInfo":{"AdminId":"d1g3st","Name":"a\/b"},"X":[1,2.5,"\u0001"]}})";
+    struct Case {
+        const char* name;
+        std::string json;
+        std::string password;
+    } const cases[] = {
+        {"AsStored", stored, ""},
+        {"WithThePassword", std::string(kNetworkJson), std::string(kPassword)},
+    };
+    for (const Case& c : cases) {
+        // A dump of the same minute replaces the one before.
+        EXPECT_EQ(Restore({{4, 2, JsonCommand(c.json)}}, c.password), kRestoreOk) << c.name;
+        const ByteString sent = m_printer.SentBlocks().back();
+        EXPECT_EQ(sent == JsonCommand(c.json), c.password.empty()) << c.name;
+        EXPECT_EQ(Dump(u"JSONDATA"), std::string(diag::CDebugLog::DataDumpContent(sent).view())) << c.name;
+        EXPECT_EQ(Dump(u"JSONDATA").find("d1g3st"), std::string::npos) << c.name;
+    }
+}
+
 TEST_F(RestoreV2Test, PasswordGoesIntoTheBlockAndNewPasswordIsRecorded) {
     EXPECT_EQ(Restore({{4, 2, JsonCommand(kNetworkJson)}}, std::string(kPassword)), kRestoreOk);
     ASSERT_EQ(m_printer.SentBlocks().size(), 1u);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bak_images.h"
+#include "platform/file.h"
+#include "platform/text.h"
 #include "test_files.h"
 #include "tool_runner.h"
 
@@ -68,13 +70,18 @@ TEST(QnubakExtract, MissingBlocksAreANegativeAnswer) {
         {{cut, "--index", "5"}, "block 5: the file ends before the block does"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"extract"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        SCOPED_TRACE(c.message);
-        ToolResult r = RunQnubak(args);
-        EXPECT_EQ(r.exit, 1);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // To standard output, and to a file, which the output then never becomes.
+        for (bool toFile : {false, true}) {
+            std::vector<std::string> args = {"extract"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            if (toFile) args.insert(args.end(), {"-o", files.Path("out.bin")});
+            SCOPED_TRACE(c.message + (toFile ? " (-o)" : ""));
+            ToolResult r = RunQnubak(args);
+            EXPECT_EQ(r.exit, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_FALSE(platform::FileExists(Utf8ToWide(files.Path("out.bin"))));
+        }
     }
 }
 
@@ -86,6 +93,13 @@ TEST(QnubakExtract, RefusesAFileThatDoesNotOpen) {
     EXPECT_EQ(damaged.exit, 1);
     EXPECT_EQ(damaged.out, "");
     EXPECT_NE(damaged.err.find("the file does not open: the data area is damaged"), std::string::npos);
+    // Written to a file, the block of a damaged file, although read, never replaces it.
+    files.Put("earlier.bin", "earlier");
+    ToolResult toFile =
+        RunQnubak({"extract", files.Path("bad.BAK"), "--index", "0", "-o", files.Path("earlier.bin")});
+    EXPECT_EQ(toFile.exit, 1);
+    EXPECT_NE(toFile.err.find("the file does not open: the data area is damaged"), std::string::npos);
+    EXPECT_EQ(files.Read("earlier.bin"), "earlier");
 
     ToolResult missing = RunQnubak({"extract", files.Path("none.BAK"), "--index", "0"});
     EXPECT_EQ(missing.exit, 2);

@@ -6,7 +6,7 @@
 
 namespace qnu::qnubak {
 
-ModuleFile::Opened ModuleFile::Open(std::u16string_view path, std::string* why) {
+ModuleFile::Opened ModuleFile::Open(std::u16string_view path, std::string* why, BakDataObserver* observer) {
     m_file = nullptr;
     m_object = nullptr;
     m_spans.clear();
@@ -26,7 +26,7 @@ ModuleFile::Opened ModuleFile::Open(std::u16string_view path, std::string* why) 
             return Opened::CannotRead;
         }
     }
-    m_file = m_manager.Open(path);
+    m_file = m_manager.Open(path, observer);
     const CBakFileV1* v1 = m_manager.V1();
     const CBakFileV2* v2 = m_manager.V2();
     const bool isV1 = v1 && (m_file == v1 || (!m_file && v2 && v2->Version() == 1));
@@ -153,7 +153,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kCopyPiece = 256 * 1024;
+    static constexpr std::size_t kCopyPiece = 128 * 1024;
 
     int Fail(const NewBlock& block, const char* what) noexcept {
         try {

@@ -22,7 +22,8 @@ public:
 
     // Opens the file with a backup-file manager (version 2 tried first, then 1).
     // CannotRead (with `why`) when the file cannot be opened or read at all.
-    Opened Open(std::u16string_view path, std::string* why);
+    // `observer` sees the data area while the open checks it.
+    Opened Open(std::u16string_view path, std::string* why, BakDataObserver* observer = nullptr);
 
     // The file object of the file's version, also when it did not open: it
     // holds what its open read (header, table, CRCs) for the description.
@@ -65,6 +66,8 @@ public:
     // `count` bytes of block `index` from `offset` in the block; 0 or the
     // code of a read.
     [[nodiscard]] int ReadPieceAt(std::uint32_t index, std::uint64_t offset, void* buffer, std::size_t count);
+    // Where block `index` (< BlockCount()) lies in the file.
+    BakBlockSpan Span(std::uint32_t index) const { return m_spans.at(index); }
     // Header field 3, up to its first zero byte.
     std::string Model() const;
 

@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "bak_access.h"
+#include "bakfile/bak_file_v1.h"
+#include "bakfile/bak_file_v2.h"
 #include "commands.h"
 #include "console.h"
 #include "json_out.h"
@@ -41,11 +44,81 @@ bool Stream(ModuleFile& module, std::uint32_t index, const ExtractOptions& optio
     });
 }
 
-}  // namespace
+// Copies the selected block's bytes to the output as the open shows the
+// data area. It selects the block as the module file does, from the table
+// the open has read by the time the first piece comes.
+class BlockCopier final : public BakDataObserver {
+public:
+    BlockCopier(const ExtractOptions& options, const PutPiece& put) : m_options(options), m_put(put) {}
 
-int RunExtract(const ExtractOptions& options) {
-    ModuleFile module;
-    switch (OpenForCommand(options.file, &module)) {
+    void DataPiece(const CBakFile& file, std::uint64_t offset, const std::uint8_t* bytes,
+                   std::size_t count) noexcept override {
+        if (m_failed) return;
+        if (!m_started) {
+            m_started = true;
+            m_span = SpanOf(file);
+        }
+        if (!m_span || m_span->m_length == 0) return;
+        const std::uint64_t begin = std::max(offset, m_span->m_offset);
+        const std::uint64_t end = std::min(offset + count, m_span->m_offset + m_span->m_length);
+        if (begin >= end || begin != m_span->m_offset + m_copied) return;
+        try {
+            if (!m_put(std::string_view(reinterpret_cast<const char*>(bytes) + (begin - offset),
+                                        static_cast<std::size_t>(end - begin)))) {
+                m_failed = true;
+                return;
+            }
+        } catch (...) {
+            m_failed = true;
+            return;
+        }
+        m_copied += end - begin;
+    }
+
+    bool Failed() const { return m_failed; }
+    // Whether exactly `span` was copied, whole.
+    bool Copied(BakBlockSpan span) const {
+        return m_span && m_span->m_offset == span.m_offset && m_span->m_length == span.m_length &&
+               m_copied == span.m_length;
+    }
+
+private:
+    std::optional<BakBlockSpan> SpanOf(const CBakFile& file) const {
+        if (const auto* v2 = dynamic_cast<const CBakFileV2*>(&file)) {
+            const auto& table = v2->Table();
+            const std::vector<BakBlockSpan> spans = v2->BlockSpans();
+            for (std::size_t i = 0; i + 1 < table.size(); ++i) {
+                const bool match = m_options.byIndex
+                                       ? i == static_cast<std::uint64_t>(m_options.index)
+                                       : table[i].m_kind == m_options.kind &&
+                                             (m_options.subId < 0 || table[i].m_subId == m_options.subId);
+                if (match) return spans[i];
+            }
+            return std::nullopt;
+        }
+        if (const auto* v1 = dynamic_cast<const CBakFileV1*>(&file)) {
+            const bool logo = m_options.byIndex ? m_options.index == 0 : m_options.kind == bak::kTypeLogo;
+            const bool settings =
+                m_options.byIndex ? m_options.index == 1 : m_options.kind == bak::kTypePrinterSettings;
+            if (logo) return v1->LogoSpan();
+            if (settings) return v1->SettingsSpan();
+        }
+        return std::nullopt;
+    }
+
+    const ExtractOptions& m_options;
+    const PutPiece& m_put;
+    bool m_started = false;
+    bool m_failed = false;
+    std::optional<BakBlockSpan> m_span;
+    std::uint64_t m_copied = 0;
+};
+
+// Opens the file (showing its data area to `observer`) and finds the block:
+// kExitOk with `*index`, or the exit status after saying why.
+int OpenAndSelect(const ExtractOptions& options, ModuleFile& module, BakDataObserver* observer,
+                  std::uint32_t* selected, ByteString* block) {
+    switch (OpenForCommand(options.file, &module, observer)) {
         case OpenOutcome::Open:
             break;
         case OpenOutcome::DoesNotOpen:
@@ -56,8 +129,7 @@ int RunExtract(const ExtractOptions& options) {
     std::uint32_t index = static_cast<std::uint32_t>(options.index);
     int code = options.byIndex ? module.CheckAt(index) : module.Find(options.kind, options.subId, &index);
     if (code == bak::kOk && !options.byIndex) code = module.CheckAt(index);
-    ByteString block;
-    if (code == bak::kOk && options.json) code = module.ReadAt(index, &block);
+    if (code == bak::kOk && block) code = module.ReadAt(index, block);
     if (code != bak::kOk) {
         std::string reason;
         switch (code) {
@@ -85,6 +157,40 @@ int RunExtract(const ExtractOptions& options) {
         Message(options.file + ": " + Describe(options) + ": " + reason);
         return code == bak::kErrReadFailed || code == bak::kErrDamagedFile ? kExitError : kExitNo;
     }
+    *selected = index;
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunExtract(const ExtractOptions& options) {
+    if (!options.json && !options.output.empty()) {
+        // One read of the file: the block goes to the output while the open
+        // checks the data area, and the output is put in place only when the
+        // file opened and the block was found whole.
+        int exit = kExitOk;
+        const bool written = WriteResultInPieces(options.output, [&](const PutPiece& put) {
+            BlockCopier copier(options, put);
+            ModuleFile module;
+            std::uint32_t index = 0;
+            exit = OpenAndSelect(options, module, &copier, &index, nullptr);
+            if (exit != kExitOk) return false;
+            if (copier.Failed()) return false;  // the output said why
+            if (!copier.Copied(module.Span(index))) {
+                Message(options.file + ": " + Describe(options) + ": the block could not be copied");
+                exit = kExitError;
+                return false;
+            }
+            return true;
+        });
+        if (exit != kExitOk) return exit;
+        return written ? kExitOk : kExitError;
+    }
+    ModuleFile module;
+    std::uint32_t index = 0;
+    ByteString block;
+    const int exit = OpenAndSelect(options, module, nullptr, &index, options.json ? &block : nullptr);
+    if (exit != kExitOk) return exit;
     if (!options.json) return Stream(module, index, options) ? kExitOk : kExitError;
 
     std::string_view text;

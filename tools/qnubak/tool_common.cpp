@@ -28,10 +28,10 @@ std::string RefusalSentence(ui::RestoreRefusal refusal) {
     return RefusalSentence(check);
 }
 
-OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module) {
+OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module, BakDataObserver* observer) {
     const std::u16string path = PathArgument(file);
     std::string why;
-    switch (module->Open(path, &why)) {
+    switch (module->Open(path, &why, observer)) {
         case ModuleFile::Opened::Yes:
             return OpenOutcome::Open;
         case ModuleFile::Opened::CannotRead:

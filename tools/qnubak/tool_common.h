@@ -22,7 +22,7 @@ std::string RefusalSentence(ui::RestoreRefusal refusal);
 
 enum class OpenOutcome { Open, DoesNotOpen, CannotRead };
 // Opens the file as the module does; otherwise says why on standard error.
-OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module);
+OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module, BakDataObserver* observer = nullptr);
 
 // Writes `bytes` to `output` (replacing it only by a complete file), or to
 // standard output when `output` is empty. Says why on failure.
