@@ -196,9 +196,8 @@ TEST(QnubakCreate, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     Files files;
     files.Put("logo.zkf", "LOGO");
     files.Put("settings.json", R"({"Setting":{}})");
-    const std::string manifestText =
-        R"({"blocks": [{"kind": 1, "subId": 1, "file": "logo.zkf"},)"
-        R"( {"kind": 4, "subId": 2, "jsonFile": "settings.json"}]})";
+    const std::string manifestText = R"({"blocks": [{"kind": 1, "subId": 1, "file": "logo.zkf"},)"
+                                     R"( {"kind": 4, "subId": 2, "jsonFile": "settings.json"}]})";
     const std::string manifest = files.Put("m.json", manifestText);
     const struct {
         const char* output;
