@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu::bench {
 namespace {
@@ -117,7 +118,7 @@ ByteString SettingsCommand(std::string_view json) {
 }
 
 bool SaveBlocks(const std::string& path, const std::vector<std::pair<int, ByteString>>& blocks) {
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     file.ClearImage();
     for (const auto& [kind, bytes] : blocks) {
         if (!file.AddBlock(static_cast<std::uint8_t>(kind), kind == 4 ? 2 : 1, bytes)) return false;
@@ -128,7 +129,7 @@ bool SaveBlocks(const std::string& path, const std::vector<std::pair<int, ByteSt
 // Opens and restores the file against the accepting engine: the restore's result.
 int Restore(const std::string& path) {
     AcceptingEngine engine;
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     if (file.Open(Utf8ToWide(path)) != bak::kOk) return -1000;
     file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
     return file.Restore();
@@ -278,8 +279,35 @@ ChildResult Timed(int repetitions, const std::string& program, const std::vector
     return worst;
 }
 
-// Writes `size` bytes of pseudo-random data in 1 MiB pieces, the last byte
-// of the piece at `flip` changed.
+struct Command {
+    std::string program;
+    std::vector<std::string> args;
+    int expectedExit = 0;
+};
+
+// The reference and the command, run by turns so that both meet the same
+// state of the page cache and of the disk's write-back: medians and peaks.
+std::pair<ChildResult, ChildResult> TimedByTurns(int repetitions, const Command& reference,
+                                                 const Command& command) {
+    std::vector<ChildResult> a, b;
+    for (int i = 0; i < repetitions; ++i) {
+        a.push_back(Timed(1, reference.program, reference.args, reference.expectedExit));
+        b.push_back(Timed(1, command.program, command.args, command.expectedExit));
+    }
+    auto combined = [](const std::vector<ChildResult>& runs) {
+        ChildResult r = runs.front();
+        std::vector<double> times;
+        for (const ChildResult& run : runs) {
+            times.push_back(run.seconds);
+            r.peakBytes = std::max(r.peakBytes, run.peakBytes);
+        }
+        r.seconds = Median(times);
+        return r;
+    };
+    return {combined(a), combined(b)};
+}
+
+// Writes `size` bytes of pseudo-random data in 1 MiB pieces.
 bool WriteData(const std::string& path, std::uint64_t size) {
     Buffer piece(1u << 20, 11);
     platform::File file = platform::File::Create(Utf8ToWide(path), false);
@@ -347,17 +375,16 @@ void Tools(const std::string& folder) {
         return;
     }
     (void)RunChild(self, {"cat", data});  // into the page cache
-    const ChildResult cp = Timed(3, self, {"cp", data, copy});
-    const ChildResult create = Timed(3, qnubak, {"create", manifestA, "-o", a});
+    const auto [cp, create] =
+        TimedByTurns(3, {self, {"cp", data, copy}}, {qnubak, {"create", manifestA, "-o", a}});
     if (!FlipLastByte(copy, size)) ++g_missed;
     (void)RunChild(qnubak, {"create", manifestB, "-o", b});
-    const ChildResult catBoth = Timed(3, self, {"cat", a, b});
-    const ChildResult diff = Timed(3, qnubak, {"diff", a, b}, 1);
-    const ChildResult catOne = Timed(3, self, {"cat", a});
-    const ChildResult extract = Timed(3, qnubak, {"extract", a, "--index", "0"});
+    const auto [catBoth, diff] = TimedByTurns(3, {self, {"cat", a, b}}, {qnubak, {"diff", a, b}, 1});
+    const auto [catOne, extract] =
+        TimedByTurns(3, {self, {"cat", a}}, {qnubak, {"extract", a, "--index", "0"}});
     // The same written to a file, against cat of the file into a file.
-    const ChildResult catToFile = Timed(3, self, {"cp", a, copy});
-    const ChildResult extractToFile = Timed(3, qnubak, {"extract", a, "--index", "0", "-o", copy});
+    const auto [catToFile, extractToFile] =
+        TimedByTurns(3, {self, {"cp", a, copy}}, {qnubak, {"extract", a, "--index", "0", "-o", copy}});
     const ChildResult small = Timed(3, qnubak, {"verify", manifestA}, 1);  // the tool's own footprint
     cleanUp();
 

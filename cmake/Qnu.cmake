@@ -69,18 +69,64 @@ macro(qnu_library name sources)
     endif()
 endmacro()
 
-# A Windows test program on the UI layer: links qnu_ui whole (so its window
-# classes and handlers are all there) and the module's dialog templates
-# (src/ui/resources/*.rc, QNU_DLL_RC), so that ModuleInstance() of the test
-# program finds them as the DLL's code finds them in the DLL. The folders
-# frame, ui, winui and dll get this automatically; a folder with a
-# CMakeLists.txt of its own calls it directly.
+# qnu_subsystem(target FOLDER dir [SUBTARGETS sub...] [USES target...]):
+# the library of one folder of src/. Its users (and its own sources) see its
+# headers, and those of the targets it USES, but no other folder of src/: each
+# target puts on its include path a view of its own folder alone (a link in
+# the build tree), so an include of a folder it does not build on fails to
+# compile. SUBTARGETS are subfolders that are targets of their own
+# (platform/winui, ui/portable): the view then links the folder's headers one
+# by one and leaves those subfolders out.
+function(qnu_subsystem target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "SUBTARGETS;USES")
+    set(view ${CMAKE_BINARY_DIR}/qnu_include/${target})
+    file(REMOVE_RECURSE ${view})
+    get_filename_component(parent ${view}/${arg_FOLDER} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    set(folder ${PROJECT_SOURCE_DIR}/src/${arg_FOLDER})
+    if(arg_SUBTARGETS)
+        file(MAKE_DIRECTORY ${view}/${arg_FOLDER})
+        file(GLOB entries CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/*.h)
+        file(GLOB subfolders LIST_DIRECTORIES true RELATIVE ${folder} ${folder}/*)
+        foreach(entry IN LISTS subfolders)
+            if(IS_DIRECTORY ${folder}/${entry} AND NOT entry IN_LIST arg_SUBTARGETS)
+                list(APPEND entries ${entry})
+            endif()
+        endforeach()
+        foreach(entry IN LISTS entries)
+            file(CREATE_LINK ${folder}/${entry} ${view}/${arg_FOLDER}/${entry} SYMBOLIC)
+        endforeach()
+    else()
+        file(CREATE_LINK ${folder} ${view}/${arg_FOLDER} SYMBOLIC)
+    endif()
+
+    qnu_glob_sources(sources src/${arg_FOLDER})
+    if(sources)
+        add_library(${target} STATIC ${sources})
+        set(scope PUBLIC)
+        qnu_warnings(${target})
+    else()
+        add_library(${target} INTERFACE)
+        set(scope INTERFACE)
+    endif()
+    target_include_directories(${target} ${scope} ${view})
+    if(arg_USES)
+        target_link_libraries(${target} ${scope} ${arg_USES})
+    endif()
+endfunction()
+
+# A Windows test program on the UI layer: links the UI layers (QNU_UI_LAYERS:
+# winui, frame, ui) whole, so that its window classes and handlers are all
+# there, and the module's dialog templates (src/ui/resources/*.rc, QNU_DLL_RC),
+# so that ModuleInstance() of the test program finds them as the DLL's code
+# finds them in the DLL. The folders frame, ui, winui and dll get this
+# automatically; a folder with a CMakeLists.txt of its own calls it directly.
 function(qnu_add_ui_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SERIAL" "")
     add_executable(${name} ${arg_UNPARSED_ARGUMENTS} ${QNU_DLL_RC})
     target_link_libraries(${name} PRIVATE qnu_testsupport)
     if(TARGET qnu_ui)
-        target_link_libraries(${name} PRIVATE -Wl,--whole-archive qnu_ui -Wl,--no-whole-archive)
+        target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${QNU_UI_LAYERS} -Wl,--no-whole-archive)
     endif()
     qnu_warnings(${name})
     if(arg_SERIAL)

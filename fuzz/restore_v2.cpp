@@ -19,7 +19,7 @@
 
 #include "device/device_bytes.h"
 #include "diag/debug_log.h"
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "platform/clock.h"
 #include "procedures/restore_v2.h"
 #include "sim_documents.h"
@@ -28,7 +28,7 @@
 namespace {
 
 using namespace qnu;
-using procedures::RestoreEntry;
+
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -242,26 +242,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzedDataProvider input(data, size);
     const std::size_t n = input.ConsumeIntegralInRange<std::size_t>(1, 6);
-    std::vector<RestoreEntry> table;
+    std::vector<ContentEntry> table;
     std::vector<ByteString> blocks;
     bool commonName = false;
     for (std::size_t i = 0; i < n; ++i) {
-        RestoreEntry e;
-        e.kind = input.ConsumeIntegralInRange<std::uint8_t>(1, 7);
-        e.subId = e.kind == procedures::kKindPrinterSettings && input.ConsumeBool()
-                      ? procedures::kSubIdNetworkSettings
+        ContentEntry e;
+        e.m_kind = input.ConsumeIntegralInRange<std::uint8_t>(1, 7);
+        e.m_subId = e.m_kind == bak::kKindPrinterSettings && input.ConsumeBool()
+                      ? bak::kSubIdNetworkSettings
                       : input.ConsumeIntegralInRange<std::uint8_t>(0, 3);
         ByteString block;
-        if (e.kind == procedures::kKindPrinterSettings) {
+        if (e.m_kind == bak::kKindPrinterSettings) {
             block = JsonBlock(input);
         } else {
             (void)block.append(input.ConsumeRandomLengthString(64));
         }
-        if (e.kind == procedures::kKindPrinterSettings && e.subId == procedures::kSubIdNetworkSettings &&
+        if (e.m_kind == bak::kKindPrinterSettings && e.m_subId == bak::kSubIdNetworkSettings &&
             procedures::CommonNameFlag(block)) {
             commonName = true;
         }
-        e.length = static_cast<std::uint32_t>(block.size());
+        e.m_length = static_cast<std::uint32_t>(block.size());
         table.push_back(e);
         blocks.push_back(std::move(block));
     }
@@ -298,22 +298,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& reads = engine.Reads();
     std::size_t resets = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (table[i].kind == procedures::kKindLogoData || table[i].kind == procedures::kKindSettingsData)
+        if (table[i].m_kind == bak::kKindLogo || table[i].m_kind == bak::kKindSettingsData)
             resets = i + 1;
     }
     for (std::size_t i = 0; i < n; ++i) {
-        const RestoreEntry& e = table[i];
+        const ContentEntry& e = table[i];
         const auto reply = DecidingReply(reads, i);
-        if (e.kind == procedures::kKindSettingsData) {
+        if (e.m_kind == bak::kKindSettingsData) {
             Check(reply &&
                   (*reply == std::string("\x37\x5C\x30\x00", 4) || *reply == std::string("\x37\x20\x00", 3)));
         }
         if (i < resets) continue;
-        Check(e.kind <= procedures::kKindSiblingData);
-        if (e.kind == procedures::kKindPrinterSettings && e.subId == procedures::kSubIdNetworkSettings) {
+        Check(e.m_kind <= bak::kKindSiblingData);
+        if (e.m_kind == bak::kKindPrinterSettings && e.m_subId == bak::kSubIdNetworkSettings) {
             Check(reply && reply->size() == 4 && (*reply)[2] == 0x30);
         }
-        if (e.kind == procedures::kKindCertificates) {
+        if (e.m_kind == bak::kKindCertificate) {
             Check(reply && (reply->size() < 3 || (*reply)[2] == 0x30));
         }
     }

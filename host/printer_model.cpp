@@ -7,6 +7,7 @@
 
 #include "device/device_bytes.h"
 #include "device/json_parse.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 
 namespace qnu::sim {
@@ -31,7 +32,7 @@ bool Equals(const ByteString& b, const ByteString& fixed) {
 // The 9-byte long-form header with function 0x32 and a length that matches.
 bool IsJsonCommand(const ByteString& b) {
     if (b.size() < kFrameHeader || std::memcmp(b.data(), kFramePrefix, 3) != 0) return false;
-    const std::uint32_t length = b[3] | (b[4] << 8) | (b[5] << 16) | (static_cast<std::uint32_t>(b[6]) << 24);
+    const std::uint32_t length = platform::LoadLe32(b.data() + 3);
     return length == b.size() - 7 && b[7] == kJsonFunction && b[8] == kParamJson;
 }
 
@@ -43,7 +44,7 @@ std::optional<std::string> ImageText(const ByteString& b) {
     while (at < b.size()) {
         if (b.size() - at < kShortHeader || std::memcmp(b.data() + at, kShortPrefix, 3) != 0)
             return std::nullopt;
-        const std::size_t length = b[at + 3] | (b[at + 4] << 8);
+        const std::size_t length = platform::LoadLe16(b.data() + at + 3);
         if (length < 2 || b[at + 5] != kImageFunction || b[at + 6] != 0x00 ||
             length - 2 > b.size() - at - kShortHeader) {
             return std::nullopt;

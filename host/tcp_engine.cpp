@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace qnu::sim {
 namespace {
 
@@ -12,11 +14,6 @@ constexpr std::size_t kMaxBufferedAnswer = 1024 * 1024;
 
 std::uint32_t WaitOf(std::int32_t waitMs, std::uint32_t fallback) {
     return waitMs < 0 ? fallback : static_cast<std::uint32_t>(waitMs);
-}
-
-std::uint32_t GetU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 bool IsZeroed(const host::DeviceInfoBlock& block) {
@@ -326,9 +323,8 @@ void TcpEngine::LoseLocked(std::string* note) {
 bool TcpEngine::SendPacketLocked(std::uint8_t type, const void* payload, std::size_t size,
                                  std::string* note) {
     // Header and payload go out separately: a 4 MiB write is not copied again.
-    const std::uint8_t header[wire::kPacketHeaderSize] = {
-        type, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
-        static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24)};
+    std::uint8_t header[wire::kPacketHeaderSize] = {type};
+    platform::StoreLe32(header + 1, static_cast<std::uint32_t>(size));
     net::NetResult r = net::SendAll(m_socket, header, sizeof header, m_config.sendLimitMs);
     if (r == net::NetResult::Ok && size) r = net::SendAll(m_socket, payload, size, m_config.sendLimitMs);
     if (r != net::NetResult::Ok) {
@@ -359,7 +355,7 @@ TcpEngine::PumpResult TcpEngine::PumpLocked(std::uint32_t waitMs, std::string* n
             m_reader.Feed(chunk.data(), got);
             while (auto p = m_reader.Next()) {
                 if (p->type != wire::kPacketAnswer || p->payload.size() < wire::kEpochSize) continue;
-                if (GetU32(p->payload.data()) != m_epoch) continue;  // an answer nobody waits for now
+                if (platform::LoadLe32(p->payload.data()) != m_epoch) continue;  // an answer nobody waits for now
                 (void)m_answer.append(p->payload.data() + wire::kEpochSize,
                                       p->payload.size() - wire::kEpochSize);
             }

@@ -2,18 +2,16 @@
 
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "tcp_engine_socket.h"
 
 namespace qnu::sim::wire {
 namespace {
 
 void PutU32(ByteString& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) (void)out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint32_t GetU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    std::uint8_t bytes[4];
+    platform::StoreLe32(bytes, v);
+    (void)out.append(bytes, sizeof bytes);
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -57,7 +55,7 @@ void PacketReader::Feed(const void* data, std::size_t size) {
 std::optional<Packet> PacketReader::Next() {
     if (m_broken || Buffered() < kPacketHeaderSize) return std::nullopt;
     const std::uint8_t* p = m_buffer.data() + m_at;
-    const std::uint32_t length = GetU32(p + 1);
+    const std::uint32_t length = platform::LoadLe32(p + 1);
     if (length > kMaxPayload) {
         m_broken = true;
         return std::nullopt;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/unique_handle.h"
+
 namespace qnu::sim::net {
 
 using Socket = std::intptr_t;
@@ -39,6 +41,13 @@ NetResult Receive(Socket s, void* buffer, std::size_t capacity, std::size_t* rec
 // All of `size` bytes within `timeoutMs`; Timeout leaves an unknown part sent.
 NetResult SendAll(Socket s, const void* data, std::size_t size, std::uint32_t timeoutMs) noexcept;
 void Close(Socket s) noexcept;
+
+struct SocketTraits {
+    using Handle = Socket;
+    static constexpr Socket Empty() noexcept { return kNoSocket; }
+    static void Close(Socket s) noexcept { net::Close(s); }
+};
+using UniqueSocket = platform::UniqueHandle<SocketTraits>;
 
 // A millisecond clock of the machine (not the module's platform clock: the
 // engine's waits are real even where a test runs the module on virtual time).

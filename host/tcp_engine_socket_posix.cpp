@@ -48,33 +48,22 @@ NetResult Connect(std::string_view host, std::uint16_t port, std::uint32_t timeo
     *out = kNoSocket;
     sockaddr_in address;
     if (!Address(host, port, &address)) return NetResult::Failed;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return NetResult::Failed;
+    UniqueSocket owner(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (owner.Get() < 0) return NetResult::Failed;
+    const int fd = Fd(owner.Get());
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno == ECONNREFUSED) {
-            close(fd);
-            return NetResult::Refused;
-        }
-        if (errno != EINPROGRESS) {
-            close(fd);
-            return NetResult::Failed;
-        }
-        if (Wait(fd, POLLOUT, timeoutMs) != NetResult::Ok) {
-            close(fd);
-            return NetResult::Timeout;
-        }
+        if (errno == ECONNREFUSED) return NetResult::Refused;
+        if (errno != EINPROGRESS) return NetResult::Failed;
+        if (Wait(fd, POLLOUT, timeoutMs) != NetResult::Ok) return NetResult::Timeout;
         int error = 0;
         socklen_t length = sizeof error;
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error != 0) {
-            close(fd);
-            return error == ECONNREFUSED ? NetResult::Refused : NetResult::Failed;
-        }
+        if (error != 0) return error == ECONNREFUSED ? NetResult::Refused : NetResult::Failed;
     }
-    *out = fd;
+    *out = owner.Release();
     return NetResult::Ok;
 }
 

@@ -52,20 +52,15 @@ NetResult Connect(std::string_view host, std::uint16_t port, std::uint32_t timeo
     if (!Startup() || !Address(host, port, &address)) return NetResult::Failed;
     const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) return NetResult::Failed;
+    UniqueSocket owner(static_cast<Socket>(s));
     u_long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);
     const BOOL one = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
     if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = WSAGetLastError();
-        if (error == WSAECONNREFUSED) {
-            closesocket(s);
-            return NetResult::Refused;
-        }
-        if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS) {
-            closesocket(s);
-            return NetResult::Failed;
-        }
+        if (error == WSAECONNREFUSED) return NetResult::Refused;
+        if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS) return NetResult::Failed;
         // A refused connect shows in the error set (or as writable with SO_ERROR set).
         fd_set writable;
         FD_ZERO(&writable);
@@ -75,19 +70,14 @@ NetResult Connect(std::string_view host, std::uint16_t port, std::uint32_t timeo
         FD_SET(s, &failed);
         timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>((timeoutMs % 1000) * 1000)};
         const int r = select(0, nullptr, &writable, &failed, &tv);
-        if (r <= 0) {
-            closesocket(s);
-            return r == 0 ? NetResult::Timeout : NetResult::Failed;
-        }
+        if (r <= 0) return r == 0 ? NetResult::Timeout : NetResult::Failed;
         int soError = 0;
         int length = sizeof soError;
         getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &length);
-        if (FD_ISSET(s, &failed) || soError != 0) {
-            closesocket(s);
+        if (FD_ISSET(s, &failed) || soError != 0)
             return soError == WSAECONNREFUSED || soError == 0 ? NetResult::Refused : NetResult::Failed;
-        }
     }
-    *out = static_cast<Socket>(s);
+    *out = owner.Release();
     return NetResult::Ok;
 }
 

@@ -174,8 +174,16 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     m_sim->Settings().SetUtilityName(kUtilityName);
     m_sim->Settings().SetSetting(u"common", u"UtilityName", kUtilityName);
 
-    const std::string network = NetworkSettingsOf(identity.settingsJson);
-    if (!network.empty()) m_sim->AddNetworkSibling(network);
+    // The network module adds the printer's network settings as the host read
+    // them last, so a backup after a new read carries the new ones.
+    if (!NetworkSettingsOf(identity.settingsJson).empty()) {
+        sim::SiblingAnswer answer = sim::Reply(host::kAnswerOk);
+        answer.action = [this](std::intptr_t) {
+            const std::string network = NetworkSettingsOf(m_identity.settingsJson);
+            if (!network.empty()) (void)m_sim->PrinterSettings().Work().Merge(network);
+        };
+        m_sim->AddSibling(u"QNUNetwork.dll").Fallback(host::kSiblingAddSettings, std::move(answer));
+    }
 
     // The printer's stored logos as the host's logo file, for the backup.
     ByteString logos;
@@ -208,6 +216,10 @@ void QnuHost::InstallHandlers() {
     sim::SimMessages& messages = m_sim->Messages();
     using sim::RecordedMessage;
     messages.SetHandler(host::kMsgOpenProgress, [this](const RecordedMessage&) -> std::intptr_t {
+        // A command takes the printer as it is now: the host reads it before
+        // the worker thread exists (the module opens the progress window
+        // first), so that nothing the worker reads changes under it.
+        (void)RefreshFromPrinter();
         m_progress->Open(L"Please wait");
         return reinterpret_cast<std::intptr_t>(m_progress->Window());
     });
@@ -314,10 +326,6 @@ std::intptr_t QnuHost::RunWorker(const host::WorkerRecord* record) {
     HANDLE thread = record && record->m_threadHandle ? static_cast<HANDLE>(*record->m_threadHandle) : nullptr;
     const bool restore = record && record->m_kind == host::kWorkerRestore;
     m_progress->SetCaption(restore ? L"Restore - please wait" : L"Backup - please wait");
-    // A backup takes the printer as it is now: the host reads it before the
-    // worker asks for anything (the worker waits for its first progress
-    // report, which needs this thread).
-    if (!restore) (void)RefreshFromPrinter();
     // Like a modal progress window: the main window takes no input while the
     // worker runs, but it still repaints, and the worker's progress, ready
     // checks and message boxes come in while the host waits.
@@ -352,6 +360,20 @@ void QnuHost::DispatchHostMessage(MSG& msg) {
     if (view && IsWindowEnabled(m_windows->MainWindow()) && IsDialogMessageW(view, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+}
+
+LRESULT CALLBACK QnuHost::ViewSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR data) noexcept {
+    // The Restore command first asks, with what the restore will change: the
+    // printer-settings document it compares with is read afresh before.
+    if (message == WM_COMMAND && LOWORD(wParam) == kRestoreButton && HIWORD(wParam) == BN_CLICKED) {
+        try {
+            if (auto* self = reinterpret_cast<QnuHost*>(data)) (void)self->RefreshFromPrinter();
+        } catch (...) {
+            // Out of memory: the document stays as it was read last.
+        }
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK QnuHost::MainSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -402,6 +424,8 @@ bool QnuHost::StartModule(const ModuleExports& exports, std::string* error) {
     }
     (void)m_exports.changeMenuState(3);
     sim::SimHostWindows::PumpPending();
+    m_view = ViewWindow();
+    if (m_view) SetWindowSubclass(m_view, &QnuHost::ViewSubclass, 2, reinterpret_cast<DWORD_PTR>(this));
     Say("module: the Backup/Restore screen is shown");
     return true;
 }
@@ -409,6 +433,8 @@ bool QnuHost::StartModule(const ModuleExports& exports, std::string* error) {
 void QnuHost::StopModule() {
     if (!m_started) return;
     m_started = false;
+    if (m_view && IsWindow(m_view)) RemoveWindowSubclass(m_view, &QnuHost::ViewSubclass, 2);
+    m_view = nullptr;
     (void)m_exports.changeMenuState(1);
     (void)m_exports.finalize();
     sim::SimHostWindows::PumpPending();

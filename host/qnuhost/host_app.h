@@ -106,11 +106,14 @@ private:
     // Reads the printer's identity again and brings the host's data for the
     // module up to date (documents, capabilities, logos, host sources); false
     // when the printer cannot be read, and the host's sources then answer so.
+    // Done when a worker starts and when the Restore button is pressed.
     bool RefreshFromPrinter();
     std::intptr_t RunWorker(const host::WorkerRecord* record);
     // What is queued for this thread, with the screen's keyboard handling.
     void PumpHostMessages();
     void DispatchHostMessage(MSG& msg);
+    static LRESULT CALLBACK ViewSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR data) noexcept;
     static LRESULT CALLBACK MainSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR data) noexcept;
     bool Click(int id, std::string* why);
@@ -135,6 +138,7 @@ private:
     std::u16string m_logoFile;
     std::string m_loadedSettings;  // the printer's settings as the host last read them
     HWND m_lastFocus = nullptr;    // the screen's control with the focus when the main window was left
+    HWND m_view = nullptr;         // the screen, while the host watches its Restore button
     int m_shotAt = -1;
     int m_questionShots = 0;
     std::wstring m_shotPath;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host_side.h"
+#include "platform/unique_handle.h"
 
 namespace qnu::qnuhost {
 
@@ -31,7 +32,7 @@ struct ModuleExports {
 class LoadedModule {
 public:
     LoadedModule() = default;
-    ~LoadedModule();
+    ~LoadedModule() = default;
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
@@ -41,7 +42,10 @@ public:
     void Unload();
 
 private:
-    HMODULE m_module = nullptr;
+    struct LibraryTraits : platform::NullHandleTraits<HMODULE> {
+        static void Close(HMODULE module) noexcept { FreeLibrary(module); }
+    };
+    platform::UniqueHandle<LibraryTraits> m_module;
     ModuleExports m_exports;
 };
 

@@ -115,12 +115,17 @@ inline constexpr int kTypeFurtherSettings = 10;
 inline constexpr int kTypeCertificate = 203;  // sub-id 1 certificates, 2 web contents
 
 // Content kind bytes stored in a version-2 table (ReadContent, AddContent).
+inline constexpr std::uint8_t kKindEndMarker = 0;  // with sub-id 0: ends the table
 inline constexpr std::uint8_t kKindLogo = 1;
 inline constexpr std::uint8_t kKindSettingsData = 2;
 inline constexpr std::uint8_t kKindFurtherSettings = 3;
 inline constexpr std::uint8_t kKindPrinterSettings = 4;
 inline constexpr std::uint8_t kKindCertificate = 5;
 inline constexpr std::uint8_t kKindSiblingData = 6;
+// Sub-ids that tell blocks of one kind apart.
+inline constexpr std::uint8_t kSubIdNetworkSettings = 2;  // kind 4: the JSON settings command
+inline constexpr std::uint8_t kSubIdCertificate = 1;      // kind 5
+inline constexpr std::uint8_t kSubIdWebContents = 2;      // kind 5
 
 inline constexpr int kAnySubId = -1;
 

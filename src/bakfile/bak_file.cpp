@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bakfile/crc32.h"
+#include "platform/bytes.h"
 
 namespace qnu {
 
@@ -30,10 +31,10 @@ HeaderFieldSpan HeaderFieldOf(int type) noexcept {
     }
 }
 
-CBakFile::CBakFile() noexcept = default;
+CBakFile::CBakFile(const BakFileProcedures* procedures) noexcept : m_procedures(procedures) {}
 
 std::uint16_t CBakFile::DataOffset() const noexcept {
-    return static_cast<std::uint16_t>(m_header[0] | (m_header[1] << 8));
+    return platform::LoadLe16(m_header.data());
 }
 
 std::string_view CBakFile::HeaderField(int type) const noexcept {

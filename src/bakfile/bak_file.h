@@ -16,9 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "frame/host_interface.h"
+#include "bakfile/bak_file_procedures.h"
+#include "bakfile/restore_result.h"
+#include "host_interface/host_interface.h"
 #include "platform/file.h"
-#include "procedures/restore_result.h"
 #include "qnu/bak_file.h"
 
 namespace qnu {
@@ -109,9 +110,11 @@ public:
     void SetDataObserver(BakDataObserver* observer) noexcept { m_dataObserver = observer; }
     // Calls the progress callback with `percent` when one is set.
     void ReportProgress(int percent) const noexcept;
+    // What Backup and Restore run (null: they are not supported).
+    const BakFileProcedures* Procedures() const noexcept { return m_procedures; }
 
 protected:
-    CBakFile() noexcept;
+    explicit CBakFile(const BakFileProcedures* procedures = nullptr) noexcept;
     ~CBakFile() = default;
     CBakFile(const CBakFile&) = delete;
     CBakFile& operator=(const CBakFile&) = delete;
@@ -146,6 +149,7 @@ protected:
     procedures::RestoreResult m_restoreResult;
 
 private:
+    const BakFileProcedures* m_procedures = nullptr;
     BakProgressCallback m_callback = nullptr;
     std::intptr_t m_userValue = 0;
     int m_progressStart = 0;

@@ -36,9 +36,9 @@ IBakFile* CBakFileManager::Open(std::u16string_view path, BakDataObserver* obser
         return ok;
     };
     try {
-        if (!m_v2) m_v2 = std::make_unique<CBakFileV2>();
+        if (!m_v2) m_v2 = std::make_unique<CBakFileV2>(m_procedures);
         if (opened(*m_v2)) return m_v2.get();
-        if (!m_v1) m_v1 = std::make_unique<CBakFileV1>();
+        if (!m_v1) m_v1 = std::make_unique<CBakFileV1>(m_procedures);
         if (opened(*m_v1)) return m_v1.get();
     } catch (...) {
         // Out of memory making a slot's object: as if neither version opened it.
@@ -54,12 +54,12 @@ IBakFile* CBakFileManager::Create(std::uint8_t version) noexcept {
     try {
         if (version == 1) {
             m_v1.reset();
-            m_v1 = std::make_unique<CBakFileV1>();
+            m_v1 = std::make_unique<CBakFileV1>(m_procedures);
             return m_v1.get();
         }
         if (version == 2 || version == 255) {
             m_v2.reset();
-            m_v2 = std::make_unique<CBakFileV2>();
+            m_v2 = std::make_unique<CBakFileV2>(m_procedures);
             return m_v2.get();
         }
     } catch (...) {

@@ -27,7 +27,10 @@ inline constexpr std::uint8_t kLogoNvBitImage = 2;  // begins 1C 71
 
 class CBakFileManager final : public IBakFileManager {
 public:
-    CBakFileManager() noexcept = default;
+    // `procedures` go to every file object it makes (null: objects that
+    // neither back up nor restore, for reading files only).
+    explicit CBakFileManager(const BakFileProcedures* procedures = nullptr) noexcept
+        : m_procedures(procedures) {}
     ~CBakFileManager() = default;
     CBakFileManager(const CBakFileManager&) = delete;
     CBakFileManager& operator=(const CBakFileManager&) = delete;
@@ -47,6 +50,7 @@ public:
     CBakFileV2* V2() const noexcept { return m_v2.get(); }
 
 private:
+    const BakFileProcedures* m_procedures;
     std::unique_ptr<CBakFileV1> m_v1;
     std::unique_ptr<CBakFileV2> m_v2;
 };

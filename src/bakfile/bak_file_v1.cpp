@@ -2,28 +2,20 @@
 
 #include <algorithm>
 
-#include "procedures/restore.h"
+#include "platform/bytes.h"
 
 namespace qnu {
 
 using platform::File;
 
-namespace {
-std::uint32_t At32(const CBakFileV1::Block& block, std::size_t offset) noexcept {
-    return static_cast<std::uint32_t>(block[offset]) | static_cast<std::uint32_t>(block[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(block[offset + 2]) << 16 |
-           static_cast<std::uint32_t>(block[offset + 3]) << 24;
-}
-}  // namespace
-
 std::uint32_t CBakFileV1::LogoLength() const noexcept {
-    return At32(m_block, 4);
+    return platform::LoadLe32(m_block.data() + 4);
 }
 std::uint32_t CBakFileV1::SettingsLength() const noexcept {
-    return At32(m_block, 8);
+    return platform::LoadLe32(m_block.data() + 8);
 }
 std::uint32_t CBakFileV1::StoredCrc() const noexcept {
-    return At32(m_block, 16);
+    return platform::LoadLe32(m_block.data() + 16);
 }
 
 int CBakFileV1::Open(std::u16string_view path) noexcept {
@@ -73,7 +65,8 @@ int CBakFileV1::ReadContent(int kind, int, ByteString& out) noexcept {
 }
 
 int CBakFileV1::Restore() noexcept {
-    return RestoreV1(*this);
+    const BakFileProcedures* procedures = Procedures();
+    return procedures && procedures->m_restoreV1 ? procedures->m_restoreV1(*this) : bak::kErrNotSupported;
 }
 
 }  // namespace qnu

@@ -21,7 +21,7 @@ class CBakFileV1 final : public CBakFile {
 public:
     using Block = std::array<std::uint8_t, kBakV1BlockSize>;
 
-    CBakFileV1() noexcept = default;
+    explicit CBakFileV1(const BakFileProcedures* procedures = nullptr) noexcept : CBakFile(procedures) {}
     ~CBakFileV1() = default;
 
     // IBakFile.

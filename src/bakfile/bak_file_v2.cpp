@@ -5,30 +5,19 @@
 #include <cstring>
 
 #include "bakfile/crc32.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "procedures/backup.h"
-#include "procedures/restore.h"
 
 namespace qnu {
 
 using platform::File;
+using platform::LoadLe32;
+using platform::StoreLe32;
 
 namespace {
 
 constexpr std::size_t kTableReadPiece = 64 * 1024;
-
-std::uint32_t LoadLittleEndian32(const std::uint8_t* p) noexcept {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void StoreLittleEndian32(std::uint8_t* p, std::uint32_t v) noexcept {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 // Reads entries from the current position to the end marker, then the CRC
 // after it. Keeps at most kBakMaxEntries entries but counts them all in
@@ -61,15 +50,15 @@ int ReadTable(File& file, std::uint64_t size, std::vector<ContentEntry>& table, 
             table.clear();
             return bak::kErrReadFailed;
         }
-        const std::uint8_t* p = buffer.data() + pos;
-        const ContentEntry entry{p[0], p[1], LoadLittleEndian32(p + 2)};
+        platform::ByteCursor cursor(std::span<const std::uint8_t>(buffer.data() + pos, kBakEntrySize));
+        const ContentEntry entry{cursor.U8(), cursor.U8(), cursor.U32()};
         pos += kBakEntrySize;
         ++*entries;
         if (table.size() < kBakMaxEntries) table.push_back(entry);
         if (entry.IsEndMarker()) break;
     }
     if (!fill(4)) return bak::kErrReadFailed;
-    *crc = LoadLittleEndian32(buffer.data() + pos);
+    *crc = LoadLe32(buffer.data() + pos);
     return bak::kOk;
 }
 
@@ -100,7 +89,8 @@ std::uint8_t KindOfPublicType(int type) noexcept {
     }
 }
 
-CBakFileV2::CBakFileV2() : m_contents(new CBakFileV2Backup()) {}
+CBakFileV2::CBakFileV2(const BakFileProcedures* procedures)
+    : CBakFile(procedures), m_contents(new CBakFileV2Backup()) {}
 
 void CBakFileV2::SetProperty(int type, std::intptr_t value) noexcept {
     switch (type) {
@@ -263,8 +253,7 @@ bool CBakFileV2::AddBlock(std::uint8_t kind, std::uint8_t subId, const ByteStrin
 
 void CBakFileV2::StampLayout() noexcept {
     const std::size_t dataOffset = kBakTableOffset + kBakEntrySize * m_table.size() + 4;
-    m_header[0] = static_cast<std::uint8_t>(dataOffset);
-    m_header[1] = static_cast<std::uint8_t>(dataOffset >> 8);
+    platform::StoreLe16(m_header.data(), static_cast<std::uint16_t>(dataOffset));
     m_header[2] = 2;
 }
 
@@ -326,10 +315,10 @@ bool CBakFileV2::HeadBytes(ByteString& out) const noexcept {
     for (const ContentEntry& entry : m_table) {
         p[0] = entry.m_kind;
         p[1] = entry.m_subId;
-        StoreLittleEndian32(p + 2, entry.m_length);
+        StoreLe32(p + 2, entry.m_length);
         p += kBakEntrySize;
     }
-    StoreLittleEndian32(p, m_crc);
+    StoreLe32(p, m_crc);
     return true;
 }
 
@@ -403,7 +392,7 @@ int CBakFileV2::SaveStreamed(std::u16string_view path, BakBlockSource& source) n
         }
         // The CRC comes before the data it covers: put in last.
         std::uint8_t crc[4];
-        StoreLittleEndian32(crc, sink.m_count == 0 ? kBakEmptyAreaCrc : sink.m_crc);
+        StoreLe32(crc, sink.m_count == 0 ? kBakEmptyAreaCrc : sink.m_crc);
         return file.Seek(head.size() - 4) && file.Write(crc, sizeof crc);
     });
     if (result != bak::kOk) return result;
@@ -416,11 +405,13 @@ int CBakFileV2::Save(const WideTextRef& path) noexcept {
 }
 
 int CBakFileV2::Backup() noexcept {
-    return BackupV2(*this);
+    const BakFileProcedures* procedures = Procedures();
+    return procedures && procedures->m_backupV2 ? procedures->m_backupV2(*this) : bak::kErrNotSupported;
 }
 
 int CBakFileV2::Restore() noexcept {
-    return RestoreV2(*this);
+    const BakFileProcedures* procedures = Procedures();
+    return procedures && procedures->m_restoreV2 ? procedures->m_restoreV2(*this) : bak::kErrNotSupported;
 }
 
 }  // namespace qnu

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "bakfile/bak_file.h"
-#include "procedures/backup_contents.h"
+#include "bakfile/content_entry.h"
+#include "contents/backup_contents.h"
 
 namespace qnu {
 
@@ -29,16 +30,6 @@ inline constexpr std::size_t kBakMaxEntries = (0xFFFF - kBakHeaderSize - 4) / kB
 // The CRC stored for an empty data area.
 inline constexpr std::uint32_t kBakEmptyAreaCrc = 0xFFFFFFFFu;
 inline constexpr std::size_t kBakModelFieldSize = 30;
-
-struct ContentEntry {
-    std::uint8_t m_kind = 0;
-    std::uint8_t m_subId = 0;
-    std::uint32_t m_length = 0;
-    // A reader ends the table at the first entry whose first four bytes are
-    // zero: kind, sub-id and the low 16 bits of the length.
-    bool IsEndMarker() const noexcept { return m_kind == 0 && m_subId == 0 && (m_length & 0xFFFFu) == 0; }
-    friend bool operator==(const ContentEntry&, const ContentEntry&) = default;
-};
 
 // Where SaveStreamed takes the bytes of the blocks from: Copy puts block
 // `index`'s bytes, exactly its entry's length, through `sink` in pieces.
@@ -60,7 +51,7 @@ protected:
 
 class CBakFileV2 final : public CBakFile {
 public:
-    CBakFileV2();
+    explicit CBakFileV2(const BakFileProcedures* procedures = nullptr);
     ~CBakFileV2() = default;
 
     // IBakFile.

@@ -7,19 +7,19 @@
 #include <new>
 
 #include "crypto/cipher_backend.h"
-#include "crypto/unique_resource.h"
+#include "platform/unique_handle.h"
 
 namespace qnu::crypto::detail {
 namespace {
 
-struct CipherCloser {
-    void operator()(EVP_CIPHER* cipher) const noexcept { EVP_CIPHER_free(cipher); }
+struct CipherTraits : platform::NullHandleTraits<EVP_CIPHER*> {
+    static void Close(EVP_CIPHER* cipher) noexcept { EVP_CIPHER_free(cipher); }
 };
-struct ContextCloser {
-    void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
+struct ContextTraits : platform::NullHandleTraits<EVP_CIPHER_CTX*> {
+    static void Close(EVP_CIPHER_CTX* context) noexcept { EVP_CIPHER_CTX_free(context); }
 };
-using UniqueCipher = UniqueResource<EVP_CIPHER*, CipherCloser>;
-using UniqueContext = UniqueResource<EVP_CIPHER_CTX*, ContextCloser>;
+using UniqueCipher = platform::UniqueHandle<CipherTraits>;
+using UniqueContext = platform::UniqueHandle<ContextTraits>;
 
 int RunCbc(CipherLibrary& library, const std::uint8_t* key, const std::uint8_t* iv, const std::uint8_t* in,
            std::size_t length, ByteString& out, bool encrypt) noexcept;
@@ -37,10 +37,10 @@ void CipherLibraryDeleter::operator()(CipherLibrary* library) const noexcept {
 CipherLibraryPtr LoadCipherLibrary() noexcept {
     CipherLibraryPtr library(new (std::nothrow) CipherLibrary);
     if (!library) return nullptr;
-    library->cipher.reset(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
+    library->cipher.Reset(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
     if (!library->cipher ||
-        EVP_CIPHER_get_block_size(library->cipher.get()) != static_cast<int>(kAesBlockLength) ||
-        EVP_CIPHER_get_key_length(library->cipher.get()) != static_cast<int>(kAesKeyLength))
+        EVP_CIPHER_get_block_size(library->cipher.Get()) != static_cast<int>(kAesBlockLength) ||
+        EVP_CIPHER_get_key_length(library->cipher.Get()) != static_cast<int>(kAesKeyLength))
         return nullptr;
     return library;
 }
@@ -51,15 +51,15 @@ int RunCbc(CipherLibrary& library, const std::uint8_t* key, const std::uint8_t* 
            std::size_t length, ByteString& out, bool encrypt) noexcept {
     out.clear();
     if (length % kAesBlockLength != 0 || length > INT_MAX - kAesBlockLength || (length && !in)) return -1;
-    UniqueContext context(EVP_CIPHER_CTX_new(), {});
+    UniqueContext context(EVP_CIPHER_CTX_new());
     if (!context || !out.resize(length + kAesBlockLength)) return -1;
     int written = 0;
     int last = 0;
     const bool ok =
-        EVP_CipherInit_ex2(context.get(), library.cipher.get(), key, iv, encrypt ? 1 : 0, nullptr) == 1 &&
-        EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1 &&
-        EVP_CipherUpdate(context.get(), out.data(), &written, in, static_cast<int>(length)) == 1 &&
-        EVP_CipherFinal_ex(context.get(), out.data() + written, &last) == 1;
+        EVP_CipherInit_ex2(context.Get(), library.cipher.Get(), key, iv, encrypt ? 1 : 0, nullptr) == 1 &&
+        EVP_CIPHER_CTX_set_padding(context.Get(), 0) == 1 &&
+        EVP_CipherUpdate(context.Get(), out.data(), &written, in, static_cast<int>(length)) == 1 &&
+        EVP_CipherFinal_ex(context.Get(), out.data() + written, &last) == 1;
     if (!ok) {
         SecureZero(out.data(), out.size());
         out.clear();

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "crypto/cipher_backend.h"
-#include "crypto/unique_resource.h"
+#include "platform/unique_handle.h"
 
 namespace qnu::crypto::detail {
 namespace {
 
-struct ModuleCloser {
-    void operator()(HMODULE module) const noexcept { FreeLibrary(module); }
+struct ModuleTraits : platform::NullHandleTraits<HMODULE> {
+    static void Close(HMODULE module) noexcept { FreeLibrary(module); }
 };
-using UniqueModule = UniqueResource<HMODULE, ModuleCloser>;
+using UniqueModule = platform::UniqueHandle<ModuleTraits>;
 
 using OpenAlgorithmProviderFn = decltype(&BCryptOpenAlgorithmProvider);
 using GetPropertyFn = decltype(&BCryptGetProperty);
@@ -28,17 +28,18 @@ using DestroyKeyFn = decltype(&BCryptDestroyKey);
 using CloseAlgorithmProviderFn = decltype(&BCryptCloseAlgorithmProvider);
 using GenRandomFn = decltype(&BCryptGenRandom);
 
-struct AlgorithmCloser {
+// The close entry points come from the library loaded at run time.
+struct AlgorithmTraits : platform::NullHandleTraits<BCRYPT_ALG_HANDLE> {
     CloseAlgorithmProviderFn close = nullptr;
-    void operator()(BCRYPT_ALG_HANDLE algorithm) const noexcept { close(algorithm, 0); }
+    void Close(BCRYPT_ALG_HANDLE algorithm) const noexcept { close(algorithm, 0); }
 };
-using UniqueAlgorithm = UniqueResource<BCRYPT_ALG_HANDLE, AlgorithmCloser>;
+using UniqueAlgorithm = platform::UniqueHandle<AlgorithmTraits>;
 
-struct KeyCloser {
+struct KeyTraits : platform::NullHandleTraits<BCRYPT_KEY_HANDLE> {
     DestroyKeyFn destroy = nullptr;
-    void operator()(BCRYPT_KEY_HANDLE key) const noexcept { destroy(key); }
+    void Close(BCRYPT_KEY_HANDLE key) const noexcept { destroy(key); }
 };
-using UniqueKey = UniqueResource<BCRYPT_KEY_HANDLE, KeyCloser>;
+using UniqueKey = platform::UniqueHandle<KeyTraits>;
 
 template <typename Fn>
 bool Lookup(HMODULE module, const char* name, Fn& fn) noexcept {
@@ -82,8 +83,8 @@ CipherLibraryPtr LoadCipherLibrary() noexcept {
         const std::wstring path = SystemLibraryPath(L"Bcrypt.dll");
         if (path.empty()) return nullptr;
         CipherLibraryPtr library(new CipherLibrary);
-        library->module.reset(LoadLibraryW(path.c_str()));
-        const HMODULE m = library->module.get();
+        library->module.Reset(LoadLibraryW(path.c_str()));
+        const HMODULE m = library->module.Get();
         if (!m) return nullptr;
         if (!Lookup(m, "BCryptOpenAlgorithmProvider", library->openAlgorithmProvider) ||
             !Lookup(m, "BCryptGetProperty", library->getProperty) ||
@@ -107,35 +108,35 @@ int RunCbc(CipherLibrary& lib, const std::uint8_t* key, const std::uint8_t* iv, 
     out.clear();
     if (length % kAesBlockLength != 0 || length > 0x7FFFFFFF || (length && !in)) return -1;
 
-    UniqueAlgorithm algorithm(AlgorithmCloser{lib.closeAlgorithmProvider});
-    if (!BCRYPT_SUCCESS(lib.openAlgorithmProvider(algorithm.put(), BCRYPT_AES_ALGORITHM, nullptr, 0)))
+    UniqueAlgorithm algorithm(AlgorithmTraits{{}, lib.closeAlgorithmProvider});
+    if (!BCRYPT_SUCCESS(lib.openAlgorithmProvider(algorithm.Put(), BCRYPT_AES_ALGORITHM, nullptr, 0)))
         return -1;
 
     DWORD objectLength = 0;
     ULONG got = 0;
-    if (!BCRYPT_SUCCESS(lib.getProperty(algorithm.get(), BCRYPT_OBJECT_LENGTH,
+    if (!BCRYPT_SUCCESS(lib.getProperty(algorithm.Get(), BCRYPT_OBJECT_LENGTH,
                                         reinterpret_cast<PUCHAR>(&objectLength), sizeof objectLength, &got,
                                         0)))
         return -1;
     // The key object lives in this buffer, so it outlives the key handle below.
     ByteString keyObject;
     if (!keyObject.resize(objectLength)) return -1;
-    if (!BCRYPT_SUCCESS(lib.setProperty(algorithm.get(), BCRYPT_CHAINING_MODE,
+    if (!BCRYPT_SUCCESS(lib.setProperty(algorithm.Get(), BCRYPT_CHAINING_MODE,
                                         reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_CBC)),
                                         sizeof(BCRYPT_CHAIN_MODE_CBC), 0)))
         return -1;
 
     int result = -1;
     {
-        UniqueKey keyHandle(KeyCloser{lib.destroyKey});
+        UniqueKey keyHandle(KeyTraits{{}, lib.destroyKey});
         std::uint8_t keyBytes[kAesKeyLength];
         std::memcpy(keyBytes, key, sizeof keyBytes);
         const bool keyMade = BCRYPT_SUCCESS(lib.generateSymmetricKey(
-            algorithm.get(), keyHandle.put(), keyObject.data(), objectLength, keyBytes, sizeof keyBytes, 0));
+            algorithm.Get(), keyHandle.Put(), keyObject.data(), objectLength, keyBytes, sizeof keyBytes, 0));
         SecureZero(keyBytes, sizeof keyBytes);
         DWORD blockLength = 0;
         if (keyMade &&
-            BCRYPT_SUCCESS(lib.getProperty(algorithm.get(), BCRYPT_BLOCK_LENGTH,
+            BCRYPT_SUCCESS(lib.getProperty(algorithm.Get(), BCRYPT_BLOCK_LENGTH,
                                            reinterpret_cast<PUCHAR>(&blockLength), sizeof blockLength, &got,
                                            0)) &&
             blockLength == kAesBlockLength) {
@@ -145,9 +146,9 @@ int RunCbc(CipherLibrary& lib, const std::uint8_t* key, const std::uint8_t* iv, 
             const auto inputLength = static_cast<ULONG>(length);
             auto run = [&](PUCHAR output, ULONG room, ULONG* written) {
                 std::memcpy(chain, iv, sizeof chain);
-                return encrypt ? lib.encrypt(keyHandle.get(), input, inputLength, nullptr, chain,
+                return encrypt ? lib.encrypt(keyHandle.Get(), input, inputLength, nullptr, chain,
                                              sizeof chain, output, room, written, 0)
-                               : lib.decrypt(keyHandle.get(), input, inputLength, nullptr, chain,
+                               : lib.decrypt(keyHandle.Get(), input, inputLength, nullptr, chain,
                                              sizeof chain, output, room, written, 0);
             };
             ULONG needed = 0;

@@ -5,19 +5,19 @@
 #include <wincrypt.h>
 
 #include "crypto/digest.h"
-#include "crypto/unique_resource.h"
+#include "platform/unique_handle.h"
 
 namespace qnu::crypto::detail {
 namespace {
 
-struct ProviderCloser {
-    void operator()(HCRYPTPROV provider) const noexcept { CryptReleaseContext(provider, 0); }
+struct ProviderTraits : platform::NullHandleTraits<HCRYPTPROV> {
+    static void Close(HCRYPTPROV provider) noexcept { CryptReleaseContext(provider, 0); }
 };
-struct HashCloser {
-    void operator()(HCRYPTHASH hash) const noexcept { CryptDestroyHash(hash); }
+struct HashTraits : platform::NullHandleTraits<HCRYPTHASH> {
+    static void Close(HCRYPTHASH hash) noexcept { CryptDestroyHash(hash); }
 };
-using UniqueProvider = UniqueResource<HCRYPTPROV, ProviderCloser>;
-using UniqueHash = UniqueResource<HCRYPTHASH, HashCloser>;
+using UniqueProvider = platform::UniqueHandle<ProviderTraits>;
+using UniqueHash = platform::UniqueHandle<HashTraits>;
 
 }  // namespace
 
@@ -26,12 +26,12 @@ int PlatformDigest(int algorithm, const std::uint8_t* data, std::size_t length, 
     const ALG_ID id = algorithm == kHashMd5 ? CALG_MD5 : algorithm == kHashSha256 ? CALG_SHA_256 : 0;
     if (id == 0 || length > 0xFFFFFFFF) return -1;
     UniqueProvider provider;
-    if (!CryptAcquireContextW(provider.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return -1;
+    if (!CryptAcquireContextW(provider.Put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return -1;
     UniqueHash hash;
-    if (!CryptCreateHash(provider.get(), id, 0, 0, hash.put())) return -1;
-    if (length && !CryptHashData(hash.get(), data, static_cast<DWORD>(length), 0)) return -1;
+    if (!CryptCreateHash(provider.Get(), id, 0, 0, hash.Put())) return -1;
+    if (length && !CryptHashData(hash.Get(), data, static_cast<DWORD>(length), 0)) return -1;
     DWORD size = kSha256Length;
-    if (!CryptGetHashParam(hash.get(), HP_HASHVAL, out, &size, 0)) return -1;
+    if (!CryptGetHashParam(hash.Get(), HP_HASHVAL, out, &size, 0)) return -1;
     *outLength = size;
     return 0;
 }

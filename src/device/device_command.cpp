@@ -1,5 +1,7 @@
 #include "device/device_command.h"
 
+#include "platform/bytes.h"
+
 namespace qnu::device {
 namespace {
 
@@ -49,8 +51,11 @@ int CDeviceInfoCommand::Compose(const std::uint8_t* prefix, std::size_t prefixLe
         m_command.resize(start);
         return kErrCommandNotSupported;
     }
-    for (std::size_t i = 0; i < width; ++i)
-        m_command[start + prefixLength + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    std::uint8_t* field = m_command.data() + start + prefixLength;
+    if (width == 2)
+        platform::StoreLe16(field, static_cast<std::uint16_t>(length));
+    else
+        platform::StoreLe32(field, static_cast<std::uint32_t>(length));
     return kCommandBuilt;
 }
 

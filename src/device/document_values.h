@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 
 namespace qnu::device {
 

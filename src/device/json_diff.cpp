@@ -164,10 +164,10 @@ std::vector<SettingChange> PlanSettingChanges(const picojson::value& now, const 
     return out;
 }
 
-std::string DescribeSettingChange(const SettingChange& change) {
+std::string DescribeSettingChange(const SettingChange& change, const ChangeWords& words) {
     const std::string path = Readable(change.path, kShownPathCodePoints);
-    if (change.secret) return path + ": changed";
-    return path + ": " + (change.isNew ? std::string("(not set)") : Shown(change.now, change.file)) +
+    if (change.secret) return path + ": " + std::string(words.changed);
+    return path + ": " + (change.isNew ? std::string(words.notSet) : Shown(change.now, change.file)) +
            " \xE2\x86\x92 " + Shown(change.file, change.isNew ? picojson::value() : change.now);
 }
 

@@ -53,9 +53,14 @@ struct SettingChange {
 // the printer lacks counts once for every value inside it).
 std::vector<SettingChange> PlanSettingChanges(const picojson::value& now, const picojson::value& file);
 
+// The words of a described change (UTF-8), in the language of the reader.
+struct ChangeWords {
+    std::string_view notSet = "(not set)";  // in place of a value the printer lacks
+    std::string_view changed = "changed";   // in place of a secret's values
+};
 // "path: now → in the file", values cut to a readable length; a secret as
 // "path: changed"; a value the printer lacks as "(not set)". UTF-8.
-std::string DescribeSettingChange(const SettingChange& change);
+std::string DescribeSettingChange(const SettingChange& change, const ChangeWords& words = {});
 
 // Members of `incoming` put into `target` as the printer merges JSON
 // settings: objects member by member, every other value replaced.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "device/device_bytes.h"
 #include "device/json_diff.h"
 #include "device/json_parse.h"
 #include "device/json_parser.h"
@@ -14,7 +15,6 @@ namespace qnu::diag {
 namespace {
 
 constexpr std::size_t kMaxPathChars = 259;
-constexpr std::size_t kCommandHeaderBytes = 9;
 constexpr std::u16string_view kDumpSubfolder = u"\\NORDA\\devicecontrollog";
 
 // Empties every secret member below `value`, whatever stands there: the
@@ -78,10 +78,11 @@ void WriteDump(const char* prefix, const ByteString& content) noexcept {
 
 ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
     try {
-        if (block.size() < kCommandHeaderBytes) return ByteString();
+        if (block.size() < device::kCommandHeaderLength) return ByteString();
         device::CJSONParser json;
-        if (json.Parse(block.view().substr(kCommandHeaderBytes)) != device::kJsonOk) return ByteString();
-        return DataDumpContent(json, block.size() - kCommandHeaderBytes);
+        if (json.Parse(block.view().substr(device::kCommandHeaderLength)) != device::kJsonOk)
+            return ByteString();
+        return DataDumpContent(json, block.size() - device::kCommandHeaderLength);
     } catch (...) {
         return ByteString();
     }

@@ -14,6 +14,26 @@ namespace {
 constexpr int kEnglish = 0x409;
 constexpr char16_t kEnglishCode[] = u"0409";
 
+// Communication time-outs: the first one is longer over a wireless interface.
+constexpr std::int32_t kWirelessInterfaceType = 4;
+constexpr std::int32_t kFirstTimeoutMs = 1000;
+constexpr std::int32_t kWirelessFirstTimeoutMs = 15000;
+constexpr std::int32_t kTimeoutCount = 30;
+constexpr std::int32_t kTimeoutIntervalMs = 1000;
+
+constexpr int kClaimAttempts = 10;
+constexpr std::uint32_t kClaimPauseMs = 500;
+
+// The wait for the printer's restart: a first phase of pauses (progress from
+// 60 towards 75), then the probes (from 75), then the ready wait.
+constexpr int kFirstPhaseStartPercent = 60;
+constexpr int kProbePhaseStartPercent = 75;
+constexpr double kPhasePercentSpan = 15.0;
+constexpr std::uint32_t kFirstPhasePauseMs = 500;
+constexpr std::int32_t kDefaultProbeCount = 3;
+constexpr std::uint32_t kReadyPollPauseMs = 200;
+constexpr std::uint32_t kReadyLimitMs = 60000;
+
 std::u16string LanguageFolder(const host::PluginContext* context) {
     if (!context) return {};
     return std::u16string(
@@ -53,15 +73,16 @@ int CCommonFormView::OnLeaveWithChanges() {
 
 int CCommonFormView::GetCommTimeouts(CommTimeouts* record) {
     if (!record) return 0;
-    std::int32_t first = 1000;
-    if (const host::PluginContext* context = GetContext(); context && context->m_interfaceType == 4) {
+    std::int32_t first = kFirstTimeoutMs;
+    if (const host::PluginContext* context = GetContext();
+        context && context->m_interfaceType == kWirelessInterfaceType) {
         const std::u16string_view name = UntilNul(std::u16string_view(
             context->m_device.m_interfaceName, std::size(context->m_device.m_interfaceName)));
         if (name.find(u"RF-K") != std::u16string_view::npos ||
             name.find(u"Wi-Fi") != std::u16string_view::npos)
-            first = 15000;
+            first = kWirelessFirstTimeoutMs;
     }
-    *record = {first, 30, 1000};
+    *record = {first, kTimeoutCount, kTimeoutIntervalMs};
     return 1;
 }
 
@@ -190,7 +211,7 @@ std::uint32_t CCommonFormView::ClaimEngine(int flag) {
     if (!m_engine) return static_cast<std::uint32_t>(-1);
     m_engine->Reset();
     std::uint32_t result = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kClaimAttempts; ++i) {
         result = m_engine->Claim(flag);
         if (result == 0) break;
     }
@@ -210,11 +231,11 @@ int CCommonFormView::ConnectPrinter() {
         return kErrEngineEntryPoints;
 
     bool claimed = false;
-    for (int i = 0; i < 10 && !claimed; ++i) {
+    for (int i = 0; i < kClaimAttempts && !claimed; ++i) {
         if (m_engine->Claim(1) == 0) {
             claimed = true;
         } else {
-            platform::SleepMs(500);
+            platform::SleepMs(kClaimPauseMs);
         }
     }
     if (!claimed) {
@@ -246,17 +267,17 @@ int CCommonFormView::WaitForReboot(ProgressCallback callback) {
 
     const int n = record.m_initialWaitMs / 1000;
     if (n > 0) {
-        const double step = 15.0 / n;
+        const double step = kPhasePercentSpan / n;
         for (int i = 0; i < n; ++i) {
-            report(static_cast<int>(60 + i * step));
-            platform::SleepMs(500);
+            report(static_cast<int>(kFirstPhaseStartPercent + i * step));
+            platform::SleepMs(kFirstPhasePauseMs);
         }
     }
 
     host::DeviceInfoBlock copy{};
     if (context) std::memcpy(&copy, &context->m_device, sizeof copy);
-    const double step2 = 15.0 / record.m_progressDivisor;
-    std::int32_t count = 3;
+    const double step2 = kPhasePercentSpan / record.m_progressDivisor;
+    std::int32_t count = kDefaultProbeCount;
     std::int32_t interval = record.m_reconnectIntervalMs;
     const ReconnectPair& pair = (context && context->m_device.m_connectionVariant == 1) ? m_pairB : m_pairA;
     if (pair.m_count > 0) count = pair.m_count;
@@ -268,7 +289,7 @@ int CCommonFormView::WaitForReboot(ProgressCallback callback) {
             answered = true;
             break;
         }
-        report(static_cast<int>(75 + i * step2));
+        report(static_cast<int>(kProbePhaseStartPercent + i * step2));
         platform::SleepMs(static_cast<std::uint32_t>(interval > 0 ? interval : 0));
     }
     if (!answered) return kErrNoAnswerAfterRestart;
@@ -288,8 +309,8 @@ int CCommonFormView::WaitForReady() {
         platform::SendHostMessage(host, host::kMsgReadyCheck, reinterpret_cast<std::uintptr_t>(&question),
                                   reinterpret_cast<std::intptr_t>(&ready));
         if (ready) return kSuccess;
-        platform::SleepMs(200);
-        if (platform::NowMs() - start >= 60000) return kErrNotReadyInTime;
+        platform::SleepMs(kReadyPollPauseMs);
+        if (platform::NowMs() - start >= kReadyLimitMs) return kErrNotReadyInTime;
     }
 }
 

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "frame/engine_comm_ctrl.h"
-#include "frame/host_interface.h"
+#include "frame/local_resource.h"
+#include "host_interface/host_interface.h"
 #include "lang/lang_res_mgr.h"
 #include "lang/module_texts.h"
 #include "platform/winui/dialog.h"
-#include "ui/local_resource.h"
 
 namespace qnu::frame {
 

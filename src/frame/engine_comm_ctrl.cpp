@@ -23,11 +23,6 @@ private:
     CRITICAL_SECTION* m_lock;
 };
 
-void CloseIfOpen(HANDLE& handle) noexcept {
-    if (handle) CloseHandle(handle);
-    handle = nullptr;
-}
-
 }  // namespace
 
 bool HostStateAllowsWork(std::int32_t state) noexcept {
@@ -48,10 +43,7 @@ bool HostStateAllowsWork(std::int32_t state) noexcept {
 
 CEngineCommCtrl::CEngineCommCtrl() noexcept : m_progressCallback(&CEngineCommCtrl::ModuleProgressCallback) {}
 
-CEngineCommCtrl::~CEngineCommCtrl() {
-    CloseIfOpen(m_thread);
-    CloseIfOpen(m_event);
-}
+CEngineCommCtrl::~CEngineCommCtrl() = default;
 
 void QNU_STDCALL CEngineCommCtrl::ModuleProgressCallback(int percent, std::intptr_t userValue) {
     if (auto* runner = reinterpret_cast<CEngineCommCtrl*>(userValue)) runner->ReportProgress(percent);
@@ -59,7 +51,7 @@ void QNU_STDCALL CEngineCommCtrl::ModuleProgressCallback(int percent, std::intpt
 
 void CEngineCommCtrl::ReportProgress(int percent) noexcept {
     platform::SendHostMessage(m_progressWindow, host::kMsgProgress, static_cast<std::uintptr_t>(percent), 0);
-    if (m_event) SetEvent(m_event);
+    if (m_event) SetEvent(m_event.Get());
 }
 
 int CEngineCommCtrl::RunWorker(HWND hostWindow, host::PluginContext* context, void* parameter,
@@ -80,30 +72,32 @@ int CEngineCommCtrl::RunWorker(HWND hostWindow, host::PluginContext* context, vo
         m_progressWindow = nullptr;
         return kErrNoWindow;
     }
-    m_thread = CreateThread(nullptr, 0, m_threadEntry, parameter, CREATE_SUSPENDED, &m_threadId);
+    m_thread.Reset(CreateThread(nullptr, 0, m_threadEntry, parameter, CREATE_SUSPENDED, &m_threadId));
     if (!m_thread) {
         m_progressWindow = nullptr;
         return kErrNoWindow;
     }
-    SetThreadPriority(m_thread, THREAD_PRIORITY_BELOW_NORMAL);
-    m_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (m_event) ResetEvent(m_event);
+    SetThreadPriority(m_thread.Get(), THREAD_PRIORITY_BELOW_NORMAL);
+    m_event.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (m_event) ResetEvent(m_event.Get());
 
-    if (ResumeThread(m_thread) != 1) TerminateThread(m_thread, static_cast<DWORD>(kErrWorkerThread));
+    if (ResumeThread(m_thread.Get()) != 1)
+        TerminateThread(m_thread.Get(), static_cast<DWORD>(kErrWorkerThread));
 
-    host::WorkerRecord record{reinterpret_cast<void**>(&m_thread), reinterpret_cast<void**>(&m_event), kind,
-                              1};
+    host::WorkerRecord record{reinterpret_cast<void**>(m_thread.AddressOf()),
+                              reinterpret_cast<void**>(m_event.AddressOf()), kind, 1};
     platform::SendHostMessage(hostWindow, host::kMsgRunWorker, reinterpret_cast<std::uintptr_t>(&record),
                               reinterpret_cast<std::intptr_t>(parameter));
 
     // The host returns once the worker has ended; should it return early, the
     // worker must not outlive the lock or the handles it uses.
-    WaitForSingleObject(m_thread, INFINITE);
+    WaitForSingleObject(m_thread.Get(), INFINITE);
 
     DWORD exitCode = 0;
-    const int result = GetExitCodeThread(m_thread, &exitCode) ? static_cast<int>(exitCode) : kErrWorkerThread;
-    CloseIfOpen(m_thread);
-    CloseIfOpen(m_event);
+    const int result =
+        GetExitCodeThread(m_thread.Get(), &exitCode) ? static_cast<int>(exitCode) : kErrWorkerThread;
+    m_thread.Reset();
+    m_event.Reset();
     m_threadId = 0;
     m_progressWindow = nullptr;
     return result;

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
+#include "platform/winui/unique_handle.h"
 
 namespace qnu::frame {
 
@@ -47,7 +48,7 @@ public:
     ProgressCallback GetProgressCallback() const noexcept { return m_progressCallback; }
     std::intptr_t GetProgressUserValue() noexcept { return reinterpret_cast<std::intptr_t>(this); }
     HWND GetProgressWindow() const noexcept { return m_progressWindow; }
-    HANDLE GetEvent() const noexcept { return m_event; }
+    HANDLE GetEvent() const noexcept { return m_event.Get(); }
 
     // The module's progress callback: `userValue` is the runner.
     static void QNU_STDCALL ModuleProgressCallback(int percent, std::intptr_t userValue);
@@ -56,8 +57,8 @@ private:
     HWND m_progressWindow = nullptr;
     LPTHREAD_START_ROUTINE m_threadEntry = nullptr;
     DWORD m_threadId = 0;
-    HANDLE m_thread = nullptr;
-    HANDLE m_event = nullptr;
+    winui::UniqueKernelHandle m_thread;
+    winui::UniqueKernelHandle m_event;
     ProgressCallback m_progressCallback;
 };
 

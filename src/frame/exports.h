@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 
 extern "C" {
 // 0; -3 already initialized; a non-zero PrepareInitialize result; -1 not ready.

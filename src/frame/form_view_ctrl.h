@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "lang/lang_res_mgr.h"
 
 namespace qnu::frame {

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "frame/backup_restore_view_ctrl.h"
 #include "frame/form_view_ctrl.h"
 
 namespace qnu::frame {
@@ -25,14 +24,10 @@ CQNUBackupRestore* CQNUBackupRestore::GetApp() noexcept {
     return g_app;
 }
 
-bool CQNUBackupRestore::Start() noexcept {
-    return Start(nullptr);
-}
-
 bool CQNUBackupRestore::Start(std::unique_ptr<CFormViewCtrl> controller) noexcept {
     if (g_app) return true;
     try {
-        if (!controller) controller = std::make_unique<CBackupRestoreViewCtrl>();
+        if (!controller) return false;
         g_app = new CQNUBackupRestore(std::move(controller));
         return true;
     } catch (...) {

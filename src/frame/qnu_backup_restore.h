@@ -24,9 +24,9 @@ public:
 
     // The one instance, or null.
     static CQNUBackupRestore* GetApp() noexcept;
-    // Creates the instance with a CBackupRestoreViewCtrl, or with `controller`
-    // (tests; the caller includes form_view_ctrl.h).
-    static bool Start() noexcept;
+    // Creates the instance with `controller`: the module's own from the
+    // library's entry point, one of their own from tests (the caller includes
+    // form_view_ctrl.h). False without a controller.
     static bool Start(std::unique_ptr<CFormViewCtrl> controller) noexcept;
     // Destroys the instance and its controller.
     static void Stop() noexcept;

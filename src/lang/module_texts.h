@@ -75,6 +75,53 @@ inline constexpr std::int32_t kMsgPartNetworkSettings = 341;
 inline constexpr std::int32_t kMsgPartLogo = 342;
 inline constexpr std::int32_t kMsgPartCertificates = 343;
 inline constexpr std::int32_t kMsgPartWebContents = 344;
+// The restore stopped at the file before anything was sent, after message 15
+// and a blank line in place of 330 to 334: the file could not be read in
+// full (also: it no longer opens), or a printer-settings block is larger than
+// the module sends.
+inline constexpr std::int32_t kMsgFileNotReadInFull = 335;
+inline constexpr std::int32_t kMsgFileBlockTooLarge = 336;
+// What a restore will change, a paragraph of the question (message 5) before
+// the network note: one of 350 and 351 alone, or 352 and the lines below it.
+inline constexpr std::int32_t kMsgPreviewUnavailable = 350;
+inline constexpr std::int32_t kMsgPreviewNothing = 351;
+inline constexpr std::int32_t kMsgPreviewHeading = 352;
+inline constexpr std::int32_t kMsgPreviewNoSettings = 353;
+inline constexpr std::int32_t kMsgPreviewOneSetting = 354;
+inline constexpr std::int32_t kMsgPreviewSettings = 355;  // format: the number of settings
+// Each changed setting as "path: now → in the file"; for a setting the
+// printer lacks and for a secret, these words.
+inline constexpr std::int32_t kMsgPreviewNotSet = 356;
+inline constexpr std::int32_t kMsgPreviewSecretChanged = 357;
+inline constexpr std::int32_t kMsgPreviewMore = 358;  // format: the number not listed
+inline constexpr std::int32_t kMsgPreviewUnreadable = 359;
+inline constexpr std::int32_t kMsgPreviewOwnUnchanged = 360;
+inline constexpr std::int32_t kMsgPreviewOwnReplaced = 361;
+inline constexpr std::int32_t kMsgPreviewOwnUnknown = 362;
+inline constexpr std::int32_t kMsgPreviewFurtherUnchanged = 363;
+inline constexpr std::int32_t kMsgPreviewFurtherReplaced = 364;
+inline constexpr std::int32_t kMsgPreviewFurtherUnknown = 365;
+inline constexpr std::int32_t kMsgPreviewNetworkChanges = 366;
+inline constexpr std::int32_t kMsgPreviewNetworkUnchanged = 367;
+inline constexpr std::int32_t kMsgPreviewReplaced = 368;  // format: the list of 369 to 372, ", " between
+inline constexpr std::int32_t kMsgPreviewLogos = 369;
+inline constexpr std::int32_t kMsgPreviewOneCertificate = 370;
+inline constexpr std::int32_t kMsgPreviewCertificates = 371;  // format: the number of certificates
+inline constexpr std::int32_t kMsgPreviewWebContents = 372;
+// The safety snapshot: no snapshot could be taken (format: why, one of 382 to
+// 386), then a blank line and 381, asked Yes/No; the offer to put it back
+// after the failure text (format: the snapshot's name); how putting it back
+// went (format: the snapshot's name, or its path where it stays).
+inline constexpr std::int32_t kMsgNoSnapshot = 380;
+inline constexpr std::int32_t kMsgNoSnapshotQuestion = 381;
+inline constexpr std::int32_t kMsgSnapshotFolder = 382;    // format: the folder
+inline constexpr std::int32_t kMsgSnapshotNoFolder = 383;  // no settings folder known
+inline constexpr std::int32_t kMsgSnapshotBackup = 384;
+inline constexpr std::int32_t kMsgSnapshotSave = 385;   // format: the folder
+inline constexpr std::int32_t kMsgSnapshotCheck = 386;  // format: the snapshot's path
+inline constexpr std::int32_t kMsgPutBackQuestion = 387;
+inline constexpr std::int32_t kMsgPutBack = 388;
+inline constexpr std::int32_t kMsgPutBackFailed = 389;
 
 // --- Module: QNUSTGSAV_RST_DLL_CAP (dialog templates 9 and 11003) --------------
 inline constexpr std::int32_t kCaptionsView[] = {
@@ -144,6 +191,55 @@ inline constexpr std::u16string_view kTextPartNetworkSettings = u"network settin
 inline constexpr std::u16string_view kTextPartLogo = u"logo";
 inline constexpr std::u16string_view kTextPartCertificates = u"certificates";
 inline constexpr std::u16string_view kTextPartWebContents = u"web contents";
+inline constexpr std::u16string_view kTextFileNotReadInFull =
+    u"The file could not be read in full; nothing was sent to the printer.";
+inline constexpr std::u16string_view kTextFileBlockTooLarge =
+    u"The file holds printer settings larger than the module sends; nothing was sent to the printer.";
+inline constexpr std::u16string_view kTextPreviewUnavailable =
+    u"The printer's current settings cannot be read, so what the restore changes cannot be shown.";
+inline constexpr std::u16string_view kTextPreviewNothing =
+    u"Nothing will change: the printer holds what this file holds.";
+inline constexpr std::u16string_view kTextPreviewHeading = u"What will change:";
+inline constexpr std::u16string_view kTextPreviewNoSettings = u"Settings: none will change.";
+inline constexpr std::u16string_view kTextPreviewOneSetting = u"1 setting will change:";
+inline constexpr std::u16string_view kTextPreviewSettings = u"%s settings will change:";
+inline constexpr std::u16string_view kTextPreviewNotSet = u"(not set)";
+inline constexpr std::u16string_view kTextPreviewSecretChanged = u"changed";
+inline constexpr std::u16string_view kTextPreviewMore = u"and %s more";
+inline constexpr std::u16string_view kTextPreviewUnreadable =
+    u"Some settings in the file cannot be read; they are sent as they are.";
+inline constexpr std::u16string_view kTextPreviewOwnUnchanged = u"Printer's own settings: unchanged.";
+inline constexpr std::u16string_view kTextPreviewOwnReplaced = u"Printer's own settings: will be replaced.";
+inline constexpr std::u16string_view kTextPreviewOwnUnknown =
+    u"Printer's own settings: will be sent (the printer's current ones cannot be read).";
+inline constexpr std::u16string_view kTextPreviewFurtherUnchanged = u"Further printer settings: unchanged.";
+inline constexpr std::u16string_view kTextPreviewFurtherReplaced =
+    u"Further printer settings: will be replaced.";
+inline constexpr std::u16string_view kTextPreviewFurtherUnknown =
+    u"Further printer settings: will be sent (the printer's current ones cannot be read).";
+inline constexpr std::u16string_view kTextPreviewNetworkChanges =
+    u"Network settings change: the printer restarts and may take a new address.";
+inline constexpr std::u16string_view kTextPreviewNetworkUnchanged = u"Network settings: unchanged.";
+inline constexpr std::u16string_view kTextPreviewReplaced = u"Replaced: %s.";
+inline constexpr std::u16string_view kTextPreviewLogos = u"stored logos";
+inline constexpr std::u16string_view kTextPreviewOneCertificate = u"1 certificate";
+inline constexpr std::u16string_view kTextPreviewCertificates = u"%s certificates";
+inline constexpr std::u16string_view kTextPreviewWebContents = u"web contents";
+inline constexpr std::u16string_view kTextNoSnapshot =
+    u"No safety snapshot of the printer's settings could be taken: %s.";
+inline constexpr std::u16string_view kTextNoSnapshotQuestion =
+    u"Restore without one? The printer's present settings could not be put back.";
+inline constexpr std::u16string_view kTextSnapshotFolder = u"the folder %s cannot be made";
+inline constexpr std::u16string_view kTextSnapshotNoFolder = u"(no settings folder)";
+inline constexpr std::u16string_view kTextSnapshotBackup = u"the printer's settings could not be gathered";
+inline constexpr std::u16string_view kTextSnapshotSave = u"it cannot be written into %s";
+inline constexpr std::u16string_view kTextSnapshotCheck = u"%s does not read back as it was written";
+inline constexpr std::u16string_view kTextPutBackQuestion =
+    u"Put back the settings the printer had before this restore, from the safety snapshot %s?";
+inline constexpr std::u16string_view kTextPutBack =
+    u"The settings the printer had before were put back from %s.";
+inline constexpr std::u16string_view kTextPutBackFailed =
+    u"The settings the printer had before could not be put back. The safety snapshot stays in %s.";
 inline constexpr std::u16string_view kTextCommunicationError = u"Communication error.";
 inline constexpr std::u16string_view kTextSelectLogoFile = u"Select Logo File";
 // The language policy's two notices; never taken from a file.
@@ -202,6 +298,41 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPartLogo, kTextPartLogo, 0, false},
     {kPrefixModule, LangTable::Message, kMsgPartCertificates, kTextPartCertificates, 0, false},
     {kPrefixModule, LangTable::Message, kMsgPartWebContents, kTextPartWebContents, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgFileNotReadInFull, kTextFileNotReadInFull, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgFileBlockTooLarge, kTextFileBlockTooLarge, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewUnavailable, kTextPreviewUnavailable, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewNothing, kTextPreviewNothing, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewHeading, kTextPreviewHeading, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewNoSettings, kTextPreviewNoSettings, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewOneSetting, kTextPreviewOneSetting, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewSettings, kTextPreviewSettings, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewNotSet, kTextPreviewNotSet, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewSecretChanged, kTextPreviewSecretChanged, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewMore, kTextPreviewMore, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewUnreadable, kTextPreviewUnreadable, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewOwnUnchanged, kTextPreviewOwnUnchanged, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewOwnReplaced, kTextPreviewOwnReplaced, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewOwnUnknown, kTextPreviewOwnUnknown, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewFurtherUnchanged, kTextPreviewFurtherUnchanged, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewFurtherReplaced, kTextPreviewFurtherReplaced, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewFurtherUnknown, kTextPreviewFurtherUnknown, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewNetworkChanges, kTextPreviewNetworkChanges, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewNetworkUnchanged, kTextPreviewNetworkUnchanged, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewReplaced, kTextPreviewReplaced, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewLogos, kTextPreviewLogos, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewOneCertificate, kTextPreviewOneCertificate, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewCertificates, kTextPreviewCertificates, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPreviewWebContents, kTextPreviewWebContents, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgNoSnapshot, kTextNoSnapshot, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgNoSnapshotQuestion, kTextNoSnapshotQuestion, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgSnapshotFolder, kTextSnapshotFolder, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgSnapshotNoFolder, kTextSnapshotNoFolder, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgSnapshotBackup, kTextSnapshotBackup, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgSnapshotSave, kTextSnapshotSave, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgSnapshotCheck, kTextSnapshotCheck, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackQuestion, kTextPutBackQuestion, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBack, kTextPutBack, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackFailed, kTextPutBackFailed, 1, false},
     {kPrefixModule, LangTable::ComboItem, kComboLogoMode, {}, 0, false},
     {kPrefixModule, LangTable::ComboItem, kComboCertificate, {}, 0, false},
 

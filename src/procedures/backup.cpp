@@ -8,13 +8,13 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
+#include "contents/backup_contents.h"
 #include "device/device_bytes.h"
 #include "device/device_command.h"
 #include "device/document_values.h"
 #include "device/json_parser.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "procedures/backup_contents.h"
 
 namespace qnu {
 namespace {

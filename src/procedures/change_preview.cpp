@@ -1,26 +1,15 @@
 #include "procedures/change_preview.h"
 
-#include <string_view>
-
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "device/device_bytes.h"
 #include "device/json_parser.h"
 
 namespace qnu::procedures {
 namespace {
 
-// Kinds and sub-ids as the restore sends them.
-constexpr std::uint8_t kKindLogo = 1;
-constexpr std::uint8_t kKindSettingsData = 2;
-constexpr std::uint8_t kKindFurtherSettings = 3;
-constexpr std::uint8_t kKindPrinterSettings = 4;
-constexpr std::uint8_t kKindCertificates = 5;
+// Kinds 2 and 3: the settings as device bytes (sub-id 1 is supplementary data).
 constexpr std::uint8_t kSubIdDeviceBytes = 2;
-constexpr std::uint8_t kSubIdNetworkSettings = 2;
-constexpr std::uint8_t kSubIdCertificate = 1;
-constexpr std::uint8_t kSubIdWebContents = 2;
-// The JSON text of a settings command begins after its 9-byte header.
-constexpr std::size_t kCommandHeader = 9;
 
 std::optional<ByteString> DeviceCommand(host::IHostDocument* document, int code) {
     std::uint32_t size = 0;
@@ -44,29 +33,15 @@ void Combine(DeviceBytes& state, DeviceBytes block) {
 }
 
 std::optional<picojson::value> JsonOf(const PreviewBlock& block, bool* unreadable) {
-    if (block.bytes.size() < kCommandHeader) return std::nullopt;
+    if (block.bytes.size() < device::kCommandHeaderLength) return std::nullopt;
     picojson::value json;
     // A block the restore refuses for its size is not parsed here either.
     if (block.bytes.size() > device::kMaxSettingsBlockBytes ||
-        !device::ParseJsonObject(block.bytes.view().substr(kCommandHeader), json)) {
+        !device::ParseJsonObject(block.bytes.view().substr(device::kCommandHeaderLength), json)) {
         *unreadable = true;
         return std::nullopt;
     }
     return json;
-}
-
-const char* DeviceLine(DeviceBytes state) {
-    switch (state) {
-        case DeviceBytes::Unchanged:
-            return "unchanged";
-        case DeviceBytes::Replaced:
-            return "will be replaced";
-        case DeviceBytes::Unknown:
-            return "will be sent (the printer's current ones cannot be read)";
-        case DeviceBytes::Absent:
-            break;
-    }
-    return "";
 }
 
 }  // namespace
@@ -89,10 +64,10 @@ std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV2& file) {
 
 std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV1& file) {
     std::vector<PreviewBlock> out;
-    PreviewBlock logo{kKindLogo, 1, {}};
+    PreviewBlock logo{bak::kKindLogo, 1, {}};
     if (file.LogoPresent() != 0 && file.ReadContent(bak::kTypeLogo, 0, logo.bytes) == bak::kOk)
         out.push_back(std::move(logo));
-    PreviewBlock settings{kKindSettingsData, kSubIdDeviceBytes, {}};
+    PreviewBlock settings{bak::kKindSettingsData, kSubIdDeviceBytes, {}};
     if (file.SettingsPresent() == 1 &&
         file.ReadContent(bak::kTypePrinterSettings, 0, settings.bytes) == bak::kOk)
         out.push_back(std::move(settings));
@@ -133,7 +108,7 @@ std::optional<picojson::value> FileSettings(const std::vector<PreviewBlock>& blo
     bool bad = false;
     std::optional<picojson::value> merged;
     for (const PreviewBlock& b : blocks) {
-        if (b.kind != kKindPrinterSettings) continue;
+        if (b.kind != bak::kKindPrinterSettings) continue;
         auto json = JsonOf(b, &bad);
         if (!json) continue;
         if (!merged) merged = picojson::value(picojson::object());
@@ -149,14 +124,14 @@ ChangePreview PreviewRestore(const std::vector<PreviewBlock>& blocks, const Prin
     const picojson::value empty{picojson::object()};
     const picojson::value& current = now.settings ? *now.settings : empty;
     for (const PreviewBlock& b : blocks) {
-        if (b.kind == kKindLogo) ++p.logos;
-        if (b.kind == kKindCertificates && b.subId == kSubIdCertificate) ++p.certificates;
-        if (b.kind == kKindCertificates && b.subId == kSubIdWebContents) p.webContents = true;
-        if (b.kind == kKindSettingsData && b.subId == kSubIdDeviceBytes)
+        if (b.kind == bak::kKindLogo) ++p.logos;
+        if (b.kind == bak::kKindCertificate && b.subId == bak::kSubIdCertificate) ++p.certificates;
+        if (b.kind == bak::kKindCertificate && b.subId == bak::kSubIdWebContents) p.webContents = true;
+        if (b.kind == bak::kKindSettingsData && b.subId == kSubIdDeviceBytes)
             Combine(p.deviceSettings, Compare(b, now.deviceSettings));
-        if (b.kind == kKindFurtherSettings && b.subId == kSubIdDeviceBytes)
+        if (b.kind == bak::kKindFurtherSettings && b.subId == kSubIdDeviceBytes)
             Combine(p.furtherSettings, Compare(b, now.furtherSettings));
-        if (b.kind == kKindPrinterSettings && b.subId == kSubIdNetworkSettings) {
+        if (b.kind == bak::kKindPrinterSettings && b.subId == bak::kSubIdNetworkSettings) {
             p.networkSettings = true;
             bool bad = false;
             auto json = JsonOf(b, &bad);
@@ -168,46 +143,6 @@ ChangePreview PreviewRestore(const std::vector<PreviewBlock>& blocks, const Prin
     if (auto file = FileSettings(blocks, &p.jsonUnreadable); file && p.currentAvailable)
         p.settings = device::PlanSettingChanges(current, *file);
     return p;
-}
-
-std::string PreviewParagraph(const ChangePreview& p) {
-    if (!p.currentAvailable) {
-        return "The printer's current settings cannot be read, so what the restore changes cannot be "
-               "shown.";
-    }
-    if (p.NothingChanges()) return "Nothing will change: the printer holds what this file holds.";
-
-    std::string out = "What will change:";
-    auto line = [&](std::string_view text) {
-        out += "\n";
-        out += text;
-    };
-    if (p.settings.empty()) {
-        line("Settings: none will change.");
-    } else {
-        line(p.settings.size() == 1 ? std::string("1 setting will change:")
-                                    : std::to_string(p.settings.size()) + " settings will change:");
-        const std::size_t listed = std::min(p.settings.size(), kPreviewListedSettings);
-        for (std::size_t i = 0; i < listed; ++i) line("  " + device::DescribeSettingChange(p.settings[i]));
-        if (p.settings.size() > listed) line("  and " + std::to_string(p.settings.size() - listed) + " more");
-    }
-    if (p.jsonUnreadable) line("Some settings in the file cannot be read; they are sent as they are.");
-    if (p.deviceSettings != DeviceBytes::Absent)
-        line(std::string("Printer's own settings: ") + DeviceLine(p.deviceSettings) + ".");
-    if (p.furtherSettings != DeviceBytes::Absent)
-        line(std::string("Further printer settings: ") + DeviceLine(p.furtherSettings) + ".");
-    if (p.networkSettings) {
-        line(p.networkChanges ? "Network settings change: the printer restarts and may take a new address."
-                              : "Network settings: unchanged.");
-    }
-    std::string replaced;
-    auto item = [&](const std::string& what) { replaced += (replaced.empty() ? "" : ", ") + what; };
-    if (p.logos > 0) item("stored logos");
-    if (p.certificates == 1) item("1 certificate");
-    if (p.certificates > 1) item(std::to_string(p.certificates) + " certificates");
-    if (p.webContents) item("web contents");
-    if (!replaced.empty()) line("Replaced: " + replaced + ".");
-    return out;
 }
 
 }  // namespace qnu::procedures

@@ -9,7 +9,7 @@
 //
 //   PrinterNow now = ReadPrinterNow(document);
 //   ChangePreview p = PreviewRestore(PreviewBlocksOf(file), now);
-//   std::string text = PreviewParagraph(p);   // UTF-8, for the question
+//   std::u16string text = ui::PreviewParagraph(texts, p);   // ui/portable/safety_texts.h
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "device/json_diff.h"
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "qnu/byte_string.h"
 
 namespace qnu {
@@ -78,9 +78,5 @@ ChangePreview PreviewRestore(const std::vector<PreviewBlock>& blocks, const Prin
 // set when a kind-4 block holds text that does not parse.
 std::optional<picojson::value> FileSettings(const std::vector<PreviewBlock>& blocks,
                                             bool* unreadable = nullptr);
-
-// The paragraph the restore question gains (English, UTF-8, lines separated
-// by "\n", no line end after the last).
-std::string PreviewParagraph(const ChangePreview& preview);
 
 }  // namespace qnu::procedures

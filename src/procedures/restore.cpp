@@ -12,44 +12,54 @@
 
 namespace qnu {
 
-using procedures::RestoreEntry;
+using procedures::RestoreFileProblem;
+
+namespace {
+
+// The restore stops at the file, before anything is sent: `code`, and the
+// record says why.
+int FileRefused(CBakFile& file, int code, RestoreFileProblem problem) noexcept {
+    procedures::RestoreResult result;
+    result.fileProblem = problem;
+    file.SetRestoreResult(result);
+    return code;
+}
+
+}  // namespace
 
 int RestoreV2(CBakFileV2& file) noexcept {
     file.SetRestoreResult({});
     try {
         if (!file.Engine()) return bak::kErrBadArgument;
         platform::File opened = platform::File::OpenRead(file.FileName());
-        if (!opened) return bak::kErrDamagedFile;
-        if (file.ReadTableFromFile(opened) != bak::kOk) return bak::kErrReadFailed;
+        if (!opened) return FileRefused(file, bak::kErrDamagedFile, RestoreFileProblem::NotReadInFull);
+        if (file.ReadTableFromFile(opened) != bak::kOk)
+            return FileRefused(file, bak::kErrReadFailed, RestoreFileProblem::NotReadInFull);
         // The blocks are read through the handle the table was read with.
         BakBlockReader reader(file, std::move(opened));
 
         procedures::CBakFileV2Restore restore;
-        std::vector<RestoreEntry> table;
+        const std::vector<ContentEntry>& table = file.Table();
         std::vector<ByteString> blocks;
         bool commonName = false;
-        const auto& entries = file.Table();
         const std::vector<BakBlockSpan> spans = file.BlockSpans();
-        table.reserve(entries.size());
-        for (const ContentEntry& e : entries) table.push_back({e.m_kind, e.m_subId, e.m_length});
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
-            if (entries[i].m_kind == procedures::kKindPrinterSettings &&
-                entries[i].m_length > device::kMaxSettingsBlockBytes) {
-                return procedures::kRestoreBlockTooLarge;
+        for (const ContentEntry& entry : table) {
+            if (entry.m_kind == bak::kKindEndMarker && entry.m_subId == 0) break;
+            if (entry.m_kind == bak::kKindPrinterSettings && entry.m_length > device::kMaxSettingsBlockBytes) {
+                return FileRefused(file, procedures::kRestoreBlockTooLarge, RestoreFileProblem::BlockTooLarge);
             }
         }
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].m_kind == 0 && entries[i].m_subId == 0) break;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (table[i].m_kind == bak::kKindEndMarker && table[i].m_subId == 0) break;
             ByteString block;
             // Every block is read before the first is sent: a table whose
             // lengths run past the end of the file (they are outside the CRC),
             // or a read that fails, refuses the whole file rather than sending
             // empty or zero-filled blocks.
-            if (reader.Read(spans[i], block) != bak::kOk) return bak::kErrDamagedFile;
-            if (entries[i].m_kind == procedures::kKindPrinterSettings &&
-                entries[i].m_subId == procedures::kSubIdNetworkSettings &&
-                restore.CommonNameFlagOf(i, block)) {
+            if (reader.Read(spans[i], block) != bak::kOk)
+                return FileRefused(file, bak::kErrDamagedFile, RestoreFileProblem::NotReadInFull);
+            if (table[i].m_kind == bak::kKindPrinterSettings &&
+                table[i].m_subId == bak::kSubIdNetworkSettings && restore.CommonNameFlagOf(i, block)) {
                 commonName = true;
             }
             blocks.push_back(std::move(block));
@@ -72,7 +82,7 @@ int RestoreV1(CBakFileV1& file) noexcept {
     try {
         if (!file.Engine()) return bak::kErrBadArgument;
         platform::File opened = platform::File::OpenRead(file.FileName());
-        if (!opened) return bak::kErrDamagedFile;
+        if (!opened) return FileRefused(file, bak::kErrDamagedFile, RestoreFileProblem::NotReadInFull);
         BakBlockReader reader(file, std::move(opened));
 
         // Every block is read before the first is sent.
@@ -81,14 +91,14 @@ int RestoreV1(CBakFileV1& file) noexcept {
         if (file.LogoPresent() != 0) {
             ByteString logo;
             const int r = reader.Read(file.LogoSpan(), logo);
-            if (r != bak::kOk) return r;
+            if (r != bak::kOk) return FileRefused(file, r, RestoreFileProblem::NotReadInFull);
             blocks.push_back(std::move(logo));
             parts.push_back(procedures::RestorePart::Logo);
         }
         if (file.SettingsPresent() == 1) {
             ByteString settings;
             const int r = reader.Read(file.SettingsSpan(), settings);
-            if (r != bak::kOk) return r;
+            if (r != bak::kOk) return FileRefused(file, r, RestoreFileProblem::NotReadInFull);
             blocks.push_back(std::move(settings));
             parts.push_back(procedures::RestorePart::PrinterSettings);
         }

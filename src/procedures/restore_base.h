@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/host_interface.h"
-#include "procedures/restore_result.h"
+#include "bakfile/restore_result.h"
+#include "host_interface/host_interface.h"
 #include "qnu/bak_file.h"
 #include "qnu/byte_string.h"
 
 namespace qnu::procedures {
+
+// The part a version-2 content-table entry holds.
+[[nodiscard]] RestorePart PartOfKind(std::uint8_t kind, std::uint8_t subId) noexcept;
 
 // Progress report to the host's progress window: (percent, user value), the
 // file objects' progress setting.

@@ -89,7 +89,7 @@ void CBakFileV2Restore::Configure(host::IHostDocument* document, std::string pas
     m_commonName = commonName;
 }
 
-int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table,
+int CBakFileV2Restore::Run(const std::vector<ContentEntry>& table,
                            const std::vector<ByteString>& blocks) noexcept {
     // The documents belong to these blocks: none outlives the Run.
     struct ForgetDocuments {
@@ -104,29 +104,29 @@ int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table,
     const ByteString none;
 
     m_result = RestoreResult{};
-    for (const RestoreEntry& entry : table)
-        if (entry.kind != kKindEndMarker) ++m_result.partsTotal;
+    for (const ContentEntry& entry : table)
+        if (entry.m_kind != bak::kKindEndMarker) ++m_result.partsTotal;
 
     int result = kRestoreOk;
     for (std::size_t i = 0; i < n; ++i) {
-        const RestoreEntry& entry = table[i];
+        const ContentEntry& entry = table[i];
         const ByteString& block = i < blocks.size() ? blocks[i] : none;
         // Counts a part the printer took; notes the first part whose failure decides the result.
         auto taken = [&](int r) {
             if (r == kRestoreOk) {
                 ++m_result.partsTaken;
             } else if (!m_result.HasFailedPart()) {
-                NoteFailure(PartOfKind(entry.kind, entry.subId), static_cast<int>(i), m_lastFault);
+                NoteFailure(PartOfKind(entry.m_kind, entry.m_subId), static_cast<int>(i), m_lastFault);
             }
             return r;
         };
-        switch (entry.kind) {
-            case kKindEndMarker:
+        switch (entry.m_kind) {
+            case bak::kKindEndMarker:
                 break;
-            case kKindLogoData:
+            case bak::kKindLogo:
                 result = taken(SendContentBlock(entry, block));
                 break;
-            case kKindSettingsData: {
+            case bak::kKindSettingsData: {
                 const int r = taken(SendSettingsWithBusyRetry(block));
                 if (r != kRestoreOk) return r;
                 // Taken settings data carries the restore past an earlier failure.
@@ -134,10 +134,10 @@ int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table,
                 result = kRestoreOk;
                 break;
             }
-            case kKindFurtherSettings:
+            case bak::kKindFurtherSettings:
                 if (SendContentBlock(entry, block) == kRestoreOk) ++m_result.partsTaken;
                 break;
-            case kKindPrinterSettings:
+            case bak::kKindPrinterSettings:
                 if (result == kRestoreOk) {
                     ByteString withPassword;
                     const bool changed =
@@ -146,7 +146,7 @@ int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table,
                     // document; otherwise from the bytes the accessor made.
                     if (changed) {
                         m_documents[i].document.reset();
-                    } else if (entry.subId == kSubIdNetworkSettings) {
+                    } else if (entry.m_subId == bak::kSubIdNetworkSettings) {
                         m_sentAsStored = true;
                         m_sentDocument = DocumentOf(i, block);
                     }
@@ -156,8 +156,8 @@ int CBakFileV2Restore::Run(const std::vector<RestoreEntry>& table,
                 }
                 if (i < m_documents.size()) m_documents[i].document.reset();
                 break;
-            case kKindCertificates:
-            case kKindSiblingData:
+            case bak::kKindCertificate:
+            case bak::kKindSiblingData:
                 if (result == kRestoreOk) result = taken(SendContentBlock(entry, block));
                 break;
             default:
@@ -209,21 +209,21 @@ int CBakFileV2Restore::SendSettingsBlock(const ByteString& block) noexcept {
     return kRestoreCommFailed;
 }
 
-int CBakFileV2Restore::SendContentBlock(const RestoreEntry& entry, const ByteString& block) noexcept {
+int CBakFileV2Restore::SendContentBlock(const ContentEntry& entry, const ByteString& block) noexcept {
     const std::uint32_t t0 = platform::NowMs();
     const int r = SendBlock(block, kContentSendTimeoutMs);
     const std::uint32_t t1 = platform::NowMs();
     if (r != kRestoreOk) return r;
 
     const std::size_t size = block.size();
-    switch (entry.kind) {
-        case kKindLogoData:
+    switch (entry.m_kind) {
+        case bak::kKindLogo:
             platform::SleepMs(LogoPauseMs(size, t1 - t0));
             return kRestoreOk;
-        case kKindPrinterSettings:
-            if (entry.subId == kSubIdNetworkSettings) return AwaitVerdict(block);
+        case bak::kKindPrinterSettings:
+            if (entry.m_subId == bak::kSubIdNetworkSettings) return AwaitVerdict(block);
             return kRestoreOk;
-        case kKindCertificates: {
+        case bak::kKindCertificate: {
             platform::SleepMs(size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1500) : kMinimumPauseMs);
             ByteString reply;
             const int received = ReceiveReply(reply, kReplyTimeoutMs, nullptr);
@@ -286,7 +286,8 @@ int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
         platform::SleepMs(kVerdictRetryPauseMs);
     }
     // Answers that were no verdict count as none.
-    if (result == kRestoreNoVerdict && m_lastFault == RestoreFault::None) m_lastFault = RestoreFault::NoAnswer;
+    if (result == kRestoreNoVerdict && m_lastFault == RestoreFault::None)
+        m_lastFault = RestoreFault::NoAnswer;
     if (status && statusWord != host::kEngineStatusUnset && statusWord != host::kEngineOk) {
         m_lastFault = RestoreFault::Refused;
         result = kRestoreStatusFailed;

@@ -18,28 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "bakfile/content_entry.h"
 #include "device/json_parser.h"
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "procedures/restore_base.h"
 
 namespace qnu::procedures {
-
-// One content-table entry as the restore reads it.
-struct RestoreEntry {
-    std::uint8_t kind = 0;
-    std::uint8_t subId = 0;
-    std::uint32_t length = 0;
-};
-
-// Content kinds as the restore treats them.
-inline constexpr std::uint8_t kKindEndMarker = 0;
-inline constexpr std::uint8_t kKindLogoData = 1;
-inline constexpr std::uint8_t kKindSettingsData = 2;
-inline constexpr std::uint8_t kKindFurtherSettings = 3;
-inline constexpr std::uint8_t kKindPrinterSettings = 4;
-inline constexpr std::uint8_t kKindCertificates = 5;
-inline constexpr std::uint8_t kKindSiblingData = 6;
-inline constexpr std::uint8_t kSubIdNetworkSettings = 2;  // with kind 4: the JSON settings command
 
 // Timing of the exchanges.
 inline constexpr std::uint32_t kSettingsSendTimeoutMs = 1000;
@@ -88,14 +72,14 @@ public:
     // Sends block i in the way entry i's kind needs, reports progress after
     // every entry, then settles. 0; -1 no table or no blocks; -5 a kind above
     // 6; -7, -8, -9, -10 or a send result (see the kinds' rules).
-    [[nodiscard]] virtual int Run(const std::vector<RestoreEntry>& table,
+    [[nodiscard]] virtual int Run(const std::vector<ContentEntry>& table,
                                   const std::vector<ByteString>& blocks) noexcept;
 
     // A settings-data block (kind 2): 0 accepted, -9 busy, -7 refused or not
     // sent, or the reply's failure after five attempts.
     [[nodiscard]] int SendSettingsBlock(const ByteString& block) noexcept;
     // A block of kind 1, 3, 4, 5 or 6.
-    [[nodiscard]] int SendContentBlock(const RestoreEntry& entry, const ByteString& block) noexcept;
+    [[nodiscard]] int SendContentBlock(const ContentEntry& entry, const ByteString& block) noexcept;
     // Puts the administrator password into a kind-4 block's JSON through the
     // document's work accessor. True with the new block; false when the
     // block goes unchanged. Records the NewPassword value as the result text.

@@ -6,10 +6,11 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
+#include "contents/backup_contents.h"
 #include "platform/file.h"
 #include "platform/folder_list.h"
 #include "platform/text.h"
-#include "procedures/backup_contents.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu::procedures {
 namespace {
@@ -142,7 +143,7 @@ SnapshotOutcome TakeSnapshot(std::u16string_view folder, const SnapshotSources& 
         if (!platform::DirectoryExists(folder) && !platform::CreateDirectoryOne(folder)) return out;
 
         out.step = SnapshotStep::Backup;
-        CBakFileV2 file;
+        CBakFileV2 file(&FileProcedures());
         file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(s.printerSettings));
         file.SetProperty(bak::kPropLogoPath, reinterpret_cast<std::intptr_t>(s.logoFile.c_str()));
         file.SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(s.supplementary));
@@ -175,7 +176,7 @@ SnapshotOutcome TakeSnapshot(std::u16string_view folder, const SnapshotSources& 
         out.path = *path;
 
         out.step = SnapshotStep::Check;
-        CBakFileManager manager;
+        CBakFileManager manager(&FileProcedures());
         IBakFile* reopened = manager.Open(std::u16string_view(*path));
         if (!reopened || reopened != manager.V2() || manager.V2()->Table() != file.Table()) {
             out.code = bak::kErrDamagedFile;

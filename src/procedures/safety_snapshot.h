@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "platform/clock.h"
 #include "qnu/bak_file.h"
 

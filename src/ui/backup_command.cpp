@@ -3,6 +3,7 @@
 // password, the logo file, the target file), then BackupWorker fills a
 // version-2 file object on the worker thread and lets it gather and save.
 #include "bakfile/bak_file_manager.h"
+#include "contents/backup_contents.h"
 #include "crypto/pass_phrase.h"
 #include "device/document_values.h"
 #include "platform/clock.h"
@@ -12,7 +13,6 @@
 #include "platform/winui/file_dialogs.h"
 #include "platform/winui/unique_handle.h"
 #include "platform/winui/wide.h"
-#include "procedures/backup_contents.h"
 #include "ui/backup_password_dlg.h"
 #include "ui/backup_restore_view.h"
 #include "ui/command_codes.h"
@@ -170,24 +170,6 @@ void CBackupRestoreView::OnBackup() {
 
 DWORD WINAPI CBackupRestoreView::BackupThreadEntry(void* parameter) noexcept {
     return RunThreadEntry(parameter, &CBackupRestoreView::BackupWorker);
-}
-
-DWORD CBackupRestoreView::RunThreadEntry(
-    void* parameter, int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept {
-    auto* view = static_cast<CBackupRestoreView*>(parameter);
-    if (!view) return static_cast<DWORD>(kErrNoView);
-    int result = kErrBackupFailed;
-    try {
-        result = (view->*worker)(view->GetRunner().GetProgressCallback());
-    } catch (...) {
-        result = kErrBackupFailed;
-    }
-    if (result != kWorkerCancelled) view->Report(view->GetRunner().GetProgressCallback(), 100);
-    return static_cast<DWORD>(result);
-}
-
-void CBackupRestoreView::Report(frame::ProgressCallback callback, int percent) {
-    if (callback) callback(percent, GetRunner().GetProgressUserValue());
 }
 
 int CBackupRestoreView::BackupWorker(frame::ProgressCallback callback) {

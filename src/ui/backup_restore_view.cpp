@@ -15,6 +15,7 @@
 #include "platform/winui/file_dialogs.h"
 #include "platform/winui/unique_handle.h"
 #include "platform/winui/wide.h"
+#include "ui/command_codes.h"
 #include "ui/lang_apply.h"
 #include "ui/resources/resource.h"
 #include "ui/restore_description.h"
@@ -389,6 +390,27 @@ int CBackupRestoreView::ChooseBackupFile(bool open, std::u16string& path) {
                             : winui::FileDialogs().ChooseSave(request, chosen);
     if (result == winui::kFileDialogOk) path = winui::ToU16(chosen);
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// The worker threads of the three commands.
+
+DWORD CBackupRestoreView::RunThreadEntry(
+    void* parameter, int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept {
+    auto* view = static_cast<CBackupRestoreView*>(parameter);
+    if (!view) return static_cast<DWORD>(kErrNoView);
+    int result = kErrBackupFailed;
+    try {
+        result = (view->*worker)(view->GetRunner().GetProgressCallback());
+    } catch (...) {
+        result = kErrBackupFailed;
+    }
+    if (result != kWorkerCancelled) view->Report(view->GetRunner().GetProgressCallback(), 100);
+    return static_cast<DWORD>(result);
+}
+
+void CBackupRestoreView::Report(frame::ProgressCallback callback, int percent) {
+    if (callback) callback(percent, GetRunner().GetProgressUserValue());
 }
 
 }  // namespace qnu::ui

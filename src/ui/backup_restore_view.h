@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "bakfile/bak_file_manager.h"
+#include "bakfile/restore_result.h"
 #include "frame/common_form_view.h"
 #include "platform/winui/controls.h"
-#include "procedures/restore_result.h"
+#include "procedures/file_procedures.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/ex_combo_box.h"
 #include "ui/portable/restorable.h"
@@ -148,7 +149,7 @@ protected:
     host::PluginContext* m_context = nullptr;
     std::u16string m_settingsFile;
     std::u16string m_settingsSection;
-    CBakFileManager m_bakFileManager;
+    CBakFileManager m_bakFileManager{&procedures::FileProcedures()};
     std::int32_t m_autoCertUpdate = 0;
     host::IHostDocument* m_printerSettings = nullptr;
     host::IHostDocument* m_supplementary = nullptr;

@@ -21,7 +21,4 @@ inline constexpr int kAuthOk = 1;
 inline constexpr int kAuthCancelled = 100;
 inline constexpr int kAuthWrongPassword = -9999;
 
-// What the version-2 restore answers when the printer did not confirm.
-inline constexpr int kRestoreNotConfirmed = -10;
-
 }  // namespace qnu::ui

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "frame/host_interface.h"
-#include "ui/local_resource.h"
+#include "frame/local_resource.h"
+#include "host_interface/host_interface.h"
 
 namespace qnu::ui {
 

@@ -53,6 +53,14 @@ std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedur
                 return {kMsgPartNoAnswer, kTextPartNoAnswer};
         }
     };
+    switch (result.fileProblem) {
+        case procedures::RestoreFileProblem::NotReadInFull:
+            return MessageText(texts, kMsgFileNotReadInFull, kTextFileNotReadInFull);
+        case procedures::RestoreFileProblem::BlockTooLarge:
+            return MessageText(texts, kMsgFileBlockTooLarge, kTextFileBlockTooLarge);
+        case procedures::RestoreFileProblem::None:
+            break;
+    }
     if (!result.HasFailedPart()) return {};
     const Text part = partText(result.failedPart);
     const Text how = faultText(result.fault);

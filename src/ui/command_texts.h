@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "bakfile/restore_result.h"
 #include "lang/lang_res_mgr.h"
 #include "lang/module_texts.h"
-#include "procedures/restore_result.h"
 #include "ui/portable/message_text.h"
 
 namespace qnu::ui {
@@ -15,8 +15,9 @@ namespace qnu::ui {
 // Messages 200 to 202 joined by "\n"; the built-in text when all three are missing.
 std::u16string NotConfirmedText(const lang::CLangResMgr& texts);
 
-// Why a restore failed, from its result record: how which part failed, then
-// how many parts the printer took. Empty when no part failed.
+// Why a restore failed, from its result record: that it stopped at the file
+// before sending anything, or how which part failed, then how many parts the
+// printer took. Empty when the record names neither.
 std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedures::RestoreResult& result);
 
 }  // namespace qnu::ui

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bakfile/bak_file_manager.h"
+#include "device/device_bytes.h"
 #include "device/document_values.h"
 #include "device/json_parser.h"
 #include "frame/frame_codes.h"
@@ -15,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/winui/file_dialogs.h"
 #include "platform/winui/unique_handle.h"
+#include "procedures/restore_base.h"
 #include "ui/backup_restore_view.h"
 #include "ui/command_codes.h"
 #include "ui/command_support.h"
@@ -30,9 +32,6 @@ namespace {
 constexpr std::u16string_view kNetworkConnection = u"NET";
 constexpr std::uint32_t kHostTextChars = 260;
 constexpr std::uint32_t kModelNameChars = 256;
-// The restored settings block starts with the 9-byte header of the JSON settings command.
-constexpr std::size_t kSettingsCommandHeader = 9;
-constexpr int kRestoredSettingsSubId = 2;
 constexpr std::string_view kEnabled = "Enable";
 
 }  // namespace
@@ -67,11 +66,13 @@ RestoreFileCheck CBackupRestoreView::CheckRestorableFile(const std::u16string& p
 
     m_autoCertUpdate = 0;
     ByteString settings;
-    if (check.file->ReadContent(bak::kKindPrinterSettings, kRestoredSettingsSubId, settings) == bak::kOk &&
-        settings.size() >= kSettingsCommandHeader && settings.size() <= device::kMaxSettingsBlockBytes) {
+    if (check.file->ReadContent(bak::kKindPrinterSettings, bak::kSubIdNetworkSettings, settings) ==
+            bak::kOk &&
+        settings.size() >= device::kCommandHeaderLength &&
+        settings.size() <= device::kMaxSettingsBlockBytes) {
         device::CJSONParser json;
         std::string value;
-        if (json.Parse(settings.view().substr(kSettingsCommandHeader)) == device::kJsonOk &&
+        if (json.Parse(settings.view().substr(device::kCommandHeaderLength)) == device::kJsonOk &&
             json.GetString(device::kPathAutoCertUpdate, value) == device::kJsonOk && value == kEnabled) {
             m_autoCertUpdate = 1;
         }
@@ -169,7 +170,8 @@ void CBackupRestoreView::OnRestore() {
         default: {
             std::u16string failure = MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" +
                                      MessageText(texts, kMsgRestoreFailedNote);
-            if (m_lastRestore.HasFailedPart()) failure += u"\n\n" + RestoreFailureText(texts, m_lastRestore);
+            if (const std::u16string why = RestoreFailureText(texts, m_lastRestore); !why.empty())
+                failure += u"\n\n" + why;
             if (!OfferPutBack(failure)) ShowMessage(Hwnd(), host::kBoxError, failure);
             break;
         }
@@ -208,7 +210,11 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     m_restorePassword = password;
 
     IBakFile* file = m_bakFileManager.Open(m_puttingBack ? m_snapshotPath : m_restoreFileName);
-    if (!file) return kErrMissingObject;
+    if (!file) {
+        // Changed or gone since the question.
+        m_lastRestore.fileProblem = procedures::RestoreFileProblem::NotReadInFull;
+        return kErrMissingObject;
+    }
     Report(callback, 10);
     int progressStart = kRestoreProgressStart;
     if (!m_puttingBack) {
@@ -229,7 +235,7 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     // The manager's file objects are all of the module's own file classes.
     m_lastRestore = static_cast<CBakFile*>(file)->LastRestoreResult();
     if (r != bak::kOk) {
-        result = r == kRestoreNotConfirmed ? kErrNotConfirmed : kErrBackupFailed;
+        result = r == procedures::kRestoreStatusFailed ? kErrNotConfirmed : kErrBackupFailed;
     } else {
         ByteString restored;
         file->GetRestoredPassword(restored);

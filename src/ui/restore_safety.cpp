@@ -6,11 +6,11 @@
 #include "bakfile/bak_file_manager.h"
 #include "platform/clock.h"
 #include "platform/host_message.h"
-#include "platform/text.h"
 #include "procedures/change_preview.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/backup_restore_view.h"
 #include "ui/command_codes.h"
+#include "ui/portable/safety_texts.h"
 #include "ui/settings_file.h"
 
 namespace qnu::ui {
@@ -18,20 +18,6 @@ namespace {
 
 constexpr std::uint32_t kModelNameBytes = 256;
 constexpr std::uint32_t kHostLogoPauseMs = 2000;
-
-// Built-in English texts (the language files have no messages for these).
-constexpr std::u16string_view kTextNoSnapshot =
-    u"No safety snapshot of the printer's settings could be taken: %s.\n\n"
-    u"Restore without one? The printer's present settings could not be put back.";
-constexpr std::u16string_view kTextSnapshotFolder = u"the folder %s cannot be made";
-constexpr std::u16string_view kTextSnapshotBackup = u"the printer's settings could not be gathered";
-constexpr std::u16string_view kTextSnapshotSave = u"it cannot be written into %s";
-constexpr std::u16string_view kTextSnapshotCheck = u"%s does not read back as it was written";
-constexpr std::u16string_view kTextPutBackQuestion =
-    u"Put back the settings the printer had before this restore, from the safety snapshot %s?";
-constexpr std::u16string_view kTextPutBack = u"The settings the printer had before were put back from %s.";
-constexpr std::u16string_view kTextPutBackFailed =
-    u"The settings the printer had before could not be put back. The safety snapshot stays in %s.";
 
 std::u16string FileNameOf(std::u16string_view path) {
     const std::size_t slash = path.find_last_of(u"\\/");
@@ -41,12 +27,6 @@ std::u16string FileNameOf(std::u16string_view path) {
 std::u16string FolderOf(std::u16string_view path) {
     const std::size_t slash = path.find_last_of(u"\\/");
     return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash));
-}
-
-std::u16string Fill(std::u16string_view format, std::u16string_view argument) {
-    std::u16string out(format);
-    if (const std::size_t at = out.find(u"%s"); at != std::u16string::npos) out.replace(at, 2, argument);
-    return out;
 }
 
 }  // namespace
@@ -63,7 +43,7 @@ std::u16string CBackupRestoreView::RestorePreview() {
     }
     const procedures::ChangePreview preview =
         procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(m_printerSettings));
-    return Utf8ToWide(procedures::PreviewParagraph(preview));
+    return PreviewParagraph(GetModuleTexts(), preview);
 }
 
 std::u16string CBackupRestoreView::SnapshotFolder() const {
@@ -133,32 +113,17 @@ int CBackupRestoreView::TakeSafetySnapshot(frame::ProgressCallback callback) {
         return kCommandOk;
     }
 
-    std::u16string why;
-    switch (taken.step) {
-        case procedures::SnapshotStep::Folder:
-            why = Fill(kTextSnapshotFolder, folder.empty() ? u"(no settings folder)" : folder);
-            break;
-        case procedures::SnapshotStep::Backup:
-            why = std::u16string(kTextSnapshotBackup);
-            break;
-        case procedures::SnapshotStep::Save:
-            why = Fill(kTextSnapshotSave, folder);
-            break;
-        default:
-            why = Fill(kTextSnapshotCheck, taken.path);
-            break;
-    }
     // Only an explicit Yes restores without a way back.
-    if (ShowMessage(Hwnd(), host::kBoxQuestion, Fill(kTextNoSnapshot, why)) != host::kAnswerYes)
-        return kWorkerCancelled;
-    return kCommandOk;
+    const std::u16string question = NoSnapshotQuestion(GetModuleTexts(), taken.step, folder, taken.path);
+    return ShowMessage(Hwnd(), host::kBoxQuestion, question) == host::kAnswerYes ? kCommandOk
+                                                                                 : kWorkerCancelled;
 }
 
 bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
     if (m_snapshotPath.empty() || GetLastRestoreResult().partsTaken <= 0) return false;
     const std::u16string name = FileNameOf(m_snapshotPath);
-    if (ShowMessage(Hwnd(), host::kBoxQuestion, failure + u"\n\n" + Fill(kTextPutBackQuestion, name)) !=
-        host::kAnswerYes) {
+    if (ShowMessage(Hwnd(), host::kBoxQuestion,
+                    failure + u"\n\n" + PutBackQuestion(GetModuleTexts(), name)) != host::kAnswerYes) {
         return true;  // the failure was said; the snapshot stays
     }
 
@@ -177,9 +142,10 @@ bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
             platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreDone, 0, 0);
         }
         platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreFinished, 0, 0);
-        ShowMessage(Hwnd(), host::kBoxInformation, Fill(kTextPutBack, name));
+        ShowMessage(Hwnd(), host::kBoxInformation,
+                    PutBackOutcome(GetModuleTexts(), true, name, m_snapshotPath));
     } else {
-        ShowMessage(Hwnd(), host::kBoxError, Fill(kTextPutBackFailed, m_snapshotPath));
+        ShowMessage(Hwnd(), host::kBoxError, PutBackOutcome(GetModuleTexts(), false, name, m_snapshotPath));
     }
     return true;
 }

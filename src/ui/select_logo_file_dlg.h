@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "lang/lang_res_mgr.h"
 #include "platform/winui/controls.h"
 #include "platform/winui/dialog.h"

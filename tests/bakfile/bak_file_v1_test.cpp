@@ -5,6 +5,7 @@
 #include "bak_fixture.h"
 #include "bakfile/bak_file_v1.h"
 #include "platform/file.h"
+#include "procedures/file_procedures.h"
 #include "support/temp_dir.h"
 
 namespace qnu {
@@ -173,8 +174,9 @@ TEST_F(BakFileV1Test, OpenZeroesTheBlockAndFailuresGiveTheirCodes) {
 }
 
 TEST_F(BakFileV1Test, RestoreGoesToTheProcedure) {
-    CBakFileV1 file;
+    CBakFileV1 file(&procedures::FileProcedures());
     EXPECT_EQ(file.Restore(), bak::kErrBadArgument);  // no engine
+    EXPECT_EQ(CBakFileV1().Restore(), bak::kErrNotSupported);  // given no procedures
 }
 
 }  // namespace

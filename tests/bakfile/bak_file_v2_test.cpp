@@ -10,6 +10,7 @@
 #include "bakfile/bak_file_v2.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "procedures/file_procedures.h"
 #include "support/temp_dir.h"
 
 namespace qnu {
@@ -73,15 +74,15 @@ struct ReadCase {
 
 TEST_F(BakFileV2Test, ReadContentFindsTheFirstEntryOfKindAndSubId) {
     const ReadCase cases[] = {
-        {"LogoAnySubId", 1, -1, 0, "\x1D\x28\x4Clogo"},
-        {"CertificateFirstOfTwo", 5, 1, 0, "certificate one"},
-        {"WebContents", 5, 2, 0, "<html>web</html>"},
-        {"KindFiveAnySubIdIsTheFirst", 5, -1, 0, "<html>web</html>"},
-        {"PrinterSettingsSubIdOne", 4, 1, 0, "sibling settings"},
-        {"EmptyBlock", 3, 1, 0, ""},
+        {"LogoAnySubId", 1, bak::kAnySubId, bak::kOk, "\x1D\x28\x4Clogo"},
+        {"CertificateFirstOfTwo", 5, 1, bak::kOk, "certificate one"},
+        {"WebContents", 5, 2, bak::kOk, "<html>web</html>"},
+        {"KindFiveAnySubIdIsTheFirst", 5, bak::kAnySubId, bak::kOk, "<html>web</html>"},
+        {"PrinterSettingsSubIdOne", 4, 1, bak::kOk, "sibling settings"},
+        {"EmptyBlock", 3, 1, bak::kOk, ""},
         {"AbsentSubId", 5, 3, bak::kErrNotSupported, ""},
-        {"AbsentKind", 6, -1, bak::kErrNotSupported, ""},
-        {"KindAboveAByte", 257, -1, bak::kErrNotSupported, ""},
+        {"AbsentKind", 6, bak::kAnySubId, bak::kErrNotSupported, ""},
+        {"KindAboveAByte", 257, bak::kAnySubId, bak::kErrNotSupported, ""},
     };
     CBakFileV2 file;
     ASSERT_EQ(file.Open(Write(test::GoldenV2())), bak::kOk);
@@ -104,20 +105,20 @@ TEST_F(BakFileV2Test, GetPropertyGivesHeaderFieldsAndSubIdsByPublicType) {
     Bytes language(30, 0);
     language[0] = 'A', language[1] = 'N', language[2] = 'K';
     const PropertyCase cases[] = {
-        {"DataOffset", 1, 0, 0, {172, 0}},
-        {"Version", 2, 0, 0, {2}},
-        {"Language", 6, 99, 0, language},
-        {"LogoAnySubId", 7, -1, 0, {1}},
-        {"PrinterSettingsSubIdTwo", 8, 2, 0, {2}},
-        {"WebContentsBesideCertificates", 203, 2, 0, {2}},
-        {"CertificatesBesideWebContents", 203, 1, 0, {1}},
-        {"KindFiveAnySubIdIsTheFirst", 203, -1, 0, {2}},
+        {"DataOffset", 1, 0, bak::kOk, {172, 0}},
+        {"Version", 2, 0, bak::kOk, {2}},
+        {"Language", 6, 99, bak::kOk, language},
+        {"LogoAnySubId", 7, bak::kAnySubId, bak::kOk, {1}},
+        {"PrinterSettingsSubIdTwo", 8, 2, bak::kOk, {2}},
+        {"WebContentsBesideCertificates", 203, 2, bak::kOk, {2}},
+        {"CertificatesBesideWebContents", 203, 1, bak::kOk, {1}},
+        {"KindFiveAnySubIdIsTheFirst", 203, bak::kAnySubId, bak::kOk, {2}},
         {"KindFiveSubIdFourAbsent", 203, 4, bak::kErrNotSupported, {}},
-        {"FurtherSettings", 10, 1, 0, {1}},
-        {"SettingsDataAbsent", 9, -1, bak::kErrNotSupported, {}},
+        {"FurtherSettings", 10, 1, bak::kOk, {1}},
+        {"SettingsDataAbsent", 9, bak::kAnySubId, bak::kErrNotSupported, {}},
         {"TypeZero", 0, 0, bak::kErrNotSupported, {}},
         {"TypeEleven", 11, 0, bak::kErrNotSupported, {}},
-        {"KindByteIsNoPublicType", 5, 1, 0, Bytes(30, 0)},  // type 5 is the date field
+        {"KindByteIsNoPublicType", 5, 1, bak::kOk, Bytes(30, 0)},  // type 5 is the date field
     };
     CBakFileV2 file;
     ASSERT_EQ(file.Open(Write(test::GoldenV2())), bak::kOk);
@@ -693,11 +694,16 @@ TEST_F(BakFileV2Test, SettingsKeepTheirValues) {
 }
 
 TEST_F(BakFileV2Test, BackupAndRestoreGoToTheProcedures) {
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     // Nothing set: an empty backup (only the end marker); no engine: the restore refuses.
     EXPECT_EQ(file.Backup(), bak::kOk);
     EXPECT_EQ(file.Table().size(), 1u);
     EXPECT_EQ(file.Restore(), bak::kErrBadArgument);
+    // An object given no procedures (one for reading files) neither backs up nor restores.
+    CBakFileV2 reader;
+    EXPECT_EQ(reader.Backup(), bak::kErrNotSupported);
+    EXPECT_EQ(reader.Table().size(), 0u);
+    EXPECT_EQ(reader.Restore(), bak::kErrNotSupported);
 }
 
 TEST_F(BakFileV2Test, ReadTableFromFileRereadsTheTable) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "bakfile/bak_file_v2.h"
 #include "frame/frame_codes.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -303,6 +304,52 @@ TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
                                              u"file the printer has taken (they stay applied): 0 of 1."}}));
     EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233"}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
+}
+
+// A file the screen took, whose restore stops at the file before anything is
+// sent: messages 6 and 15, then that the file could not be read in full; no
+// snapshot to offer back, since the printer took nothing.
+TEST_F(RestoreTest, AFileThatCannotBeReadInFullSendsNothingAndSaysSo) {
+    struct Case {
+        const char* name;
+        bool gone;  // removed when the worker starts; else its table runs past its end
+    } cases[] = {{"TableRunsPastTheEnd", false}, {"GoneWhenTheWorkerStarts", true}};
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string path = Path(u"a.BAK");
+        WriteBak(path, "QN-P40VI",
+                 {{1, 1, ByteString("\x1C\x71 logo bytes")}, {4, 2, JsonCommand(SettingsJson("5"))}});
+        if (!c.gone) {
+            // The table is outside the CRC: the second block now claims more than the file holds.
+            std::string image;
+            ASSERT_TRUE(platform::ReadWholeFile(path, &image));
+            image[kBakTableOffset + kBakEntrySize + 3] = '\x7F';
+            ASSERT_TRUE(platform::WriteWholeFile(path, image));
+        }
+        Browse(path);
+        ASSERT_EQ(View().GetRestoreFileName(), path);  // the file opens: its CRC holds
+        ForgetRecords();
+        m_sim.Messages().SetHandler(host::kMsgWorkerState,
+                                    [&](const sim::RecordedMessage& m) -> std::intptr_t {
+                                        if (c.gone) {
+                                            EXPECT_TRUE(platform::RemoveFile(path));
+                                        }
+                                        if (m.wParam) *reinterpret_cast<std::int32_t*>(m.wParam) = 0;
+                                        return 1;
+                                    });
+        Click(IDC_RESTORE);
+        const BoxList boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].first, host::kBoxQuestion);
+        EXPECT_EQ(boxes[1].first, host::kBoxError);
+        EXPECT_EQ(boxes[1].second, std::u16string(kFailed) +
+                                       u"\n\nThe file could not be read in full; nothing "
+                                       u"was sent to the printer.");
+        EXPECT_TRUE(m_printer.SentBlocks().empty());
+        EXPECT_EQ(m_windows.CloseRequests(), 0);
+        (void)platform::RemoveFile(path);
+    }
 }
 
 // Messages 6 and 15 as they are, then which part of the file failed, how,

@@ -10,8 +10,9 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/winui/wide.h"
-#include "ui/resources/resource.h"
 #include "support/host_bridge.h"
+#include "ui/backup_restore_view_ctrl.h"
+#include "ui/resources/resource.h"
 
 namespace qnu::ui::test {
 
@@ -206,7 +207,7 @@ ScreenTest::~ScreenTest() {
 }
 
 CBackupRestoreView& ScreenTest::Open() {
-    EXPECT_TRUE(frame::CQNUBackupRestore::Start());
+    EXPECT_TRUE(frame::CQNUBackupRestore::Start(std::make_unique<ui::CBackupRestoreViewCtrl>()));
     frame::CFormViewCtrl* controller = frame::CQNUBackupRestore::GetApp()->GetController();
     EXPECT_EQ(controller->Initialize(m_windows.MainWindow(), m_windows.ScreenParent(), qnu::test::AsModule(m_sim.ContextRecord())),
               0);

@@ -23,10 +23,12 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "procedures/safety_snapshot.h"
 #include "sim_documents.h"
 #include "sim_profiles.h"
 #include "support/temp_dir.h"
 #include "tcp_engine_protocol.h"
+#include "ui/backup_restore_view_ctrl.h"
 
 namespace qnu::demo::test {
 namespace {
@@ -36,6 +38,7 @@ using qnuhost::QnuHost;
 
 constexpr char kPassPhrase[] = "QNgue0CkPz2rDwoNJwPtYrxmU06p4nX4ml+F79ia3kFJ";
 constexpr char kSpeed[] = "Setting/Print/Speed";
+constexpr char kAddress[] = "Setting/NwDevInfo/IpAddress";
 
 std::wstring ZPath(const std::string& unixPath) {
     std::wstring path = L"Z:";
@@ -142,7 +145,7 @@ qnuhost::ModuleExports LinkedModule() {
 class HostOverTcp : public testing::Test {
 protected:
     HostOverTcp() : m_scopedClock(m_clock), m_passPhrase(kPassPhrase) {}
-    void SetUp() override { ASSERT_TRUE(frame::CQNUBackupRestore::Start()); }
+    void SetUp() override { ASSERT_TRUE(frame::CQNUBackupRestore::Start(std::make_unique<ui::CBackupRestoreViewCtrl>())); }
     void TearDown() override {
         m_host.reset();
         frame::CQNUBackupRestore::Stop();
@@ -253,6 +256,49 @@ TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
     EXPECT_FALSE(platform::FileExists(U16(File(L"offline.BAK"))));
 }
 
+TEST_F(HostOverTcp, ARestoreComparesWithAndSnapshotsThePrinterAsItIsAtTheTimeOfTheRestore) {
+    PrinterProcess printer("fresh-restore");
+    ASSERT_NE(printer.Port(), 0);
+    QnuHost& host = MakeHost(printer.Port());
+    std::string error;
+    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
+    Start(host);
+    const std::wstring bak = File(L"backup.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();
+    const std::string address = printer.Control(std::string("get ") + kAddress);
+    ASSERT_EQ(address.rfind("ok ", 0), 0u) << address;
+    // Changed on the printer while the screen is open, after the host read it.
+    ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
+    ASSERT_EQ(printer.Control(std::string("set ") + kAddress + " 10.9.9.9"), "ok ");
+
+    const std::size_t before = host.MessageBoxes().Shown().size();
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_TRUE(restore.success) << restore.why << "\n" << Lines();
+    const std::vector<qnuhost::ShownBox> shown = host.MessageBoxes().Shown();
+    ASSERT_GT(shown.size(), before);
+    const std::string question = WideToUtf8(shown[before].text);
+    EXPECT_EQ(question.rfind("This will restore your printer settings. Continue?", 0), 0u) << question;
+    EXPECT_NE(question.find(std::string(kAddress) + ": 10.9.9.9 \u2192 " + address.substr(3)),
+              std::string::npos)
+        << question;
+    EXPECT_NE(question.find("Printer's own settings: will be replaced."), std::string::npos) << question;
+
+    // The safety snapshot holds the changed values, not those the host read first.
+    const std::u16string folder = m_work.Path() + u"\\Snapshots";
+    const std::vector<std::u16string> snapshots = procedures::SnapshotNames(folder);
+    ASSERT_EQ(snapshots.size(), 1u);
+    CBakFileV2 snapshot;
+    ASSERT_EQ(snapshot.Open(folder + u"\\" + snapshots[0]), 0);
+    ByteString settings, network;
+    ASSERT_EQ(snapshot.ReadContent(2, 2, settings), 0);
+    EXPECT_NE(std::string(settings.view()).find(R"("Speed":"Low")"), std::string::npos);
+    ASSERT_EQ(snapshot.ReadContent(4, 2, network), 0);
+    EXPECT_NE(std::string(network.view()).find(R"("IpAddress":"10.9.9.9")"), std::string::npos);
+    // And the restore brought the file's values back.
+    EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok High");
+    EXPECT_EQ(printer.Control(std::string("get ") + kAddress), address);
+}
+
 TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommunicationMessage) {
     // The host knows the printer from an earlier run; now nothing listens.
     const sim::PrinterProfile profile = sim::MakeProfile("QN-P40VI");
@@ -353,7 +399,7 @@ TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {
         }
         m_host.reset();
         frame::CQNUBackupRestore::Stop();
-        ASSERT_TRUE(frame::CQNUBackupRestore::Start());
+        ASSERT_TRUE(frame::CQNUBackupRestore::Start(std::make_unique<ui::CBackupRestoreViewCtrl>()));
         QnuHost& host = MakeHost(printer.Port(), c.password);
         std::string error;
         ASSERT_TRUE(host.ConnectPrinter(&error)) << error;

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "printer_fixture.h"
 #include "printer_profile.h"
+#include "procedures/file_procedures.h"
 #include "restore_check.h"
 #include "sim_documents.h"
 #include "sim_profiles.h"
@@ -30,7 +31,7 @@ protected:
         sim::PrinterProfile profile = sim::MakeProfile("QN-P40VI");
         sim::SimAccessor settings(profile.settingsJson);
         settings.Put("Setting/Print/Speed", speed);
-        CBakFileManager manager;
+        CBakFileManager manager(&procedures::FileProcedures());
         IBakFile* file = manager.Create(2);
         EXPECT_NE(file, nullptr);
         ByteString logo = device::LogoClearCommand();
@@ -52,7 +53,7 @@ protected:
     }
 
     int Restore(const std::u16string& path, sim::TcpEngine& engine) {
-        CBakFileManager manager;
+        CBakFileManager manager(&procedures::FileProcedures());
         IBakFile* file = manager.Open(WideTextRef{path.c_str()});
         if (!file) return -1000;
         file->SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bakfile/bak_file_manager.h"
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "lang/lang_res_mgr.h"
 #include "png_writer.h"
 #include "scripted_engine.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "frame/common_form_view.h"
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "host_services.h"
 #include "measured_call.h"
 #include "qnu/bak_file.h"

@@ -6,15 +6,16 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
+#include "contents/backup_contents.h"
 #include "device/device_bytes.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "procedures/backup.h"
-#include "procedures/backup_contents.h"
 #include "sim_host.h"
 #include "support/temp_dir.h"
 
 #include "device/json_parser.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu {
 namespace {
@@ -101,7 +102,7 @@ struct Scenario {
     sim::SimSibling* further = nullptr;
     sim::SimSibling* certificates = nullptr;
     sim::SimSibling* network = nullptr;
-    CBakFileV2 file;
+    CBakFileV2 file{&procedures::FileProcedures()};
 };
 
 class BackupProcedure : public testing::Test {
@@ -182,7 +183,7 @@ TEST_F(BackupProcedure, AFullBackupSavesTheDocumentedFile) {
     EXPECT_EQ(saved.bytes.substr(dataOffset), data);
 
     // The file opens as a version-2 file with the same blocks.
-    CBakFileManager manager;
+    CBakFileManager manager(&procedures::FileProcedures());
     WideTextRef ref{path.c_str()};
     IBakFile* opened = manager.Open(ref);
     ASSERT_NE(opened, nullptr);

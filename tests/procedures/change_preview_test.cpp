@@ -3,16 +3,23 @@
 // host's document of a printer that was backed up and then changed.
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "procedures/change_preview.h"
 #include "restore_fixture.h"
 #include "sim_host.h"
 #include "support/host_bridge.h"
+#include "ui/portable/safety_texts.h"
 
 namespace qnu::test {
 namespace {
 
 using procedures::PreviewBlock;
 using procedures::PrinterNow;
+
+// The paragraph in the built-in English, UTF-8.
+std::string Paragraph(const procedures::ChangePreview& preview) {
+    return WideToUtf8(ui::PreviewParagraph(lang::CLangResMgr(), preview));
+}
 
 constexpr std::string_view kNow =
     R"({"PrinterSpec":{"Product":{"ProductName":"QN-T20VI"}},"Setting":{"Print":{"Density":"100","Speed":"L13"},)"
@@ -109,8 +116,7 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
          "The printer's current settings cannot be read, so what the restore changes cannot be shown."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(procedures::PreviewParagraph(procedures::PreviewRestore(c.blocks, c.now)), c.paragraph)
-            << c.name;
+        EXPECT_EQ(Paragraph(procedures::PreviewRestore(c.blocks, c.now)), c.paragraph) << c.name;
     }
 }
 
@@ -139,14 +145,14 @@ TEST_F(ChangePreviewHostTest, BackupOfThePrinterAgainstItselfAndAfterAChange) {
     };
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "192.168.192.168"));
     const auto blocks = backup();
-    EXPECT_EQ(procedures::PreviewParagraph(
-                  procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
+    EXPECT_EQ(Paragraph(procedures::PreviewRestore(
+                  blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
               "Nothing will change: the printer holds what this file holds.");
 
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/Print/Speed", "Low"));
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "10.1.1.1"));
-    EXPECT_EQ(procedures::PreviewParagraph(
-                  procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
+    EXPECT_EQ(Paragraph(procedures::PreviewRestore(
+                  blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
               "What will change:\n1 setting will change:\n  Setting/NwTcpip/IpAddress: 10.1.1.1 \u2192 "
               "192.168.192.168\n"
               "Printer's own settings: will be replaced.\n"

@@ -8,7 +8,7 @@
 
 #include "device/device_bytes.h"
 #include "device/json_parser.h"
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 
 namespace qnu::test {
 

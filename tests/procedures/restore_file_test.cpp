@@ -5,6 +5,7 @@
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
 #include "device/json_parser.h"
+#include "procedures/file_procedures.h"
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
@@ -54,7 +55,7 @@ TEST_F(RestoreFileTest, V1SendsPresentBlocksAsStored) {
         sim::SimEngine engine(printer);
         m_progress.values.clear();
         WriteV1File(Path(u"v1.bak"), c.logoPresent, logo, c.settingsPresent, settings);
-        CBakFileV1 file;
+        CBakFileV1 file(&procedures::FileProcedures());
         ASSERT_EQ(file.Open(Path(u"v1.bak")), 0) << c.name;
         Configure(file, &engine);
         EXPECT_EQ(file.Restore(), c.expected) << c.name;
@@ -74,7 +75,7 @@ TEST_F(RestoreFileTest, V1SendsPresentBlocksAsStored) {
 
 TEST_F(RestoreFileTest, V1WithoutEngineOrFileSendsNothing) {
     WriteV1File(Path(u"v1.bak"), 1, Logo(50), 1, Bytes(70, 0x60));
-    CBakFileV1 file;
+    CBakFileV1 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"v1.bak")), 0);
     EXPECT_EQ(file.Restore(), kRestoreBadArgument);  // no engine set
     Configure(file);
@@ -85,7 +86,7 @@ TEST_F(RestoreFileTest, V1WithoutEngineOrFileSendsNothing) {
 
 TEST_F(RestoreFileTest, V1BlockThatCannotBeReadStopsBeforeAnySend) {
     WriteV1File(Path(u"v1.bak"), 1, Logo(50), 1, Bytes(70, 0x60));
-    CBakFileV1 file;
+    CBakFileV1 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"v1.bak")), 0);
     Configure(file);
     // The settings block now lies beyond the end of the (changed) file.
@@ -107,7 +108,7 @@ TEST_F(RestoreFileTest, V2RestoresInTableOrderAndRecordsTheNewPassword) {
         {4, 1, Bytes(30, 0x53)}, {3, 1, Bytes(20, 0x54)},
     };
     WriteV2File(Path(u"v2.bak"), contents);
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);
     Configure(file, nullptr, "UGFzc0NvbnRhaW5lcg==");
     EXPECT_EQ(file.Restore(), kRestoreOk);
@@ -131,7 +132,7 @@ TEST_F(RestoreFileTest, V2RecordsThePasswordAlsoWhenTheRestoreFails) {
     const std::string network = R"({"Setting":{"NwDevInfo":{"NewPassword":"TmV3Q29udGFpbmVy"}}})";
     WriteV2File(Path(u"v2.bak"), {{4, 2, JsonCommand(network)}});
     m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse);
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);
     Configure(file, nullptr, "UGFzcw==");
     EXPECT_EQ(file.Restore(), kRestoreCommFailed);
@@ -145,7 +146,7 @@ TEST_F(RestoreFileTest, V2CommonNameFlagComesFromTheFile) {
         R"({"Setting":{"CertCfg":{"SelfSignedCertUpdate":{"CommonName":"p.local"}}}})";
     WriteV2File(Path(u"v2.bak"), {{4, 2, JsonCommand(network)}});
     m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Silent, -1);
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);
     Configure(file);
     EXPECT_EQ(file.Restore(), kRestoreStatusFailed);
@@ -162,13 +163,17 @@ TEST_F(RestoreFileTest, V2BlockPastTheEndOfTheFileRefusesItBeforeAnySend) {
     image[length + 1] = static_cast<char>(0x7F);
     ASSERT_TRUE(platform::WriteWholeFile(Path(u"v2.bak"), image));
 
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);  // the CRC still holds
     Configure(file);
     EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);
     EXPECT_TRUE(m_printer.SentBlocks().empty());
     EXPECT_EQ(m_engine.Clears(), 0u);
     EXPECT_TRUE(m_progress.values.empty());
+    // What the command says why with: the file, not a part.
+    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
+    EXPECT_FALSE(file.LastRestoreResult().HasFailedPart());
+    EXPECT_EQ(file.LastRestoreResult().partsTaken, 0);
 }
 
 TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
@@ -176,8 +181,8 @@ TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
         {1, 2, Logo(300)}, {5, 1, Bytes(60, 0x52)}, {3, 1, Bytes(20, 0x54)}, {6, 1, Bytes(10, 0x55)}};
     WriteV2File(Path(u"v2.bak"), contents);
     WriteV1File(Path(u"v1.bak"), 1, Logo(50), 1, Bytes(70, 0x60));
-    CBakFileV2 v2;
-    CBakFileV1 v1;
+    CBakFileV2 v2(&procedures::FileProcedures());
+    CBakFileV1 v1(&procedures::FileProcedures());
     ASSERT_EQ(v2.Open(Path(u"v2.bak")), 0);
     ASSERT_EQ(v1.Open(Path(u"v1.bak")), 0);
     for (IBakFile* file : std::initializer_list<IBakFile*>{&v2, &v1}) {
@@ -204,6 +209,15 @@ TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
     Configure(v2);
     EXPECT_EQ(v2.Restore(), bak::kErrDamagedFile);
     platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(v2.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
+    reads = 0;
+    platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view) {
+        return op == platform::FileOp::Read && ++reads > 1;
+    });
+    Configure(v1);
+    EXPECT_NE(v1.Restore(), kRestoreOk);
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(v1.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
     EXPECT_EQ(m_printer.SentBlocks().size(), sent.size());
     EXPECT_TRUE(platform::RemoveFile(Path(u"v2.bak")));
     EXPECT_TRUE(platform::RemoveFile(Path(u"v1.bak")));
@@ -237,16 +251,17 @@ TEST_F(RestoreFileTest, APrinterSettingsBlockAboveTheLimitIsRefusedBeforeAnythin
             return sink.Put(tail.data(), tail.size()) ? 0 : -1;
         }
     } source;
-    CBakFileV2 made;
+    CBakFileV2 made(&procedures::FileProcedures());
     ASSERT_TRUE(made.AddStreamedBlock(1, 2, 300));
     ASSERT_TRUE(made.AddStreamedBlock(4, 2, static_cast<std::uint32_t>(kLength)));
     ASSERT_TRUE(made.CompleteImage("QN-P40VI", "1.0", "EN"));
     ASSERT_EQ(made.SaveStreamed(Path(u"large.bak"), source), 0);
 
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"large.bak")), 0);
     Configure(file, nullptr, "UGFzc0NvbnRhaW5lcg==");
     EXPECT_EQ(file.Restore(), kRestoreBlockTooLarge);
+    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::BlockTooLarge);
     EXPECT_TRUE(m_printer.SentBlocks().empty());
     EXPECT_EQ(m_engine.Clears(), 0u);
     EXPECT_EQ(m_document.work.loads, 0);
@@ -255,7 +270,7 @@ TEST_F(RestoreFileTest, APrinterSettingsBlockAboveTheLimitIsRefusedBeforeAnythin
 
 TEST_F(RestoreFileTest, V2WithoutEngineOrReadableFileSendsNothing) {
     WriteV2File(Path(u"v2.bak"), {{2, 2, Bytes(40, 0x50)}});
-    CBakFileV2 file;
+    CBakFileV2 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);
     EXPECT_EQ(file.Restore(), kRestoreBadArgument);
 
@@ -264,9 +279,11 @@ TEST_F(RestoreFileTest, V2WithoutEngineOrReadableFileSendsNothing) {
     ASSERT_TRUE(platform::ReadWholeFile(Path(u"v2.bak"), &image));
     ASSERT_TRUE(platform::WriteWholeFile(Path(u"v2.bak"), image.substr(0, 123)));  // the table is cut
     EXPECT_EQ(file.Restore(), bak::kErrReadFailed);
+    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
 
     ASSERT_TRUE(platform::RemoveFile(Path(u"v2.bak")));
     EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);
+    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
     EXPECT_EQ(m_engine.Clears(), 0u);
 }
 

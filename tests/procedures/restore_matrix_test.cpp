@@ -13,6 +13,7 @@
 
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
+#include "procedures/file_procedures.h"
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
@@ -117,7 +118,7 @@ protected:
         sim::SimEngine engine(printer);
         RestoreDocument document;
         script(printer, engine);
-        CBakFileV2 file;
+        CBakFileV2 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(m_v2), 0);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
         file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&document));
@@ -132,7 +133,7 @@ protected:
         sim::PrinterModel printer;
         sim::SimEngine engine(printer);
         script(printer, engine);
-        CBakFileV1 file;
+        CBakFileV1 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(m_v1), 0);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
         const int code = file.Restore();
@@ -175,7 +176,9 @@ TEST_F(RestoreMatrixTest, Version2) {
     // A write that fails at each block: once, aborted, busy beyond the time-out, an unknown status.
     const std::string sentAfterWriteFault[] = {"2345678", "02345678", "01",       "012",     "01238",
                                                "012348",  "0123458",  "01234568", "01234567"};
-    const int codeAfterWriteFault[] = {kRestoreOk, kRestoreOk, -7, -7, -7, -7, -7, -7, kRestoreOk};
+    const int codeAfterWriteFault[] = {kRestoreOk,         kRestoreOk,         kRestoreCommFailed,
+                                       kRestoreCommFailed, kRestoreCommFailed, kRestoreCommFailed,
+                                       kRestoreCommFailed, kRestoreCommFailed, kRestoreOk};
     for (std::size_t k = 0; k < b.size(); ++k) {
         const std::string at = std::to_string(k);
         const int c = codeAfterWriteFault[k];
@@ -186,7 +189,8 @@ TEST_F(RestoreMatrixTest, Version2) {
         cells.push_back({"write" + at + "BusyBeyondTimeOut", WriteFault(k, kEngineWriteBusy, 6000), c,
                          sentAfterWriteFault[k]});
         // An aborted write ends the send with 0x7FFFFFFF, which kind 2 turns into -7.
-        const int aborted = (k == 2 || k == 3) ? -7 : (c == kRestoreOk ? kRestoreOk : kRestoreIncomplete);
+        const int aborted =
+            (k == 2 || k == 3) ? kRestoreCommFailed : (c == kRestoreOk ? kRestoreOk : kRestoreIncomplete);
         cells.push_back(
             {"write" + at + "Aborted", WriteFault(k, kEngineWriteAborted), aborted, sentAfterWriteFault[k]});
         cells.push_back({"write" + at + "BusyWithinTimeOut", WriteFault(k, kEngineWriteBusy, 800), kRestoreOk,
@@ -205,7 +209,7 @@ TEST_F(RestoreMatrixTest, Version2) {
         const bool kind5 = j == 2 || j == 3;
         const std::string failed = j == 2 ? "012348" : "0123458";
         cells.push_back({"read" + at + "NoConnection", ReadFault(j, kEngineNoConnection),
-                         kind5 ? -7 : kRestoreOk, kind5 ? failed : "012345678"});
+                         kind5 ? kRestoreCommFailed : kRestoreOk, kind5 ? failed : "012345678"});
         cells.push_back({"read" + at + "PendingTwoBytes",
                          ReadFault(j, kEngineReadPending, ByteString{0x37, 0x5C}),
                          kind5 ? kRestoreIncomplete : kRestoreOk, kind5 ? failed : "012345678"});
@@ -225,11 +229,19 @@ TEST_F(RestoreMatrixTest, Version2) {
         std::string failedSent;
         int busy, refuse, silent, garbage, shortOne, tooLongGarbage, tooLongAccept;
     } rows[] = {
-        {2, "012", -9, -7, -7, -7, -7, -7, -7},
-        {3, "0123", -9, -7, -7, -7, -7, -7, -7},
-        {4, "012348", -8, -8, -7, -8, kRestoreOk, -8, kRestoreOk},
-        {5, "0123458", -8, -8, -7, -8, kRestoreOk, -8, kRestoreOk},
-        {6, "01234568", -7, -7, -8, -8, -8, -8, -8},
+        // clang-format off
+        // block, sent on failure, then busy, refuse, silent, garbage, short, too long garbage, too long accept
+        {2, "012",
+         kRestoreBusy, kRestoreCommFailed, kRestoreCommFailed, kRestoreCommFailed, kRestoreCommFailed, kRestoreCommFailed, kRestoreCommFailed},
+        {3, "0123",
+         kRestoreBusy, kRestoreCommFailed, kRestoreCommFailed, kRestoreCommFailed, kRestoreCommFailed, kRestoreCommFailed, kRestoreCommFailed},
+        {4, "012348",
+         kRestoreNoVerdict, kRestoreNoVerdict, kRestoreCommFailed, kRestoreNoVerdict, kRestoreOk, kRestoreNoVerdict, kRestoreOk},
+        {5, "0123458",
+         kRestoreNoVerdict, kRestoreNoVerdict, kRestoreCommFailed, kRestoreNoVerdict, kRestoreOk, kRestoreNoVerdict, kRestoreOk},
+        {6, "01234568",
+         kRestoreCommFailed, kRestoreCommFailed, kRestoreNoVerdict, kRestoreNoVerdict, kRestoreNoVerdict, kRestoreNoVerdict, kRestoreNoVerdict},
+        // clang-format on
     };
     for (const Row& r : rows) {
         const std::string at = "reply" + std::to_string(r.block);
@@ -249,8 +261,8 @@ TEST_F(RestoreMatrixTest, Version2) {
     }
 
     // The printer restarting in the middle of the restore.
-    cells.push_back({"restartAfterSettingsData", RestartAfter(b[3]), -7, "0123"});
-    cells.push_back({"restartAfterNetworkSettings", RestartAfter(b[6]), -7, "0123456"});
+    cells.push_back({"restartAfterSettingsData", RestartAfter(b[3]), kRestoreCommFailed, "0123"});
+    cells.push_back({"restartAfterNetworkSettings", RestartAfter(b[6]), kRestoreCommFailed, "0123456"});
 
     for (const Cell& cell : cells) {
         const Outcome o = RunV2(cell.script);
@@ -267,14 +279,14 @@ TEST_F(RestoreMatrixTest, Version1) {
     const std::string sentAfterFault[] = {"", "0"};
     for (std::size_t k = 0; k < 2; ++k) {
         const std::string at = std::to_string(k);
-        cells.push_back(
-            {"write" + at + "NoConnection", WriteFault(k, kEngineNoConnection), -7, sentAfterFault[k]});
-        cells.push_back(
-            {"write" + at + "ReadStatus", WriteFault(k, kEngineReadPending), -7, sentAfterFault[k]});
+        cells.push_back({"write" + at + "NoConnection", WriteFault(k, kEngineNoConnection),
+                         kRestoreCommFailed, sentAfterFault[k]});
+        cells.push_back({"write" + at + "ReadStatus", WriteFault(k, kEngineReadPending), kRestoreCommFailed,
+                         sentAfterFault[k]});
         cells.push_back({"write" + at + "Aborted", WriteFault(k, kEngineWriteAborted), kRestoreIncomplete,
                          sentAfterFault[k]});
-        cells.push_back({"write" + at + "BusyBeyondTimeOut", WriteFault(k, kEngineWriteBusy, 1200), -7,
-                         sentAfterFault[k]});
+        cells.push_back({"write" + at + "BusyBeyondTimeOut", WriteFault(k, kEngineWriteBusy, 1200),
+                         kRestoreCommFailed, sentAfterFault[k]});
         cells.push_back(
             {"write" + at + "BusyWithinTimeOut", WriteFault(k, kEngineWriteBusy, 900), kRestoreOk, "01"});
         cells.push_back({"write" + at + "Partial", PartialWrite(k, 5, 5), kRestoreOk, "01"});
@@ -311,25 +323,29 @@ TEST_F(RestoreMatrixTest, TheResultRecordNamesThePartThatFailedAndHow) {
         {"clean", false, [](auto&, auto&) {}, P::None, F::None, -1, 9, 9},
         {"networkWriteLost", false, WriteFault(6, kEngineNoConnection), P::NetworkSettings, F::ConnectionLost,
          6, 7, 9},
-        {"networkWriteBusy", false, WriteFault(6, kEngineWriteBusy, 6000), P::NetworkSettings, F::NoAnswer, 6, 7,
+        {"networkWriteBusy", false, WriteFault(6, kEngineWriteBusy, 6000), P::NetworkSettings, F::NoAnswer, 6,
+         7, 9},
+        {"networkRefused", false, ReplyFault(b[6], ReplyKind::Refuse), P::NetworkSettings, F::Refused, 6, 7,
          9},
-        {"networkRefused", false, ReplyFault(b[6], ReplyKind::Refuse), P::NetworkSettings, F::Refused, 6, 7, 9},
-        {"networkSilent", false, ReplyFault(b[6], ReplyKind::Silent), P::NetworkSettings, F::NoAnswer, 6, 7, 9},
-        {"certificateRefused", false, ReplyFault(b[5], ReplyKind::Refuse), P::Certificates, F::Refused, 5, 6, 9},
-        {"webContentsSilent", false, ReplyFault(b[4], ReplyKind::Silent), P::WebContents, F::NoAnswer, 4, 5, 9},
-        {"webContentsReplyLost", false, ReadFault(2, kEngineNoConnection), P::WebContents, F::ConnectionLost, 4, 5,
+        {"networkSilent", false, ReplyFault(b[6], ReplyKind::Silent), P::NetworkSettings, F::NoAnswer, 6, 7,
          9},
+        {"certificateRefused", false, ReplyFault(b[5], ReplyKind::Refuse), P::Certificates, F::Refused, 5, 6,
+         9},
+        {"webContentsSilent", false, ReplyFault(b[4], ReplyKind::Silent), P::WebContents, F::NoAnswer, 4, 5,
+         9},
+        {"webContentsReplyLost", false, ReadFault(2, kEngineNoConnection), P::WebContents, F::ConnectionLost,
+         4, 5, 9},
         {"settingsImageBusy", false, ReplyFault(b[2], ReplyKind::Busy), P::PrinterSettings, F::Busy, 2, 2, 9},
-        {"settingsDataRefused", false, ReplyFault(b[3], ReplyKind::Refuse), P::PrinterSettings, F::Refused, 3, 3,
-         9},
+        {"settingsDataRefused", false, ReplyFault(b[3], ReplyKind::Refuse), P::PrinterSettings, F::Refused, 3,
+         3, 9},
         // The printer restarts after the network settings: the next write finds no connection.
-        {"restartAfterNetworkSettings", false, RestartAfter(b[6]), P::PrinterSettings, F::ConnectionLost, 7, 7,
-         9},
+        {"restartAfterNetworkSettings", false, RestartAfter(b[6]), P::PrinterSettings, F::ConnectionLost, 7,
+         7, 9},
         // A logo that failed is forgotten once settings data is taken, as the code is (the
         // sibling data between them was skipped).
         {"logoLostThenTaken", false, WriteFault(0, kEngineNoConnection), P::None, F::None, -1, 7, 9},
-        {"v1SettingsLost", true, WriteFault(1, kEngineNoConnection), P::PrinterSettings, F::ConnectionLost, 1, 1,
-         2},
+        {"v1SettingsLost", true, WriteFault(1, kEngineNoConnection), P::PrinterSettings, F::ConnectionLost, 1,
+         1, 2},
         {"v1LogoBusy", true, WriteFault(0, kEngineWriteBusy, 1200), P::Logo, F::NoAnswer, 0, 0, 2},
     };
     for (const Row& row : rows) {

@@ -8,8 +8,9 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
+#include "contents/backup_contents.h"
 #include "platform/clock.h"
-#include "procedures/backup_contents.h"
+#include "procedures/file_procedures.h"
 #include "restore_fixture.h"
 #include "sim_engine.h"
 #include "sim_host.h"
@@ -40,7 +41,7 @@ protected:
     std::u16string Backup(std::u16string_view name) {
         m_host.ModuleCalls().Queue(host::kTargetWebContents, ByteString(std::string_view("web contents")));
         m_host.ModuleCalls().Queue(host::kTargetHostData, ByteString(std::string_view("host data")));
-        CBakFileV2 file;
+        CBakFileV2 file(&procedures::FileProcedures());
         file.SetProperty(bak::kPropPrinterSettings,
                          reinterpret_cast<std::intptr_t>(&m_host.PrinterSettings()));
         file.SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(&m_host.Supplementary()));
@@ -54,7 +55,7 @@ protected:
 
     // The blocks of a saved file by "kind/sub-id#n".
     std::map<std::string, ByteString> Blocks(const std::u16string& path) {
-        CBakFileV2 file;
+        CBakFileV2 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(path), bak::kOk);
         std::map<std::string, ByteString> out;
         std::map<std::string, int> seen;
@@ -88,7 +89,7 @@ TEST_F(RestoreRoundTripTest, RestoredPrinterBacksUpAsBefore) {
     EXPECT_FALSE(changed.at("2/2#0") == first.at("2/2#0"));  // the change shows in a backup
 
     {
-        CBakFileV2 file;
+        CBakFileV2 file(&procedures::FileProcedures());
         ASSERT_EQ(file.Open(m_dir.File(u"first.bak")), bak::kOk);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&m_engine));
         file.SetProperty(bak::kPropPrinterSettings,
@@ -100,7 +101,7 @@ TEST_F(RestoreRoundTripTest, RestoredPrinterBacksUpAsBefore) {
     EXPECT_EQ(m_printer.SettingsJson(), original);
     // Every block of the file reached the printer whole, in table order.
     std::vector<ByteString> expectedSent;
-    CBakFileV2 opened;
+    CBakFileV2 opened(&procedures::FileProcedures());
     ASSERT_EQ(opened.Open(m_dir.File(u"first.bak")), bak::kOk);
     for (std::size_t i = 0; i + 1 < opened.Table().size(); ++i) {
         ByteString b;

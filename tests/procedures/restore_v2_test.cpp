@@ -12,8 +12,8 @@
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
-#include "support/temp_dir.h"
 #include "support/host_bridge.h"
+#include "support/temp_dir.h"
 
 namespace qnu::test {
 namespace {
@@ -85,7 +85,7 @@ protected:
     TempDir m_dumpRoot;
     RestoreDocument m_document;
     CBakFileV2Restore m_restore;
-    std::vector<RestoreEntry> m_table;
+    std::vector<ContentEntry> m_table;
     std::vector<ByteString> m_blocks;
 };
 

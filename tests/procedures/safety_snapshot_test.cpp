@@ -12,11 +12,12 @@
 #include "bakfile/bak_file_v2.h"
 #include "platform/file.h"
 #include "platform/folder_list.h"
+#include "procedures/file_procedures.h"
 #include "procedures/safety_snapshot.h"
 #include "restore_fixture.h"
 #include "sim_host.h"
-#include "support/temp_dir.h"
 #include "support/host_bridge.h"
+#include "support/temp_dir.h"
 
 namespace qnu::test {
 namespace {
@@ -109,7 +110,7 @@ protected:
     }
 
     int Restore(const std::u16string& path, sim::SimEngine& engine) {
-        CBakFileV2 file;
+        CBakFileV2 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(path), bak::kOk);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
         file.SetProperty(bak::kPropPrinterSettings,
@@ -139,7 +140,7 @@ TEST_F(SnapshotTest, TakenNamedReopenedAndNumberedWithinAMinute) {
     EXPECT_TRUE(platform::FileExists(first.path));  // the earlier one is not overwritten
 
     // Every content the printer offers, the printer's settings as it holds them now.
-    CBakFileManager manager;
+    CBakFileManager manager(&procedures::FileProcedures());
     ASSERT_NE(manager.Open(std::u16string_view(first.path)), nullptr);
     std::vector<std::string> kinds;
     for (const ContentEntry& e : manager.V2()->Table())

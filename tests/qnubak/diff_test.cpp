@@ -52,36 +52,45 @@ TEST(QnubakDiff, ReportsJsonChangesByPath) {
 }
 
 TEST(QnubakDiff, FindsTheFirstDifferenceAcrossPieces) {
-    std::string big(700 * 1024, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 1000);
-    auto flipped = [&](std::size_t at) {
-        std::string b = big;
-        b[at] ^= 0x40;
-        return b;
-    };
-    struct Case {
-        std::string b;
-        const char* line;  // the block's line in the report, after its label
-    } const cases[] = {
-        {flipped(0), "716800 bytes, first difference at byte 0\n"},
-        {flipped(262143), "716800 bytes, first difference at byte 262143\n"},
-        {flipped(262144), "716800 bytes, first difference at byte 262144\n"},
-        {flipped(big.size() - 1), "716800 bytes, first difference at byte 716799\n"},
-        {big.substr(0, 600000), "716800 -> 600000 bytes, first difference at byte 600000\n"},
-        {big + "x", "716800 -> 716801 bytes, first difference at byte 716800\n"},
-        {big, "716800 bytes\n"},
-    };
+    // Blocks are compared in 256 KiB pieces: differences at and around the seams.
+    struct Size {
+        std::size_t size, piece;
+    } const sizes[] = {{700 * 1024, 256 * 1024}};
     Files files;
-    V2File a = GoldenV2();
-    a.blocks.push_back({5, 2, big, {}});
-    const std::string pathA = files.Put("a.BAK", a.Build());
-    for (const Case& c : cases) {
-        V2File b = GoldenV2();
-        b.blocks.push_back({5, 2, c.b, {}});
-        ToolResult r = RunQnubak({"diff", pathA, files.Put("b.BAK", b.Build())});
-        EXPECT_EQ(r.exit, c.b == big ? 0 : 1) << c.line;
-        EXPECT_NE(r.out.find("A6    B6  kind 5 sub-id 2 Web Contents, "s + c.line), std::string::npos)
-            << c.line << r.out;
+    for (const Size& z : sizes) {
+        std::string big(z.size, '\0');
+        for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 1000);
+        auto flipped = [&](std::size_t at) {
+            std::string b = big;
+            b[at] ^= 0x40;
+            return b;
+        };
+        const std::string n = std::to_string(z.size);
+        auto at = [](std::size_t i) { return ", first difference at byte " + std::to_string(i) + "\n"; };
+        struct Case {
+            std::string b;
+            std::string line;  // the block's line in the report, after its label
+        } const cases[] = {
+            {flipped(0), n + " bytes" + at(0)},
+            {flipped(z.piece - 1), n + " bytes" + at(z.piece - 1)},
+            {flipped(z.piece), n + " bytes" + at(z.piece)},
+            {flipped(z.size - 1), n + " bytes" + at(z.size - 1)},
+            {big.substr(0, z.piece + 7),
+             n + " -> " + std::to_string(z.piece + 7) + " bytes" + at(z.piece + 7)},
+            {big + "x", n + " -> " + std::to_string(z.size + 1) + " bytes" + at(z.size)},
+            {big, n + " bytes\n"},
+        };
+        V2File a = GoldenV2();
+        a.blocks.push_back({5, 2, big, {}});
+        const std::string pathA = files.Put("a.BAK", a.Build());
+        for (const Case& c : cases) {
+            V2File b = GoldenV2();
+            b.blocks.push_back({5, 2, c.b, {}});
+            ToolResult r = RunQnubak({"diff", pathA, files.Put("b.BAK", b.Build())});
+            EXPECT_EQ(r.exit, c.b == big ? 0 : 1) << c.line;
+            EXPECT_NE(r.out.find("A6    B6  kind 5 sub-id 2 Web Contents, " + c.line), std::string::npos)
+                << c.line << r.out;
+        }
     }
 }
 

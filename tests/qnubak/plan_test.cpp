@@ -5,9 +5,11 @@
 #include <picojson.h>
 
 #include "bak_images.h"
+#include "platform/text.h"
 #include "procedures/change_preview.h"
 #include "test_files.h"
 #include "tool_runner.h"
+#include "ui/portable/safety_texts.h"
 
 namespace qnu::test {
 namespace {
@@ -31,7 +33,8 @@ std::vector<std::string> ModuleList(const V2File& file, std::string_view current
     picojson::value v;
     EXPECT_TRUE(device::ParseJsonObject(current, v));
     now.settings = v;
-    const std::string paragraph = procedures::PreviewParagraph(procedures::PreviewRestore(blocks, now));
+    const std::string paragraph =
+        WideToUtf8(ui::PreviewParagraph(lang::CLangResMgr(), procedures::PreviewRestore(blocks, now)));
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < paragraph.size();) {
         std::size_t end = paragraph.find('\n', at);

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "host_side.h"
 
 namespace qnu::test {

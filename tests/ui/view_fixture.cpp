@@ -1,5 +1,7 @@
 #include "view_fixture.h"
 
+#include "ui/backup_restore_view_ctrl.h"
+
 namespace qnu::ui::test {
 
 const char16_t kViewLanguageFile[] =
@@ -45,8 +47,8 @@ void ViewTest::MakeHost(sim::PrinterProfile profile) {
 
 CBackupRestoreView* ViewTest::Initialize(std::unique_ptr<frame::CFormViewCtrl> controller) {
     Stop();
-    const bool started = controller ? frame::CQNUBackupRestore::Start(std::move(controller))
-                                    : frame::CQNUBackupRestore::Start();
+    if (!controller) controller = std::make_unique<CBackupRestoreViewCtrl>();
+    const bool started = frame::CQNUBackupRestore::Start(std::move(controller));
     EXPECT_TRUE(started);
     EXPECT_EQ(
         FORMVIEWDLL_Initialize(m_windows->MainWindow(), m_windows->ScreenParent(), m_sim->ContextRecord()),

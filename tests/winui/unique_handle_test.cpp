@@ -50,6 +50,26 @@ TEST(UniqueHandle, FileHandleTakesInvalidHandleValueAsEmpty) {
     EXPECT_FALSE(failed);
 }
 
+// A close that fails sets the last error, as DestroyWindow on a window of
+// another thread would.
+struct FailingCloseTraits : platform::NullHandleTraits<HANDLE> {
+    static void Close(HANDLE h) noexcept {
+        CloseHandle(h);
+        SetLastError(ERROR_ACCESS_DENIED);
+    }
+};
+
+TEST(UniqueHandle, ClosingKeepsGetLastError) {
+    platform::UniqueHandle<FailingCloseTraits> event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(event);
+    UniqueFileHandle failed(
+        CreateFileW(L"Z:\\no\\such\\file.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    const DWORD why = GetLastError();
+    ASSERT_NE(why, static_cast<DWORD>(ERROR_SUCCESS));
+    event.Reset();
+    EXPECT_EQ(GetLastError(), why);
+}
+
 TEST(UniqueHandle, WindowAndBrushOwnersDestroyTheirObjects) {
     HWND hwnd =
         CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);

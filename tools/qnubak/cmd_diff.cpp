@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -142,7 +143,10 @@ bool CompareStreamed(Side& a, Side& b, BlockPair* pair) {
             }
         }
         if (std::memcmp(pieceA.data(), pieceB.data(), n) != 0) {
-            const auto at = std::mismatch(pieceA.begin(), pieceA.end(), pieceB.begin()).first - pieceA.begin();
+            const auto at =
+                std::mismatch(pieceA.begin(), pieceA.begin() + static_cast<std::ptrdiff_t>(n), pieceB.begin())
+                    .first -
+                pieceA.begin();
             pair->status = Status::Changed;
             pair->firstDifference = done + static_cast<std::uint64_t>(at);
             return true;
@@ -163,7 +167,7 @@ bool CompareStreamed(Side& a, Side& b, BlockPair* pair) {
 // read's code.
 bool Framed(Side& side, std::uint32_t index, std::uint32_t length, int* code) {
     *code = bak::kOk;
-    char head[kSettingsCommandHeader];
+    char head[device::kCommandHeaderLength];
     const std::size_t n = std::min<std::size_t>(length, sizeof head);
     *code = side.module.ReadPieceAt(index, 0, head, n);
     std::string why;
@@ -377,10 +381,22 @@ int RunDiff(const DiffOptions& options) {
     Side a, b;
     a.file = options.a;
     b.file = options.b;
-    for (Side* side : {&a, &b}) {
-        if (OpenForCommand(side->file, &side->module) != OpenOutcome::Open) return kExitError;
-        side->report = Describe(side->module);
+    // The two opens check their files' CRCs at the same time, B's on a
+    // thread of its own; what they found is said in order, A first.
+    ModuleFile::Opened openedA = ModuleFile::Opened::No, openedB = ModuleFile::Opened::No;
+    std::string whyA, whyB;
+    auto openB = [&] { openedB = b.module.Open(PathArgument(b.file), &whyB); };
+    std::thread other;
+    try {
+        other = std::thread(openB);
+    } catch (...) {
+        openB();  // no thread to be had: one after the other
     }
+    openedA = a.module.Open(PathArgument(a.file), &whyA);
+    if (other.joinable()) other.join();
+    if (ReportOpen(a.file, a.module, openedA, whyA) != OpenOutcome::Open) return kExitError;
+    if (ReportOpen(b.file, b.module, openedB, whyB) != OpenOutcome::Open) return kExitError;
+    for (Side* side : {&a, &b}) side->report = Describe(side->module);
     std::vector<HeaderChange> header = CompareHeaders(a.report, b.report);
 
     auto keysA = Keys(a.module);

@@ -5,23 +5,23 @@
 #include "console.h"
 #include "json_out.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "procedures/change_preview.h"
 #include "settings_json.h"
 #include "tool_common.h"
+#include "ui/portable/safety_texts.h"
 
 namespace qnu::qnubak {
 
 namespace {
 
-std::string CountLine(std::size_t n) {
-    if (n == 0) return "No setting will change.";
-    return n == 1 ? std::string("1 setting will change:") : std::to_string(n) + " settings will change:";
-}
-
 std::string TextReport(const std::vector<device::SettingChange>& changes) {
-    std::string out = CountLine(changes.size()) + "\n";
-    for (const device::SettingChange& c : changes)
-        out += "  " + Printable(device::DescribeSettingChange(c)) + "\n";
+    if (changes.empty()) return "No setting will change.\n";
+    // The restore question's lines, all of them, in the built-in English.
+    const lang::CLangResMgr english;
+    std::string out;
+    for (const std::u16string& line : ui::SettingChangeLines(english, changes, changes.size()))
+        out += Printable(WideToUtf8(line)) + "\n";
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "settings_json.h"
 
 #include "device/json_parse.h"
+#include "platform/bytes.h"
 
 namespace qnu::qnubak {
 
@@ -14,7 +15,7 @@ constexpr unsigned char kParameter = 0x00;
 
 bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, std::string* why) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
-    if (blockLength < kSettingsCommandHeader || head.size() < kSettingsCommandHeader ||
+    if (blockLength < device::kCommandHeaderLength || head.size() < device::kCommandHeaderLength ||
         byte(0) != kPrefix[0] || byte(1) != kPrefix[1] || byte(2) != kPrefix[2]) {
         *why = "it does not begin with a long-form device command (1D 38 49)";
         return false;
@@ -23,7 +24,7 @@ bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, s
         *why = "it is a device command, but not the JSON settings command (function 32, parameter 00)";
         return false;
     }
-    std::uint64_t length = byte(3) | (byte(4) << 8) | (byte(5) << 16) | (std::uint64_t{byte(6)} << 24);
+    const std::uint64_t length = platform::LoadLe32(head.data() + 3);
     if (length != blockLength - 7) {
         *why = "its length field says " + std::to_string(length) + " bytes follow it, but " +
                std::to_string(blockLength - 7) + " do";
@@ -33,15 +34,18 @@ bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, s
 }
 
 bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why) {
-    if (!FramedAsSettingsCommand(block.substr(0, kSettingsCommandHeader), block.size(), why)) return false;
-    *text = block.substr(kSettingsCommandHeader);
+    if (!FramedAsSettingsCommand(block.substr(0, device::kCommandHeaderLength), block.size(), why))
+        return false;
+    *text = block.substr(device::kCommandHeaderLength);
     return true;
 }
 
 std::string MakeSettingsCommand(std::string_view text) {
     std::uint32_t length = static_cast<std::uint32_t>(text.size() + 2);
     std::string command(reinterpret_cast<const char*>(kPrefix), 3);
-    for (int i = 0; i < 4; ++i) command.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+    char bytes[4];
+    platform::StoreLe32(bytes, length);
+    command.append(bytes, sizeof bytes);
     command.push_back(static_cast<char>(kFunction));
     command.push_back(static_cast<char>(kParameter));
     command.append(text);

@@ -11,19 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "device/device_bytes.h"
 #include "device/json_diff.h"
 
 namespace qnu::qnubak {
-
-// The 9 bytes before the JSON text: 1D 38 49, the 4-byte length, 32 00.
-inline constexpr std::size_t kSettingsCommandHeader = 9;
 
 // The JSON text of a JSON settings command. False with `why` when the block is
 // not one (prefix, function or parameter byte differ, or the length field does
 // not count exactly the bytes after it).
 bool SettingsCommandText(std::string_view block, std::string_view* text, std::string* why);
-// The same check from the block's first kSettingsCommandHeader bytes (fewer
-// when the block is shorter) and its length alone.
+// The same check from the block's command header (its first 9 bytes: 1D 38 49,
+// the 4-byte length, 32 00; fewer when the block is shorter) and its length alone.
 bool FramedAsSettingsCommand(std::string_view head, std::uint64_t blockLength, std::string* why);
 // The command for a JSON text.
 std::string MakeSettingsCommand(std::string_view text);

@@ -31,18 +31,23 @@ std::string RefusalSentence(ui::RestoreRefusal refusal) {
 }
 
 OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module, BakDataObserver* observer) {
-    const std::u16string path = PathArgument(file);
     std::string why;
-    switch (module->Open(path, &why, observer)) {
+    const ModuleFile::Opened opened = module->Open(PathArgument(file), &why, observer);
+    return ReportOpen(file, *module, opened, why);
+}
+
+OpenOutcome ReportOpen(const std::string& file, const ModuleFile& module, ModuleFile::Opened opened,
+                       const std::string& why) {
+    switch (opened) {
         case ModuleFile::Opened::Yes:
             return OpenOutcome::Open;
         case ModuleFile::Opened::CannotRead:
-            Message(file + ": " + ReadProblem(path, why));
+            Message(file + ": " + ReadProblem(PathArgument(file), why));
             return OpenOutcome::CannotRead;
         case ModuleFile::Opened::No:
             break;
     }
-    Message(file + ": the file does not open: " + Describe(*module).errors.front());
+    Message(file + ": the file does not open: " + Describe(module).errors.front());
     return OpenOutcome::DoesNotOpen;
 }
 

@@ -24,6 +24,10 @@ std::string RefusalSentence(ui::RestoreRefusal refusal);
 enum class OpenOutcome { Open, DoesNotOpen, CannotRead };
 // Opens the file as the module does; otherwise says why on standard error.
 OpenOutcome OpenForCommand(const std::string& file, ModuleFile* module, BakDataObserver* observer = nullptr);
+// The same in two steps, for opens made elsewhere (on another thread):
+// what ModuleFile::Open answered, said as OpenForCommand says it.
+OpenOutcome ReportOpen(const std::string& file, const ModuleFile& module, ModuleFile::Opened opened,
+                       const std::string& why);
 
 // Writes `bytes` to `output` (replacing it only by a complete file), or to
 // standard output when `output` is empty. Says why on failure.

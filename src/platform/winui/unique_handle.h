@@ -1,7 +1,7 @@
-// Owners of Win32 handles: one move-only template with a close policy per
-// kind of handle, so that no code outside this layer calls DestroyWindow,
-// DeleteObject, CloseHandle or FreeLibrary by hand. Also the two scopes the UI
-// needs for one operation: the open clipboard and the wait cursor.
+// The Win32 kinds of platform::UniqueHandle, so that no code outside this
+// layer calls DestroyWindow, DeleteObject, CloseHandle or FreeLibrary by hand.
+// Also the scopes the UI needs for one operation: the open clipboard, a locked
+// global memory block and the wait cursor.
 //
 //   UniqueBrush brush(CreateSolidBrush(RGB(255, 255, 255)));
 //   if (!brush) return;
@@ -10,67 +10,21 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "platform/unique_handle.h"
 
 namespace qnu::winui {
 
-// Traits: `Handle` type, `Empty()` value and `Close(handle)`.
-template <typename Traits>
-class UniqueAny {
-public:
-    using Handle = typename Traits::Handle;
-
-    UniqueAny() noexcept : m_handle(Traits::Empty()) {}
-    explicit UniqueAny(Handle handle) noexcept : m_handle(handle) {}
-    ~UniqueAny() { Reset(); }
-
-    UniqueAny(UniqueAny&& other) noexcept : m_handle(other.Release()) {}
-    UniqueAny& operator=(UniqueAny&& other) noexcept {
-        if (this != &other) Reset(other.Release());
-        return *this;
-    }
-    UniqueAny(const UniqueAny&) = delete;
-    UniqueAny& operator=(const UniqueAny&) = delete;
-
-    Handle Get() const noexcept { return m_handle; }
-    explicit operator bool() const noexcept { return m_handle != Traits::Empty(); }
-
-    // Gives up ownership without closing.
-    Handle Release() noexcept { return std::exchange(m_handle, Traits::Empty()); }
-
-    // Closes the held handle (if any) and takes `handle`.
-    void Reset(Handle handle = Traits::Empty()) noexcept {
-        Handle old = std::exchange(m_handle, handle);
-        if (old != Traits::Empty()) Traits::Close(old);
-    }
-
-    // Closes the held handle and gives the address to fill, for out-parameters.
-    Handle* Put() noexcept {
-        Reset();
-        return &m_handle;
-    }
-
-private:
-    Handle m_handle;
-};
-
-struct WindowTraits {
-    using Handle = HWND;
-    static Handle Empty() noexcept { return nullptr; }
+struct WindowTraits : platform::NullHandleTraits<HWND> {
     static void Close(Handle h) noexcept { DestroyWindow(h); }
 };
 
 template <typename T>
-struct GdiObjectTraits {
-    using Handle = T;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DeleteObject(h); }
+struct GdiObjectTraits : platform::NullHandleTraits<T> {
+    static void Close(T h) noexcept { DeleteObject(h); }
 };
 
 // Kernel objects whose empty value is null (threads, events, mutexes).
-struct KernelHandleTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return nullptr; }
+struct KernelHandleTraits : platform::NullHandleTraits<HANDLE> {
     static void Close(Handle h) noexcept { CloseHandle(h); }
 };
 
@@ -81,26 +35,22 @@ struct FileHandleTraits {
     static void Close(Handle h) noexcept { CloseHandle(h); }
 };
 
-struct ModuleTraits {
-    using Handle = HMODULE;
-    static Handle Empty() noexcept { return nullptr; }
+struct ModuleTraits : platform::NullHandleTraits<HMODULE> {
     static void Close(Handle h) noexcept { FreeLibrary(h); }
 };
 
-struct GlobalMemoryTraits {
-    using Handle = HGLOBAL;
-    static Handle Empty() noexcept { return nullptr; }
+struct GlobalMemoryTraits : platform::NullHandleTraits<HGLOBAL> {
     static void Close(Handle h) noexcept { GlobalFree(h); }
 };
 
-using UniqueWindow = UniqueAny<WindowTraits>;
-using UniqueBrush = UniqueAny<GdiObjectTraits<HBRUSH>>;
-using UniqueFont = UniqueAny<GdiObjectTraits<HFONT>>;
-using UniqueBitmap = UniqueAny<GdiObjectTraits<HBITMAP>>;
-using UniqueKernelHandle = UniqueAny<KernelHandleTraits>;
-using UniqueFileHandle = UniqueAny<FileHandleTraits>;
-using UniqueModule = UniqueAny<ModuleTraits>;
-using UniqueGlobal = UniqueAny<GlobalMemoryTraits>;
+using UniqueWindow = platform::UniqueHandle<WindowTraits>;
+using UniqueBrush = platform::UniqueHandle<GdiObjectTraits<HBRUSH>>;
+using UniqueFont = platform::UniqueHandle<GdiObjectTraits<HFONT>>;
+using UniqueBitmap = platform::UniqueHandle<GdiObjectTraits<HBITMAP>>;
+using UniqueKernelHandle = platform::UniqueHandle<KernelHandleTraits>;
+using UniqueFileHandle = platform::UniqueHandle<FileHandleTraits>;
+using UniqueModule = platform::UniqueHandle<ModuleTraits>;
+using UniqueGlobal = platform::UniqueHandle<GlobalMemoryTraits>;
 
 // The clipboard, open for the lifetime of the scope.
 class ClipboardScope {

@@ -1,4 +1,4 @@
-#include "procedures/backup_contents.h"
+#include "contents/backup_contents.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 // checks the slot numbers of the host objects that the module calls by number.
 #include <gtest/gtest.h>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 
 namespace qnu::host {
 namespace {

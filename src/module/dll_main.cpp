@@ -3,13 +3,22 @@
 // QNUBackupRestore.def (exactly the names the host and the other modules use).
 #include <windows.h>
 
+#include <memory>
+
 #include "frame/qnu_backup_restore.h"
+#include "ui/backup_restore_view_ctrl.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     switch (reason) {
         case DLL_PROCESS_ATTACH:
             DisableThreadLibraryCalls(instance);
-            return qnu::frame::CQNUBackupRestore::Start() ? TRUE : FALSE;
+            try {
+                return qnu::frame::CQNUBackupRestore::Start(std::make_unique<qnu::ui::CBackupRestoreViewCtrl>())
+                           ? TRUE
+                           : FALSE;
+            } catch (...) {
+                return FALSE;
+            }
         case DLL_PROCESS_DETACH:
             // At process exit the host's windows and threads are already gone:
             // nothing is left to finalize.

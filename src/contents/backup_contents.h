@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/host_interface.h"
+#include "host_interface/host_interface.h"
 #include "qnu/bak_file.h"
 #include "qnu/byte_string.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "contents/backup_contents.h"
 #include "device/device_bytes.h"
 #include "device/json_parser.h"
-#include "procedures/backup_contents.h"
 #include "sim_host.h"
 
 namespace qnu {

@@ -28,17 +28,22 @@ enum class RestoreFault : std::uint8_t {
     Busy,            // the printer still answered busy at the end of the wait
 };
 
+// Why a restore stopped at the file itself, before anything was sent.
+enum class RestoreFileProblem : std::uint8_t {
+    None,
+    NotReadInFull,  // the file (its table or a block) could not be read, or no longer opens
+    BlockTooLarge,  // a printer-settings block is larger than the module sends
+};
+
 struct RestoreResult {
     RestorePart failedPart = RestorePart::None;
     RestoreFault fault = RestoreFault::None;
     int failedIndex = -1;  // table index of the failed part (version 1: 0 logo data, 1 printer settings)
     int partsTaken = 0;    // parts the printer took during the restore
     int partsTotal = 0;    // parts the restore had to send
+    RestoreFileProblem fileProblem = RestoreFileProblem::None;  // then nothing was sent
 
     bool HasFailedPart() const noexcept { return failedPart != RestorePart::None; }
 };
-
-// The part a version-2 content-table entry holds.
-[[nodiscard]] RestorePart PartOfKind(std::uint8_t kind, std::uint8_t subId) noexcept;
 
 }  // namespace qnu::procedures
