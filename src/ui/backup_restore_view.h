@@ -109,9 +109,8 @@ public:
     // password as a Base64 salted container.
     [[nodiscard]] int AuthenticateAdmin(std::string& out);
     [[nodiscard]] bool VerifyAdminPassword(std::string_view text) const;
-    // The name test and the model rule; also sets the auto-certificate-update flag.
-    [[nodiscard]] bool IsRestorableFile(const std::u16string& path);
-    // The same, with the reason a file is refused.
+    // The name test, the open and the model rule, with the reason a file is
+    // refused; also sets the auto-certificate-update flag.
     [[nodiscard]] RestoreFileCheck CheckRestorableFile(const std::u16string& path);
 
     // The workers and their thread entries (the parameter is the view).
@@ -210,10 +209,11 @@ private:
                                 int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
 
     // Around the restore (restore_safety.cpp): the question's paragraph of
-    // what will change; the safety snapshot (kWorkerCancelled when the user
+    // what will change in `file` (as CheckRestorableFile opened it, still
+    // held by the manager); the safety snapshot (kWorkerCancelled when the user
     // will not restore without one); the offer to put it back after a
     // failure, true when it was made (the failure has then been shown).
-    std::u16string RestorePreview();
+    std::u16string RestorePreview(const IBakFile* file);
     std::u16string SnapshotFolder() const;
     bool SnapshotWanted() const;
     procedures::SnapshotSources SnapshotSourcesNow(frame::ProgressCallback callback);

@@ -51,10 +51,6 @@ void CBackupRestoreView::OnBrowse() {
     }
 }
 
-bool CBackupRestoreView::IsRestorableFile(const std::u16string& path) {
-    return CheckRestorableFile(path).refusal == RestoreRefusal::None;
-}
-
 RestoreFileCheck CBackupRestoreView::CheckRestorableFile(const std::u16string& path) {
     char16_t printerModel[kModelNameChars] = {};
     if (host::ICapabilityReader* reader = GetCapabilityReader()) {
@@ -99,8 +95,8 @@ void CBackupRestoreView::OnRestore() {
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
     if (!CheckSetUp()) return;
-    if (const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
-        check.refusal != RestoreRefusal::None) {
+    const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
+    if (check.refusal != RestoreRefusal::None) {
         ShowRefusal(check);
         return;
     }
@@ -114,7 +110,7 @@ void CBackupRestoreView::OnRestore() {
     const std::u16string networkNote =
         network ? u"\n\n" + FillFormat(MessageText(texts, kMsgNetworkNote), {utility}) : std::u16string();
 
-    const std::u16string preview = RestorePreview();
+    const std::u16string preview = RestorePreview(check.file);
     if (ShowMessage(Hwnd(), host::kBoxQuestion,
                     MessageText(texts, kMsgRestoreConfirm, kTextRestoreConfirm) +
                         (preview.empty() ? u"" : u"\n\n" + preview) + networkNote) != host::kAnswerYes) {

@@ -31,9 +31,7 @@ std::u16string FolderOf(std::u16string_view path) {
 
 }  // namespace
 
-std::u16string CBackupRestoreView::RestorePreview() {
-    // IsRestorableFile has just opened the file; the manager holds it.
-    IBakFile* file = m_bakFileManager.Open(m_restoreFileName);
+std::u16string CBackupRestoreView::RestorePreview(const IBakFile* file) {
     if (!file) return {};
     std::vector<procedures::PreviewBlock> blocks;
     if (file == m_bakFileManager.V2()) {
