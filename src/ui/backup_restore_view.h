@@ -204,6 +204,14 @@ private:
     int SendModuleRequest(std::uintptr_t request, std::intptr_t argument);
     // A 1524 request answered with a path in a zeroed buffer of 260 characters.
     std::u16string HostPathRequest(std::uintptr_t request, int* result = nullptr);
+    // What a backup's file object is handed, for the Backup command and the
+    // safety snapshot alike (backup_command.cpp): the host's logo file after
+    // the host's pause; the certificate chosen in the list (the first when
+    // none is); the capability reader's model name; the host's plug-in table.
+    std::u16string HostLogoFileRequest(int* result);
+    std::intptr_t SelectedCertificate() const;
+    std::string FallbackModelName() const;
+    std::intptr_t PluginTableAddress();
     void Report(frame::ProgressCallback callback, int percent);
     static DWORD RunThreadEntry(void* view,
                                 int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;

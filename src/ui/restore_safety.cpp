@@ -4,7 +4,6 @@
 // the offer to put the snapshot back after a restore that failed once the
 // printer had taken a block.
 #include "bakfile/bak_file_manager.h"
-#include "platform/clock.h"
 #include "platform/host_message.h"
 #include "procedures/change_preview.h"
 #include "procedures/safety_snapshot.h"
@@ -15,9 +14,6 @@
 
 namespace qnu::ui {
 namespace {
-
-constexpr std::uint32_t kModelNameBytes = 256;
-constexpr std::uint32_t kHostLogoPauseMs = 2000;
 
 std::u16string FileNameOf(std::u16string_view path) {
     const std::size_t slash = path.find_last_of(u"\\/");
@@ -62,30 +58,16 @@ procedures::SnapshotSources CBackupRestoreView::SnapshotSourcesNow(frame::Progre
     // The stored logos as the Backup command gets them: from the host when the
     // printer's logos are read by the host, otherwise the host's last logo file.
     if (SelectedLogoMode() == kLogoModeHostFile) {
-        platform::SleepMs(kHostLogoPauseMs);
         int r = 0;
-        std::u16string path = HostPathRequest(host::kRequestHostLogoFile, &r);
+        std::u16string path = HostLogoFileRequest(&r);
         if (r == host::kAnswerOk) s.logoFile = std::move(path);
     } else if (SelectedLogoMode() == kLogoModeUserFile) {
         s.logoFile = m_logoFilePath;
     }
-    if (m_certificateCapability == kNoCertificateExport) {
-        s.certificates = kNoCertificateExport;
-    } else {
-        int selected = m_certificateCombo.GetCurSel();
-        if (selected < 0) selected = 0;
-        s.certificates = static_cast<std::intptr_t>(m_certificateCombo.GetItemData(selected));
-    }
-    char model[kModelNameBytes] = {};
-    if (host::ICapabilityReader* reader = GetCapabilityReader()) {
-        (void)reader->GetModelNameNarrow(1, model, kModelNameBytes, 0, 0);
-        model[kModelNameBytes - 1] = '\0';
-    }
-    s.fallbackModel = model;
-    std::uintptr_t pluginTable = 0;
-    platform::SendHostMessage(GetHostWindow(), host::kMsgGetPluginTable, host::kPluginTableRequest,
-                              reinterpret_cast<std::intptr_t>(&pluginTable));
-    s.pluginTable = static_cast<std::intptr_t>(pluginTable);
+    s.certificates =
+        m_certificateCapability == kNoCertificateExport ? kNoCertificateExport : SelectedCertificate();
+    s.fallbackModel = FallbackModelName();
+    s.pluginTable = PluginTableAddress();
     s.callback = callback;
     s.userValue = GetRunner().GetProgressUserValue();
     s.progressStart = kSnapshotProgressStart;
