@@ -201,6 +201,12 @@ private:
     // phrase is missing or malformed.
     bool CheckSetUp();
     void TakeRestoredPassword(std::string_view password);
+    // The restore worker, from the engine's pre-restore entry point to its
+    // end; its result (restore_command.cpp).
+    int RunRestoreWorker();
+    // After a restore the printer took: the ready wait and the host's
+    // messages that the restore is done.
+    void TellHostRestored();
     int SendModuleRequest(std::uintptr_t request, std::intptr_t argument);
     // A 1524 request answered with a path in a zeroed buffer of 260 characters.
     std::u16string HostPathRequest(std::uintptr_t request, int* result = nullptr);

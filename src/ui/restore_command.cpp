@@ -117,14 +117,7 @@ void CBackupRestoreView::OnRestore() {
         return;
     }
 
-    if (host::ICommEngine* engine = m_context ? m_context->m_engine : nullptr) {
-        if (engine->m_hasEntryPoints && engine->m_preRestore) (void)engine->m_preRestore();
-    }
-
-    GetRunner().SetThreadEntry(&CBackupRestoreView::RestoreThreadEntry);
-    (void)ClaimEngine(1);
-    const int r = GetRunner().RunWorker(this, this, host::kWorkerRestore);
-
+    const int r = RunRestoreWorker();
     switch (r) {
         case kCommandOk:
             if (m_autoCertUpdate) {
@@ -140,11 +133,7 @@ void CBackupRestoreView::OnRestore() {
                 CloseHost();
                 break;
             }
-            if (m_rebootCheck) {
-                (void)WaitForReady();
-                platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreDone, 0, 0);
-            }
-            platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreFinished, 0, 0);
+            TellHostRestored();
             ShowMessage(Hwnd(), host::kBoxInformation,
                         MessageText(texts, kMsgRestoreCompleted, kTextRestoreCompleted) + u"\n\n" +
                             MessageText(texts, kMsgRestoreCompletedNote) + networkNote);
@@ -172,6 +161,23 @@ void CBackupRestoreView::OnRestore() {
             break;
         }
     }
+}
+
+int CBackupRestoreView::RunRestoreWorker() {
+    if (host::ICommEngine* engine = m_context ? m_context->m_engine : nullptr) {
+        if (engine->m_hasEntryPoints && engine->m_preRestore) (void)engine->m_preRestore();
+    }
+    GetRunner().SetThreadEntry(&CBackupRestoreView::RestoreThreadEntry);
+    (void)ClaimEngine(1);
+    return GetRunner().RunWorker(this, this, host::kWorkerRestore);
+}
+
+void CBackupRestoreView::TellHostRestored() {
+    if (m_rebootCheck) {
+        (void)WaitForReady();
+        platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreDone, 0, 0);
+    }
+    platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreFinished, 0, 0);
 }
 
 DWORD WINAPI CBackupRestoreView::RestoreThreadEntry(void* parameter) noexcept {

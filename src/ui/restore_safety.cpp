@@ -4,7 +4,6 @@
 // the offer to put the snapshot back after a restore that failed once the
 // printer had taken a block.
 #include "bakfile/bak_file_manager.h"
-#include "platform/host_message.h"
 #include "procedures/change_preview.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/backup_restore_view.h"
@@ -108,20 +107,11 @@ bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
     }
 
     m_puttingBack = true;
-    if (host::ICommEngine* engine = m_context ? m_context->m_engine : nullptr) {
-        if (engine->m_hasEntryPoints && engine->m_preRestore) (void)engine->m_preRestore();
-    }
-    GetRunner().SetThreadEntry(&CBackupRestoreView::RestoreThreadEntry);
-    (void)ClaimEngine(1);
-    const int r = GetRunner().RunWorker(this, this, host::kWorkerRestore);
+    const int r = RunRestoreWorker();
     m_puttingBack = false;
 
     if (r == kCommandOk) {
-        if (m_rebootCheck) {
-            (void)WaitForReady();
-            platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreDone, 0, 0);
-        }
-        platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreFinished, 0, 0);
+        TellHostRestored();
         ShowMessage(Hwnd(), host::kBoxInformation,
                     PutBackOutcome(GetModuleTexts(), true, name, m_snapshotPath));
     } else {
