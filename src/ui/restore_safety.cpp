@@ -80,7 +80,6 @@ int CBackupRestoreView::TakeSafetySnapshot(frame::ProgressCallback callback) {
 
     const std::u16string folder = SnapshotFolder();
     procedures::SnapshotOutcome taken;
-    taken.path = folder;
     if (!folder.empty()) {
         const procedures::SnapshotSources sources = SnapshotSourcesNow(callback);
         if (m_context) m_context->m_backupInProgress = 1;
