@@ -40,11 +40,8 @@ bool IsDigit(char16_t c) {
 }
 
 bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view tail) {
-    if (text.size() < tail.size()) return false;
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (lower(text[text.size() - tail.size() + i]) != lower(tail[i])) return false;
-    return true;
+    return text.size() >= tail.size() &&
+           EqualsIgnoringAsciiCase(text.substr(text.size() - tail.size()), tail);
 }
 
 // "<model>_<stamp>_before-restore[(n)].BAK" → its key; none for other names.
