@@ -126,7 +126,7 @@ TEST(Identity, RoundTripsAndRefusesNonsense) {
     std::string deep = R"({"model":"X","settings":)";
     for (int i = 0; i < 50000; ++i) deep += R"({"a":)";
     deep += "1" + std::string(50000, '}') + "}";
-    for (const std::string bad :
+    for (const std::string& bad :
          {std::string(), std::string("[]"), std::string(R"({"model":""})"), std::string(R"({"model":"X"})"),
           std::string(R"({"model":"X","settings":{},"logos":["zz"]})"),
           std::string(R"({"model":"X","settings":{},"capabilities":[]})"), deep}) {
