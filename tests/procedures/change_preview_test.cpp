@@ -8,6 +8,7 @@
 #include "restore_fixture.h"
 #include "sim_host.h"
 #include "support/host_bridge.h"
+#include "support/temp_dir.h"
 #include "ui/portable/safety_texts.h"
 
 namespace qnu::test {
@@ -125,6 +126,40 @@ TEST(ChangePreview, LaterJsonBlocksWinAsAtThePrinter) {
                                                Json(2, R"({"Setting":{"Print":{"Density":"100"}}})")},
                                               Now());
     EXPECT_TRUE(p.settings.empty());
+}
+
+// A version-1 file's blocks as its restore sends them: the logo data as a
+// kind-1 block, the printer settings (present byte 1 only) as the device
+// bytes of kind 2; the settings follow the logo's length either way.
+TEST(ChangePreview, VersionOneBlocksAsTheRestoreSendsThem) {
+    TempDir dir;
+    const std::u16string path = dir.File(u"v1.bak");
+    const ByteString logo = Logo(50), settings = Bytes(70, 0x60);
+    struct Case {
+        const char* name;
+        std::uint8_t logoPresent, settingsPresent;
+        bool logoShown, settingsShown;
+    } cases[] = {
+        {"both", 1, 1, true, true},
+        {"settingsOnly", 0, 1, false, true},
+        {"logoOnly", 1, 0, true, false},
+        {"settingsByteTwoIsNotSent", 1, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        WriteV1File(path, c.logoPresent, logo, c.settingsPresent, settings);
+        CBakFileV1 file;
+        ASSERT_EQ(file.Open(path), bak::kOk) << c.name;
+        std::vector<PreviewBlock> expected;
+        if (c.logoShown) expected.push_back({bak::kKindLogo, 1, logo});
+        if (c.settingsShown) expected.push_back({bak::kKindSettingsData, 2, settings});
+        const std::vector<PreviewBlock> blocks = procedures::PreviewBlocksOf(file);
+        ASSERT_EQ(blocks.size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i].kind, expected[i].kind) << c.name;
+            EXPECT_EQ(blocks[i].subId, expected[i].subId) << c.name;
+            EXPECT_TRUE(blocks[i].bytes == expected[i].bytes) << c.name;
+        }
+    }
 }
 
 class ChangePreviewHostTest : public RestoreFixture {};
