@@ -59,12 +59,12 @@ std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV2& file) {
 
 std::vector<PreviewBlock> PreviewBlocksOf(CBakFileV1& file) {
     std::vector<PreviewBlock> out;
+    BakBlockReader reader(file);  // one open file for both blocks, as for version 2
     PreviewBlock logo{bak::kKindLogo, 1, {}};
-    if (file.LogoPresent() != 0 && file.ReadContent(bak::kTypeLogo, 0, logo.bytes) == bak::kOk)
+    if (file.LogoPresent() != 0 && reader.Read(file.LogoSpan(), logo.bytes) == bak::kOk)
         out.push_back(std::move(logo));
     PreviewBlock settings{bak::kKindSettingsData, kSubIdDeviceBytes, {}};
-    if (file.SettingsPresent() == 1 &&
-        file.ReadContent(bak::kTypePrinterSettings, 0, settings.bytes) == bak::kOk)
+    if (file.SettingsPresent() == 1 && reader.Read(file.SettingsSpan(), settings.bytes) == bak::kOk)
         out.push_back(std::move(settings));
     return out;
 }
