@@ -190,6 +190,10 @@ public:
     [[nodiscard]] int Check(BakBlockSpan span) const noexcept;
     // `count` bytes at `offset` into `buffer`: 0, -4, -1, or -3 on a read error.
     [[nodiscard]] int ReadPiece(std::uint64_t offset, void* buffer, std::size_t count) noexcept;
+    // The span to standard output by the system's own copy (File::SendToStandardOutput):
+    // 0, -4, -1 or -3 as ReadPiece gives them; `*unavailable` (nothing written)
+    // or `*writeFailed` otherwise.
+    [[nodiscard]] int SendToStandardOutput(BakBlockSpan span, bool* unavailable, bool* writeFailed) noexcept;
 
 private:
     void Start(std::uint64_t openedSize) noexcept;
