@@ -50,11 +50,11 @@ void ReadEveryPath(sim::SimAccessor& accessor) {
         std::uint32_t needed = 0;
         const auto pathLength = static_cast<std::uint32_t>(path.size());
         const int first = accessor.GetValue(path.data(), pathLength, nullptr, 0, &needed);
-        if (first != host::kDocBufferTooSmall) continue;
+        if (first != sim::host::kDocBufferTooSmall) continue;
         Check(needed >= 1);
         std::string value(needed, '\x7F');
         std::uint32_t again = 0;
-        Check(accessor.GetValue(path.data(), pathLength, value.data(), needed, &again) == host::kDocOk);
+        Check(accessor.GetValue(path.data(), pathLength, value.data(), needed, &again) == sim::host::kDocOk);
         Check(again == needed && value[needed - 1] == '\0');
     }
     std::uint32_t length = 0;

@@ -24,6 +24,13 @@
 #include "procedures/restore_v2.h"
 #include "sim_documents.h"
 #include "sim_profiles.h"
+#include "support/host_bridge.h"
+
+// The module reaches the simulated host's document through its own
+// declarations (tests/support/ubsan.supp says why the vptr check is off there).
+extern "C" const char* __ubsan_default_options() {
+    return "suppressions=" QNU_SOURCE_DIR "/tests/support/ubsan.supp";
+}
 
 namespace {
 
@@ -225,12 +232,6 @@ ByteString JsonBlock(FuzzedDataProvider& input) {
 
 }  // namespace
 
-// The module reaches the simulated host's document through its own
-// declarations: UBSan's vptr check does not apply there (tests/support/ubsan.supp).
-extern "C" const char* __ubsan_default_options() {
-    return "suppressions=" QNU_SOURCE_DIR "/tests/support/ubsan.supp";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const sim::PrinterProfile profile = sim::MakeProfile("QN-P40VI");
     static const bool quiet = [] {
@@ -276,15 +277,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzClock clock;
     platform::ScopedClock scoped(clock);
     sim::SimPrinterSettingsDocument document(profile);
-    if (!workAccessor) document.SetAccessorResult(host::kAccessorWork, 0);
+    if (!workAccessor) document.SetAccessorResult(sim::host::kAccessorWork, 0);
     FuzzEngine engine(input, connection, entryPoints);
 
     procedures::CBakFileV2Restore restore;
     restore.Setup(&engine, &OnProgress, reinterpret_cast<std::intptr_t>(&engine), 10, 60);
-    // The simulated host declares its document apart from the module: the
-    // module sees it through its own declaration, as it sees a real host's.
-    auto* hostDocument = reinterpret_cast<host::IHostDocument*>(&document);
-    restore.Configure(withDocument ? hostDocument : nullptr, password, commonName);
+    restore.Configure(withDocument ? test::AsModule(&document) : nullptr, password, commonName);
     const int r = restore.Run(table, blocks);
 
     Check(r == procedures::kRestoreOk || r == procedures::kRestoreBadArgument ||

@@ -20,6 +20,17 @@ std::u16string ReadProfile(const std::u16string& file, const std::u16string& sec
                           std::min<DWORD>(n, kProfileReadChars - 1));
 }
 
+// A value longer than what is read, as a whole or not at all: a path cut at
+// the buffer would name another file.
+std::u16string ReadProfileWhole(const std::u16string& file, const std::u16string& section,
+                                std::u16string_view key, std::u16string_view fallback) {
+    wchar_t buffer[kProfileReadChars + 1] = {};
+    const std::u16string k(key), d(fallback);
+    const DWORD n = GetPrivateProfileStringW(W(section), W(k), W(d), buffer, kProfileReadChars + 1, W(file));
+    if (n >= kProfileReadChars) return d;
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), n);
+}
+
 void WriteProfile(const std::u16string& file, const std::u16string& section, std::u16string_view key,
                   const std::u16string* value) {
     const std::u16string k(key);
@@ -81,7 +92,7 @@ SettingsFileState SetUpSettingsFile(std::u16string_view folder, std::u16string_v
         WriteProfile(state.path, state.section, kRestoreFileNameKey, nullptr);
     }
 
-    const std::u16string name = ReadProfile(state.path, state.section, kRestoreFileNameKey, kNoValue);
+    const std::u16string name = ReadProfileWhole(state.path, state.section, kRestoreFileNameKey, kNoValue);
     if (name != kNoValue) state.restoreFileName = name;
     return state;
 }

@@ -190,5 +190,26 @@ TEST(QnubakCreate, IoErrorsExitWithTwo) {
     EXPECT_NE(nowhere.err.find("cannot create the file"), std::string::npos) << nowhere.err;
 }
 
+// The output may not be the manifest or a file it names: the input would be
+// replaced by the new BAK file.
+TEST(QnubakCreate, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+    Files files;
+    files.Put("logo.zkf", "LOGO");
+    files.Put("settings.json", R"({"Setting":{}})");
+    const std::string manifestText = R"({"blocks": [{"kind": 1, "subId": 1, "file": "logo.zkf"},)"
+                                     R"( {"kind": 4, "subId": 2, "jsonFile": "settings.json"}]})";
+    const std::string manifest = files.Put("m.json", manifestText);
+    const struct {
+        const char* output;
+        std::string contents;
+    } rows[] = {{"m.json", manifestText}, {"logo.zkf", "LOGO"}, {"settings.json", R"({"Setting":{}})"}};
+    for (const auto& row : rows) {
+        ToolResult r = RunQnubak({"create", manifest, "-o", files.Path(row.output)});
+        EXPECT_EQ(r.exit, 2) << row.output;
+        EXPECT_NE(r.err.find("is a file this command reads"), std::string::npos) << r.err;
+        EXPECT_EQ(files.Read(row.output), row.contents);
+    }
+}
+
 }  // namespace
 }  // namespace qnu::test

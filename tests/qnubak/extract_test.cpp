@@ -119,6 +119,23 @@ TEST(QnubakExtract, WritesToAFileWithOutput) {
     EXPECT_NE(nowhere.err.find("cannot create the file"), std::string::npos) << nowhere.err;
 }
 
+// A result written over the file it comes from would lose the backup.
+TEST(QnubakExtract, AnOutputThatIsTheFileReadIsRefusedAndTheFileKept) {
+    Files files;
+    const std::string image = GoldenV2().Build();
+    const std::string bak = files.Put("a.BAK", image);
+    for (const std::string& output : {bak, files.Path("./a.BAK")}) {
+        for (const char* json : {"", "--json"}) {
+            std::vector<std::string> args = {"extract", bak, "--index", "0", "-o", output};
+            if (*json) args = {"extract", bak, "--kind", "4", "--sub-id", "2", "--json", "-o", output};
+            ToolResult r = RunQnubak(args);
+            EXPECT_EQ(r.exit, 2) << output << json;
+            EXPECT_NE(r.err.find("is a file this command reads"), std::string::npos) << r.err;
+            EXPECT_EQ(files.Read("a.BAK"), image);
+        }
+    }
+}
+
 TEST(QnubakExtract, BlocksLargerThanAPieceComeOutWhole) {
     Files files;
     std::string big(600 * 1024 + 5, '\0');

@@ -95,5 +95,18 @@ TEST(ViewSettingsFile, LongValuesNeverOverrunTheBuffers) {
     EXPECT_LE(again.restoreFileName.size(), 255u);
 }
 
+// A remembered restore file longer than what is read back is forgotten, not
+// cut: the cut path would be shown and refused as another file.
+TEST(ViewSettingsFile, ARememberedRestoreFileComesBackWholeOrNotAtAll) {
+    test::TempDir dir;
+    const SettingsFileState state = SetUpSettingsFile(dir.Path(), u"tcp:10.0.0.5");
+    for (std::size_t length : {255u, 256u, 300u}) {
+        const std::u16string name = u"C:\\" + std::u16string(length - 9, u'd') + u"\\a.BAK";
+        WriteRestoreFileName(state, name);
+        const SettingsFileState again = SetUpSettingsFile(dir.Path(), u"tcp:10.0.0.5");
+        EXPECT_EQ(again.restoreFileName, length <= 255 ? name : u"") << length;
+    }
+}
+
 }  // namespace
 }  // namespace qnu::ui

@@ -83,6 +83,9 @@ class ManifestReader {
 public:
     explicit ManifestReader(std::string folder) : m_folder(std::move(folder)) {}
 
+    // The files the manifest names, besides itself.
+    const std::vector<std::u16string>& Inputs() const { return m_inputs; }
+
     bool Read(const picojson::value& manifest, NewHeader* header, std::vector<NewBlock>* blocks) {
         if (!manifest.is<picojson::object>()) return Refuse("", "the manifest is not a JSON object");
         const auto& root = manifest.get<picojson::object>();
@@ -151,6 +154,7 @@ private:
 
     bool ReadNamedFile(const std::string& where, const std::string& name, std::string* bytes) {
         const std::string path = PathOf(name);
+        m_inputs.push_back(PathArgument(path));
         if (!platform::ReadWholeFile(PathArgument(path), bytes)) {
             return Refuse(where, path + ": " + ReadProblem(PathArgument(path), "cannot read the file"), true);
         }
@@ -162,6 +166,7 @@ private:
     bool NameFile(const std::string& where, const std::string& name, NewBlock* block) {
         const std::string path = PathOf(name);
         block->file = PathArgument(path);
+        m_inputs.push_back(block->file);
         platform::File file = platform::File::OpenRead(block->file);
         std::size_t got = 0;
         char byte = 0;
@@ -219,6 +224,7 @@ private:
 
     std::string m_folder;
     Refusal m_why;
+    std::vector<std::u16string> m_inputs;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -249,6 +255,9 @@ int RunCreate(const CreateOptions& options) {
         Message(options.manifest + ": " + (r.where.empty() ? r.what : "\"" + r.where + "\" " + r.what));
         return r.io ? kExitError : kExitNo;
     }
+    std::vector<std::u16string> inputs = reader.Inputs();
+    inputs.push_back(manifestPath);
+    if (OutputIsAnInput(options.output, inputs)) return kExitError;
     if (blocks.empty()) Message("warning: the file has no blocks; the module does not open such a file");
     std::string sourceProblem;
     int code = SaveVersion2(PathArgument(options.output), header, blocks, &sourceProblem);

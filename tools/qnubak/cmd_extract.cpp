@@ -178,6 +178,7 @@ int OpenAndSelect(const ExtractOptions& options, ModuleFile& module, BakDataObse
 }  // namespace
 
 int RunExtract(const ExtractOptions& options) {
+    if (OutputIsAnInput(options.output, {PathArgument(options.file)})) return kExitError;
     if (!options.json && !options.output.empty()) {
         // One read of the file: the block goes to the output while the open
         // checks the data area, and the output is put in place only when the

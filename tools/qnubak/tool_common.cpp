@@ -1,5 +1,7 @@
 #include "tool_common.h"
 
+#include <filesystem>
+
 #include "bak_inspect.h"
 #include "console.h"
 #include "json_out.h"
@@ -47,6 +49,19 @@ OpenOutcome ReportOpen(const std::string& file, const ModuleFile& module, Module
     }
     Message(file + ": the file does not open: " + Describe(module).errors.front());
     return OpenOutcome::DoesNotOpen;
+}
+
+bool OutputIsAnInput(const std::string& output, const std::vector<std::u16string>& inputs) {
+    if (output.empty()) return false;
+    const std::filesystem::path out(PathArgument(output));
+    for (const std::u16string& input : inputs) {
+        std::error_code ignored;
+        if (std::filesystem::equivalent(out, std::filesystem::path(input), ignored)) {
+            Message(output + ": is a file this command reads; write the result to another file");
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WriteResult(const std::string& output, std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bak_access.h"
 #include "ui/portable/restorable.h"
@@ -37,6 +38,10 @@ OpenOutcome ReportOpen(const std::string& file, const ModuleFile& module, Module
 using PutPiece = std::function<bool(std::string_view)>;
 [[nodiscard]] bool WriteResultInPieces(const std::string& output,
                                        const std::function<bool(const PutPiece&)>& produce);
+
+// True, having said so, when `output` is one of the files the command reads:
+// writing it would replace an input (a BAK file, a manifest) by the result.
+[[nodiscard]] bool OutputIsAnInput(const std::string& output, const std::vector<std::u16string>& inputs);
 
 // Pieces in which the commands that stream read blocks and write results.
 inline constexpr std::size_t kStreamPiece = 256 * 1024;
