@@ -392,9 +392,10 @@ void Tools(const std::string& folder) {
     if (RunChild(self, {"cp", data, copy}).exit != 0 || !FlipLastByte(copy, size)) ++g_missed;
     (void)RunChild(qnubak, {"create", manifestB, "-o", b});
     (void)RunChild(self, {"cat", a, b});
-    const auto [catBoth, diff] = TimedByTurns(5, {self, {"cat", a, b}}, {qnubak, {"diff", a, b}, 1});
+    // Pairs that only read are short: more turns for a steadier median.
+    const auto [catBoth, diff] = TimedByTurns(9, {self, {"cat", a, b}}, {qnubak, {"diff", a, b}, 1});
     const auto [catOne, extract] =
-        TimedByTurns(5, {self, {"cat", a}}, {qnubak, {"extract", a, "--index", "0"}});
+        TimedByTurns(9, {self, {"cat", a}}, {qnubak, {"extract", a, "--index", "0"}});
     // The same written to a file, against cat of the file into a file.
     const auto [catToFile, extractToFile] =
         TimedByTurns(5, {self, {"cp", a, copy}}, {qnubak, {"extract", a, "--index", "0", "-o", copy}},
@@ -402,7 +403,7 @@ void Tools(const std::string& folder) {
     const ChildResult small = Timed(3, qnubak, {"verify", manifestA}, 1);  // the tool's own footprint
     cleanUp();
 
-    std::printf("qnubak on %llu MiB files, each a child process (median of 5; peak: the largest):\n",
+    std::printf("qnubak on %llu MiB files, each a child process (median of 5, reads only 9; peak: the largest):\n",
                 static_cast<unsigned long long>(mib));
     auto line = [](const char* name, const ChildResult& r) {
         std::printf("  %-46s %9.1f ms  peak %7.1f MiB\n", name, r.seconds * 1e3, MiB(r.peakBytes));
