@@ -3,6 +3,7 @@
 #include <array>
 
 #include "device/json_parse.h"
+#include "platform/text.h"
 
 namespace qnu::device {
 namespace {
@@ -69,10 +70,6 @@ void AddLeaves(const std::string& path, const picojson::value& value, std::vecto
     c.file = value;
     c.secret = IsSecretPath(path);
     out->push_back(std::move(c));
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // At most `limit` code points of `text`, control characters as spaces, "…"

@@ -6,7 +6,6 @@
 
 #include "device/device_bytes.h"
 #include "device/json_diff.h"
-#include "device/json_parse.h"
 #include "device/json_parser.h"
 #include "platform/clock.h"
 #include "platform/file.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/file.h"
-#include "platform/text.h"  // UntilNul
+#include "platform/text.h"
 
 namespace qnu::lang {
 namespace {
@@ -31,20 +31,9 @@ std::u16string_view Trim(std::u16string_view s) {
     return s.substr(b, e - b);
 }
 
-char16_t FoldCase(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + (u'a' - u'A'));
-    return c;
-}
-
 // Names compare as the platform compares NUL-terminated texts.
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    a = UntilNul(a);
-    b = UntilNul(b);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(UntilNul(a), UntilNul(b));
 }
 
 // UTF-8 as the platform reader decodes it: a sequence that the input ends

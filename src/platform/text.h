@@ -40,4 +40,19 @@ inline std::string_view UntilNul(std::string_view text) {
     return pos == std::string_view::npos ? text : text.substr(0, pos);
 }
 
+// A-Z as a-z, every other character as it is: names, keys and file name
+// extensions compare without regard to the case of their ASCII letters.
+inline char16_t AsciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+inline char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
 }  // namespace qnu

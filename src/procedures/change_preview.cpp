@@ -27,11 +27,6 @@ DeviceBytes Compare(const PreviewBlock& block, const std::optional<ByteString>& 
     return block.bytes == *now ? DeviceBytes::Unchanged : DeviceBytes::Replaced;
 }
 
-// A later block of the same kind decides, as at the printer.
-void Combine(DeviceBytes& state, DeviceBytes block) {
-    state = block;
-}
-
 std::optional<picojson::value> JsonOf(const PreviewBlock& block, bool* unreadable) {
     if (block.bytes.size() < device::kCommandHeaderLength) return std::nullopt;
     picojson::value json;
@@ -127,10 +122,11 @@ ChangePreview PreviewRestore(const std::vector<PreviewBlock>& blocks, const Prin
         if (b.kind == bak::kKindLogo) ++p.logos;
         if (b.kind == bak::kKindCertificate && b.subId == bak::kSubIdCertificate) ++p.certificates;
         if (b.kind == bak::kKindCertificate && b.subId == bak::kSubIdWebContents) p.webContents = true;
+        // A later block of the same kind decides, as at the printer.
         if (b.kind == bak::kKindSettingsData && b.subId == kSubIdDeviceBytes)
-            Combine(p.deviceSettings, Compare(b, now.deviceSettings));
+            p.deviceSettings = Compare(b, now.deviceSettings);
         if (b.kind == bak::kKindFurtherSettings && b.subId == kSubIdDeviceBytes)
-            Combine(p.furtherSettings, Compare(b, now.furtherSettings));
+            p.furtherSettings = Compare(b, now.furtherSettings);
         if (b.kind == bak::kKindPrinterSettings && b.subId == bak::kSubIdNetworkSettings) {
             p.networkSettings = true;
             bool bad = false;

@@ -20,10 +20,6 @@ constexpr std::size_t kStampDigits = 12;  // yyyymmddhhmm
 // Same-minute snapshots are numbered; beyond this many the minute is full.
 constexpr int kMaxNumber = 999;
 
-std::u16string Ascii(std::string_view text) {
-    return std::u16string(text.begin(), text.end());
-}
-
 std::u16string Join(std::u16string_view folder, std::u16string_view name) {
     std::u16string path(folder);
     if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path += u'\\';
@@ -44,11 +40,8 @@ bool IsDigit(char16_t c) {
 }
 
 bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view tail) {
-    if (text.size() < tail.size()) return false;
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (lower(text[text.size() - tail.size() + i]) != lower(tail[i])) return false;
-    return true;
+    return text.size() >= tail.size() &&
+           EqualsIgnoringAsciiCase(text.substr(text.size() - tail.size()), tail);
 }
 
 // "<model>_<stamp>_before-restore[(n)].BAK" → its key; none for other names.
@@ -83,7 +76,7 @@ std::optional<std::u16string> UniqueSnapshotPath(std::u16string_view folder, con
     const std::u16string stem = name.substr(0, name.size() - kExtension.size());
     for (int n = 1; n <= kMaxNumber; ++n) {
         const std::u16string candidate =
-            n == 1 ? name : stem + u"(" + Ascii(std::to_string(n)) + u")" + std::u16string(kExtension);
+            n == 1 ? name : stem + u"(" + Utf8ToWide(std::to_string(n)) + u")" + std::u16string(kExtension);
         const std::u16string path = Join(folder, candidate);
         if (!platform::FileExists(path)) return path;
     }
@@ -105,7 +98,7 @@ std::u16string SnapshotFileName(std::u16string_view model, const platform::Local
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d%02d%02d", time.year % 10000, time.month % 100,
                   time.day % 100, time.hour % 100, time.minute % 100);
-    return name + Ascii(stamp) + std::u16string(kSnapshotSuffix) + std::u16string(kExtension);
+    return name + Utf8ToWide(stamp) + std::u16string(kSnapshotSuffix) + std::u16string(kExtension);
 }
 
 std::vector<std::u16string> SnapshotNames(std::u16string_view folder) {

@@ -56,6 +56,33 @@ std::u16string CBackupRestoreView::HostPathRequest(std::uintptr_t request, int* 
     return buffer;
 }
 
+std::u16string CBackupRestoreView::HostLogoFileRequest(int* result) {
+    platform::SleepMs(kHostLogoPauseMs);
+    return HostPathRequest(host::kRequestHostLogoFile, result);
+}
+
+std::intptr_t CBackupRestoreView::SelectedCertificate() const {
+    int selected = m_certificateCombo.GetCurSel();
+    if (selected < 0) selected = 0;
+    return static_cast<std::intptr_t>(m_certificateCombo.GetItemData(selected));
+}
+
+std::string CBackupRestoreView::FallbackModelName() const {
+    char model[kModelNameBytes] = {};
+    if (host::ICapabilityReader* reader = GetCapabilityReader()) {
+        (void)reader->GetModelNameNarrow(1, model, kModelNameBytes, 0, 0);
+        model[kModelNameBytes - 1] = '\0';
+    }
+    return model;
+}
+
+std::intptr_t CBackupRestoreView::PluginTableAddress() {
+    std::uintptr_t pluginTable = 0;
+    platform::SendHostMessage(GetHostWindow(), host::kMsgGetPluginTable, host::kPluginTableRequest,
+                              reinterpret_cast<std::intptr_t>(&pluginTable));
+    return static_cast<std::intptr_t>(pluginTable);
+}
+
 int CBackupRestoreView::AskNewAdminPassword() {
     const std::string current = OpenPassword(DocumentText(m_printerSettings, device::kPathNewPassword));
     CBackupPassword dialog;
@@ -182,9 +209,8 @@ int CBackupRestoreView::BackupWorker(frame::ProgressCallback callback) {
     file->SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(m_printerSettings));
 
     if (m_logoMode == kLogoModeHostFile) {
-        platform::SleepMs(kHostLogoPauseMs);
         int r = 0;
-        std::u16string path = HostPathRequest(host::kRequestHostLogoFile, &r);
+        std::u16string path = HostLogoFileRequest(&r);
         if (r == host::kAnswerOk) {
             m_logoFilePath = std::move(path);
         } else if (r == host::kAnswerNoMoreData) {
@@ -220,24 +246,14 @@ int CBackupRestoreView::BackupWorker(frame::ProgressCallback callback) {
         certificate = 0;
         if (m_saveCertificate.IsChecked()) {
             file->SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(m_supplementary));
-            int selected = m_certificateCombo.GetCurSel();
-            if (selected < 0) selected = 0;
-            certificate = static_cast<std::intptr_t>(m_certificateCombo.GetItemData(selected));
+            certificate = SelectedCertificate();
         }
     }
     file->SetProperty(bak::kPropCertificates, certificate);
 
-    char model[kModelNameBytes] = {};
-    if (host::ICapabilityReader* reader = GetCapabilityReader()) {
-        (void)reader->GetModelNameNarrow(1, model, kModelNameBytes, 0, 0);
-        model[kModelNameBytes - 1] = '\0';
-    }
-    file->SetProperty(bak::kPropFallbackModel, reinterpret_cast<std::intptr_t>(model));
-
-    std::uintptr_t pluginTable = 0;
-    platform::SendHostMessage(GetHostWindow(), host::kMsgGetPluginTable, host::kPluginTableRequest,
-                              reinterpret_cast<std::intptr_t>(&pluginTable));
-    file->SetProperty(bak::kPropPluginTable, static_cast<std::intptr_t>(pluginTable));
+    const std::string model = FallbackModelName();
+    file->SetProperty(bak::kPropFallbackModel, reinterpret_cast<std::intptr_t>(model.c_str()));
+    file->SetProperty(bak::kPropPluginTable, PluginTableAddress());
 
     Report(callback, 10);
 

@@ -109,9 +109,8 @@ public:
     // password as a Base64 salted container.
     [[nodiscard]] int AuthenticateAdmin(std::string& out);
     [[nodiscard]] bool VerifyAdminPassword(std::string_view text) const;
-    // The name test and the model rule; also sets the auto-certificate-update flag.
-    [[nodiscard]] bool IsRestorableFile(const std::u16string& path);
-    // The same, with the reason a file is refused.
+    // The name test, the open and the model rule, with the reason a file is
+    // refused; also sets the auto-certificate-update flag.
     [[nodiscard]] RestoreFileCheck CheckRestorableFile(const std::u16string& path);
 
     // The workers and their thread entries (the parameter is the view).
@@ -202,18 +201,33 @@ private:
     // phrase is missing or malformed.
     bool CheckSetUp();
     void TakeRestoredPassword(std::string_view password);
+    // The restore worker, from the engine's pre-restore entry point to its
+    // end; its result (restore_command.cpp).
+    int RunRestoreWorker();
+    // After a restore the printer took: the ready wait and the host's
+    // messages that the restore is done.
+    void TellHostRestored();
     int SendModuleRequest(std::uintptr_t request, std::intptr_t argument);
     // A 1524 request answered with a path in a zeroed buffer of 260 characters.
     std::u16string HostPathRequest(std::uintptr_t request, int* result = nullptr);
+    // What a backup's file object is handed, for the Backup command and the
+    // safety snapshot alike (backup_command.cpp): the host's logo file after
+    // the host's pause; the certificate chosen in the list (the first when
+    // none is); the capability reader's model name; the host's plug-in table.
+    std::u16string HostLogoFileRequest(int* result);
+    std::intptr_t SelectedCertificate() const;
+    std::string FallbackModelName() const;
+    std::intptr_t PluginTableAddress();
     void Report(frame::ProgressCallback callback, int percent);
     static DWORD RunThreadEntry(void* view,
                                 int (CBackupRestoreView::*worker)(frame::ProgressCallback)) noexcept;
 
     // Around the restore (restore_safety.cpp): the question's paragraph of
-    // what will change; the safety snapshot (kWorkerCancelled when the user
+    // what will change in `file` (as CheckRestorableFile opened it, still
+    // held by the manager); the safety snapshot (kWorkerCancelled when the user
     // will not restore without one); the offer to put it back after a
     // failure, true when it was made (the failure has then been shown).
-    std::u16string RestorePreview();
+    std::u16string RestorePreview(const IBakFile* file);
     std::u16string SnapshotFolder() const;
     bool SnapshotWanted() const;
     procedures::SnapshotSources SnapshotSourcesNow(frame::ProgressCallback callback);

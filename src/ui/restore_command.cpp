@@ -51,10 +51,6 @@ void CBackupRestoreView::OnBrowse() {
     }
 }
 
-bool CBackupRestoreView::IsRestorableFile(const std::u16string& path) {
-    return CheckRestorableFile(path).refusal == RestoreRefusal::None;
-}
-
 RestoreFileCheck CBackupRestoreView::CheckRestorableFile(const std::u16string& path) {
     char16_t printerModel[kModelNameChars] = {};
     if (host::ICapabilityReader* reader = GetCapabilityReader()) {
@@ -99,8 +95,8 @@ void CBackupRestoreView::OnRestore() {
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
     if (!CheckSetUp()) return;
-    if (const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
-        check.refusal != RestoreRefusal::None) {
+    const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
+    if (check.refusal != RestoreRefusal::None) {
         ShowRefusal(check);
         return;
     }
@@ -114,21 +110,14 @@ void CBackupRestoreView::OnRestore() {
     const std::u16string networkNote =
         network ? u"\n\n" + FillFormat(MessageText(texts, kMsgNetworkNote), {utility}) : std::u16string();
 
-    const std::u16string preview = RestorePreview();
+    const std::u16string preview = RestorePreview(check.file);
     if (ShowMessage(Hwnd(), host::kBoxQuestion,
                     MessageText(texts, kMsgRestoreConfirm, kTextRestoreConfirm) +
                         (preview.empty() ? u"" : u"\n\n" + preview) + networkNote) != host::kAnswerYes) {
         return;
     }
 
-    if (host::ICommEngine* engine = m_context ? m_context->m_engine : nullptr) {
-        if (engine->m_hasEntryPoints && engine->m_preRestore) (void)engine->m_preRestore();
-    }
-
-    GetRunner().SetThreadEntry(&CBackupRestoreView::RestoreThreadEntry);
-    (void)ClaimEngine(1);
-    const int r = GetRunner().RunWorker(this, this, host::kWorkerRestore);
-
+    const int r = RunRestoreWorker();
     switch (r) {
         case kCommandOk:
             if (m_autoCertUpdate) {
@@ -144,11 +133,7 @@ void CBackupRestoreView::OnRestore() {
                 CloseHost();
                 break;
             }
-            if (m_rebootCheck) {
-                (void)WaitForReady();
-                platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreDone, 0, 0);
-            }
-            platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreFinished, 0, 0);
+            TellHostRestored();
             ShowMessage(Hwnd(), host::kBoxInformation,
                         MessageText(texts, kMsgRestoreCompleted, kTextRestoreCompleted) + u"\n\n" +
                             MessageText(texts, kMsgRestoreCompletedNote) + networkNote);
@@ -176,6 +161,23 @@ void CBackupRestoreView::OnRestore() {
             break;
         }
     }
+}
+
+int CBackupRestoreView::RunRestoreWorker() {
+    if (host::ICommEngine* engine = m_context ? m_context->m_engine : nullptr) {
+        if (engine->m_hasEntryPoints && engine->m_preRestore) (void)engine->m_preRestore();
+    }
+    GetRunner().SetThreadEntry(&CBackupRestoreView::RestoreThreadEntry);
+    (void)ClaimEngine(1);
+    return GetRunner().RunWorker(this, this, host::kWorkerRestore);
+}
+
+void CBackupRestoreView::TellHostRestored() {
+    if (m_rebootCheck) {
+        (void)WaitForReady();
+        platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreDone, 0, 0);
+    }
+    platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreFinished, 0, 0);
 }
 
 DWORD WINAPI CBackupRestoreView::RestoreThreadEntry(void* parameter) noexcept {

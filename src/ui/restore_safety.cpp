@@ -4,8 +4,6 @@
 // the offer to put the snapshot back after a restore that failed once the
 // printer had taken a block.
 #include "bakfile/bak_file_manager.h"
-#include "platform/clock.h"
-#include "platform/host_message.h"
 #include "procedures/change_preview.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/backup_restore_view.h"
@@ -15,9 +13,6 @@
 
 namespace qnu::ui {
 namespace {
-
-constexpr std::uint32_t kModelNameBytes = 256;
-constexpr std::uint32_t kHostLogoPauseMs = 2000;
 
 std::u16string FileNameOf(std::u16string_view path) {
     const std::size_t slash = path.find_last_of(u"\\/");
@@ -31,9 +26,7 @@ std::u16string FolderOf(std::u16string_view path) {
 
 }  // namespace
 
-std::u16string CBackupRestoreView::RestorePreview() {
-    // IsRestorableFile has just opened the file; the manager holds it.
-    IBakFile* file = m_bakFileManager.Open(m_restoreFileName);
+std::u16string CBackupRestoreView::RestorePreview(const IBakFile* file) {
     if (!file) return {};
     std::vector<procedures::PreviewBlock> blocks;
     if (file == m_bakFileManager.V2()) {
@@ -64,30 +57,16 @@ procedures::SnapshotSources CBackupRestoreView::SnapshotSourcesNow(frame::Progre
     // The stored logos as the Backup command gets them: from the host when the
     // printer's logos are read by the host, otherwise the host's last logo file.
     if (SelectedLogoMode() == kLogoModeHostFile) {
-        platform::SleepMs(kHostLogoPauseMs);
         int r = 0;
-        std::u16string path = HostPathRequest(host::kRequestHostLogoFile, &r);
+        std::u16string path = HostLogoFileRequest(&r);
         if (r == host::kAnswerOk) s.logoFile = std::move(path);
     } else if (SelectedLogoMode() == kLogoModeUserFile) {
         s.logoFile = m_logoFilePath;
     }
-    if (m_certificateCapability == kNoCertificateExport) {
-        s.certificates = kNoCertificateExport;
-    } else {
-        int selected = m_certificateCombo.GetCurSel();
-        if (selected < 0) selected = 0;
-        s.certificates = static_cast<std::intptr_t>(m_certificateCombo.GetItemData(selected));
-    }
-    char model[kModelNameBytes] = {};
-    if (host::ICapabilityReader* reader = GetCapabilityReader()) {
-        (void)reader->GetModelNameNarrow(1, model, kModelNameBytes, 0, 0);
-        model[kModelNameBytes - 1] = '\0';
-    }
-    s.fallbackModel = model;
-    std::uintptr_t pluginTable = 0;
-    platform::SendHostMessage(GetHostWindow(), host::kMsgGetPluginTable, host::kPluginTableRequest,
-                              reinterpret_cast<std::intptr_t>(&pluginTable));
-    s.pluginTable = static_cast<std::intptr_t>(pluginTable);
+    s.certificates =
+        m_certificateCapability == kNoCertificateExport ? kNoCertificateExport : SelectedCertificate();
+    s.fallbackModel = FallbackModelName();
+    s.pluginTable = PluginTableAddress();
     s.callback = callback;
     s.userValue = GetRunner().GetProgressUserValue();
     s.progressStart = kSnapshotProgressStart;
@@ -101,7 +80,6 @@ int CBackupRestoreView::TakeSafetySnapshot(frame::ProgressCallback callback) {
 
     const std::u16string folder = SnapshotFolder();
     procedures::SnapshotOutcome taken;
-    taken.path = folder;
     if (!folder.empty()) {
         const procedures::SnapshotSources sources = SnapshotSourcesNow(callback);
         if (m_context) m_context->m_backupInProgress = 1;
@@ -128,20 +106,11 @@ bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
     }
 
     m_puttingBack = true;
-    if (host::ICommEngine* engine = m_context ? m_context->m_engine : nullptr) {
-        if (engine->m_hasEntryPoints && engine->m_preRestore) (void)engine->m_preRestore();
-    }
-    GetRunner().SetThreadEntry(&CBackupRestoreView::RestoreThreadEntry);
-    (void)ClaimEngine(1);
-    const int r = GetRunner().RunWorker(this, this, host::kWorkerRestore);
+    const int r = RunRestoreWorker();
     m_puttingBack = false;
 
     if (r == kCommandOk) {
-        if (m_rebootCheck) {
-            (void)WaitForReady();
-            platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreDone, 0, 0);
-        }
-        platform::SendHostMessage(GetHostWindow(), host::kMsgRestoreFinished, 0, 0);
+        TellHostRestored();
         ShowMessage(Hwnd(), host::kBoxInformation,
                     PutBackOutcome(GetModuleTexts(), true, name, m_snapshotPath));
     } else {

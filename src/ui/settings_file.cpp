@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace qnu::ui {
 namespace {
 
@@ -105,8 +107,7 @@ void WriteRestoreFileName(const SettingsFileState& state, std::u16string_view na
 bool SafetySnapshotEnabled(std::u16string_view settingsFile) {
     std::u16string value =
         ReadProfile(std::u16string(settingsFile), std::u16string(kSectionPrefix), kSafetySnapshotKey, u"1");
-    for (char16_t& c : value)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    for (char16_t& c : value) c = AsciiLower(c);
     return value != u"0" && value != u"no" && value != u"off" && value != u"false";
 }
 

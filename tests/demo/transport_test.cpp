@@ -28,6 +28,20 @@ namespace host = sim::host;
 
 const ByteString kOpaque(std::string_view("\x1b@an opaque block"));
 
+// A listening socket on a free loopback port, for a printer of the test's own.
+int ListenOnLoopback(std::uint16_t* port) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
 struct ReadResult {
     std::uint32_t status = 0;
     ByteString bytes;
@@ -126,17 +140,7 @@ TEST(Transport, AnAnswerNobodyReadIsDroppedWhenTheNextBlockBegins) {
 // epochs the test gives.
 class RawPrinter {
 public:
-    RawPrinter() {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(m_listener, 1), 0);
-        socklen_t length = sizeof address;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
+    RawPrinter() { m_listener = ListenOnLoopback(&m_port); }
     ~RawPrinter() {
         if (m_peer >= 0) close(m_peer);
         close(m_listener);
@@ -320,15 +324,7 @@ class FloodingPrinter {
 public:
     explicit FloodingPrinter(std::uint32_t epoch)
         : m_packet(sim::wire::EncodeAnswer(epoch, kFill, sizeof kFill)) {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(m_listener, 1), 0);
-        socklen_t length = sizeof address;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(&m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~FloodingPrinter() {

@@ -157,8 +157,8 @@ int PublicTypeOfKind(int kind) {
 std::string BlockName(int kind, int subId) {
     if (kind == bak::kKindLogo) return "Logo Data";
     if (kind == bak::kKindPrinterSettings) return "Printer Settings";
-    if (kind == bak::kKindCertificate && subId == 1) return "Certificate";
-    if (kind == bak::kKindCertificate && subId == 2) return "Web Contents";
+    if (kind == bak::kKindCertificate && subId == bak::kSubIdCertificate) return "Certificate";
+    if (kind == bak::kKindCertificate && subId == bak::kSubIdWebContents) return "Web Contents";
     return {};
 }
 

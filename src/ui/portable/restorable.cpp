@@ -18,14 +18,7 @@ bool IsModelSuitable(std::u16string_view fileModel, std::u16string_view printerM
 bool HasBakExtension(std::u16string_view path) noexcept {
     const std::size_t dot = path.rfind(u'.');
     const std::u16string_view extension = dot == std::u16string_view::npos ? path : path.substr(dot);
-    constexpr std::u16string_view kBak = u".BAK";
-    if (extension.size() != kBak.size()) return false;
-    for (std::size_t i = 0; i < kBak.size(); ++i) {
-        char16_t c = extension[i];
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-        if (c != kBak[i]) return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(extension, u".BAK");
 }
 
 namespace {
