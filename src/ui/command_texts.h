@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "bakfile/backup_result.h"
 #include "bakfile/restore_result.h"
 #include "lang/lang_res_mgr.h"
 #include "lang/module_texts.h"
+#include "ui/portable/backup_texts.h"
 #include "ui/portable/message_text.h"
 
 namespace qnu::ui {
@@ -20,10 +20,5 @@ std::u16string NotConfirmedText(const lang::CLangResMgr& texts);
 // before sending anything, or how which part failed, then how many parts the
 // printer took. Empty when the record names neither.
 std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedures::RestoreResult& result);
-
-// Why a backup failed, from its result record: which part could not be
-// gathered and how (who answered what), the logo file that cannot be used, or
-// the file that could not be saved. Empty when the record names no part.
-std::u16string BackupFailureText(const lang::CLangResMgr& texts, const procedures::BackupResult& result);
 
 }  // namespace qnu::ui
