@@ -15,7 +15,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "bakfile/backup_result.h"
 #include "bakfile/bak_file_procedures.h"
 #include "bakfile/restore_result.h"
 #include "host_interface/host_interface.h"
@@ -106,6 +108,9 @@ public:
     // What the last Restore took, and which part failed how (all empty before one).
     const procedures::RestoreResult& LastRestoreResult() const noexcept { return m_restoreResult; }
     void SetRestoreResult(const procedures::RestoreResult& result) noexcept { m_restoreResult = result; }
+    // Which part the last Backup could not gather, and how (empty after one that succeeded).
+    const procedures::BackupResult& LastBackupResult() const noexcept { return m_backupResult; }
+    void SetBackupResult(procedures::BackupResult result) noexcept { m_backupResult = std::move(result); }
     // The observer the next Opens show the data area to (nullptr: none).
     void SetDataObserver(BakDataObserver* observer) noexcept { m_dataObserver = observer; }
     // Calls the progress callback with `percent` when one is set.
@@ -147,6 +152,7 @@ protected:
     std::uint32_t m_computedCrc = 0;
     std::string m_restoredPassword;
     procedures::RestoreResult m_restoreResult;
+    procedures::BackupResult m_backupResult;
 
 private:
     const BakFileProcedures* m_procedures = nullptr;
