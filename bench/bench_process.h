@@ -35,6 +35,10 @@ inline constexpr char kSeparator =
 std::uint64_t ResidentBytes();
 std::uint64_t PeakResidentBytes();
 
+// Writes what the system still holds for the disk (natively; under Wine a
+// no-op), so that a run that writes a file does not pay for the one before.
+void SettleDisk();
+
 // A monotonic clock in seconds.
 double Seconds();
 

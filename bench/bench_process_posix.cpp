@@ -75,4 +75,8 @@ std::uint64_t PeakResidentBytes() {
     return StatusValue("VmHWM:");
 }
 
+void SettleDisk() {
+    ::sync();
+}
+
 }  // namespace qnu::bench

@@ -101,4 +101,6 @@ std::uint64_t PeakResidentBytes() {
     return Counters(GetCurrentProcess()).PeakWorkingSetSize;
 }
 
+void SettleDisk() {}
+
 }  // namespace qnu::bench

@@ -287,11 +287,17 @@ struct Command {
 
 // The reference and the command, run by turns so that both meet the same
 // state of the page cache and of the disk's write-back: medians and peaks.
+// `before` runs ahead of each (untimed): for commands that write a file,
+// it removes the earlier output and lets the disk settle, so that neither
+// pays for replacing a file or for the other's write-back.
 std::pair<ChildResult, ChildResult> TimedByTurns(int repetitions, const Command& reference,
-                                                 const Command& command) {
+                                                 const Command& command,
+                                                 const std::function<void()>& before = {}) {
     std::vector<ChildResult> a, b;
     for (int i = 0; i < repetitions; ++i) {
+        if (before) before();
         a.push_back(Timed(1, reference.program, reference.args, reference.expectedExit));
+        if (before) before();
         b.push_back(Timed(1, command.program, command.args, command.expectedExit));
     }
     auto combined = [](const std::vector<ChildResult>& runs) {
@@ -375,20 +381,29 @@ void Tools(const std::string& folder) {
         return;
     }
     (void)RunChild(self, {"cat", data});  // into the page cache
-    const auto [cp, create] =
-        TimedByTurns(3, {self, {"cp", data, copy}}, {qnubak, {"create", manifestA, "-o", a}});
-    if (!FlipLastByte(copy, size)) ++g_missed;
+    auto fresh = [&](std::vector<const std::string*> outputs) {
+        return [&, outputs] {
+            for (const std::string* f : outputs) platform::RemoveFile(Utf8ToWide(*f));
+            SettleDisk();
+        };
+    };
+    const auto [cp, create] = TimedByTurns(5, {self, {"cp", data, copy}},
+                                           {qnubak, {"create", manifestA, "-o", a}}, fresh({&copy, &a}));
+    if (RunChild(self, {"cp", data, copy}).exit != 0 || !FlipLastByte(copy, size)) ++g_missed;
     (void)RunChild(qnubak, {"create", manifestB, "-o", b});
-    const auto [catBoth, diff] = TimedByTurns(3, {self, {"cat", a, b}}, {qnubak, {"diff", a, b}, 1});
+    (void)RunChild(self, {"cat", a, b});
+    // Pairs that only read are short: more turns for a steadier median.
+    const auto [catBoth, diff] = TimedByTurns(9, {self, {"cat", a, b}}, {qnubak, {"diff", a, b}, 1});
     const auto [catOne, extract] =
-        TimedByTurns(3, {self, {"cat", a}}, {qnubak, {"extract", a, "--index", "0"}});
+        TimedByTurns(9, {self, {"cat", a}}, {qnubak, {"extract", a, "--index", "0"}});
     // The same written to a file, against cat of the file into a file.
     const auto [catToFile, extractToFile] =
-        TimedByTurns(3, {self, {"cp", a, copy}}, {qnubak, {"extract", a, "--index", "0", "-o", copy}});
+        TimedByTurns(5, {self, {"cp", a, copy}}, {qnubak, {"extract", a, "--index", "0", "-o", copy}},
+                     fresh({&copy}));
     const ChildResult small = Timed(3, qnubak, {"verify", manifestA}, 1);  // the tool's own footprint
     cleanUp();
 
-    std::printf("qnubak on %llu MiB files, each a child process (median of 3; peak: the largest):\n",
+    std::printf("qnubak on %llu MiB files, each a child process (median of 5, reads only 9; peak: the largest):\n",
                 static_cast<unsigned long long>(mib));
     auto line = [](const char* name, const ChildResult& r) {
         std::printf("  %-46s %9.1f ms  peak %7.1f MiB\n", name, r.seconds * 1e3, MiB(r.peakBytes));

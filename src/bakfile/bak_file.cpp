@@ -232,6 +232,30 @@ int BakBlockReader::ReadPiece(std::uint64_t offset, void* buffer, std::size_t co
     return got < count ? bak::kErrBadArgument : bak::kOk;  // shrank since its size was taken
 }
 
+int BakBlockReader::SendToStandardOutput(BakBlockSpan span, bool* unavailable, bool* writeFailed) noexcept {
+    *unavailable = false;
+    *writeFailed = false;
+    const int checked = Check(span);
+    if (checked != bak::kOk) return checked;
+    m_positionKnown = false;
+    std::uint64_t sent = 0;
+    switch (m_file.SendToStandardOutput(span.m_offset, span.m_length, &sent)) {
+        case File::Send::Ok:
+            return bak::kOk;
+        case File::Send::Unavailable:
+            *unavailable = true;
+            return bak::kOk;
+        case File::Send::FileEnded:
+            return bak::kErrBadArgument;  // shrank since its size was taken
+        case File::Send::ReadFailed:
+            return bak::kErrReadFailed;
+        case File::Send::WriteFailed:
+            break;
+    }
+    *writeFailed = true;
+    return bak::kOk;
+}
+
 int BakBlockReader::Read(BakBlockSpan span, ByteString& out) noexcept {
     out.clear();
     const int checked = Check(span);

@@ -15,7 +15,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "bakfile/backup_result.h"
 #include "bakfile/bak_file_procedures.h"
 #include "bakfile/restore_result.h"
 #include "host_interface/host_interface.h"
@@ -106,6 +108,9 @@ public:
     // What the last Restore took, and which part failed how (all empty before one).
     const procedures::RestoreResult& LastRestoreResult() const noexcept { return m_restoreResult; }
     void SetRestoreResult(const procedures::RestoreResult& result) noexcept { m_restoreResult = result; }
+    // Which part the last Backup could not gather, and how (empty after one that succeeded).
+    const procedures::BackupResult& LastBackupResult() const noexcept { return m_backupResult; }
+    void SetBackupResult(procedures::BackupResult result) noexcept { m_backupResult = std::move(result); }
     // The observer the next Opens show the data area to (nullptr: none).
     void SetDataObserver(BakDataObserver* observer) noexcept { m_dataObserver = observer; }
     // Calls the progress callback with `percent` when one is set.
@@ -147,6 +152,7 @@ protected:
     std::uint32_t m_computedCrc = 0;
     std::string m_restoredPassword;
     procedures::RestoreResult m_restoreResult;
+    procedures::BackupResult m_backupResult;
 
 private:
     const BakFileProcedures* m_procedures = nullptr;
@@ -190,6 +196,10 @@ public:
     [[nodiscard]] int Check(BakBlockSpan span) const noexcept;
     // `count` bytes at `offset` into `buffer`: 0, -4, -1, or -3 on a read error.
     [[nodiscard]] int ReadPiece(std::uint64_t offset, void* buffer, std::size_t count) noexcept;
+    // The span to standard output by the system's own copy (File::SendToStandardOutput):
+    // 0, -4, -1 or -3 as ReadPiece gives them; `*unavailable` (nothing written)
+    // or `*writeFailed` otherwise.
+    [[nodiscard]] int SendToStandardOutput(BakBlockSpan span, bool* unavailable, bool* writeFailed) noexcept;
 
 private:
     void Start(std::uint64_t openedSize) noexcept;

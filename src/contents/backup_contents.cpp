@@ -59,8 +59,27 @@ void CBakFileV2Backup::SetSource(int number, std::intptr_t value) noexcept {
     }
 }
 
+int CBakFileV2Backup::Failed(ContentFailure::Cause cause, int code, std::int32_t entry) noexcept {
+    m_failure.cause = cause;
+    m_failure.answer = code;
+    m_failure.sibling.clear();
+    if (entry >= 0) {
+        // The host's text, read no further than a name needs.
+        const char16_t* name = m_pluginTable->m_entries[entry]->m_name.m_text;
+        for (std::size_t i = 0; name && i < kMaxSiblingNameChars && name[i] != u'\0'; ++i) {
+            try {
+                m_failure.sibling.push_back(name[i] < u' ' ? u'?' : name[i]);
+            } catch (...) {
+                break;
+            }
+        }
+    }
+    return code;
+}
+
 int CBakFileV2Backup::GetContent(int type, int kind, ByteString& out) noexcept {
     out.clear();
+    m_failure = {};
     switch (type) {
         case kContentSettingsData:
             if (kind == 1) return m_supplementary ? DocumentData(1, out) : kErrDocumentMissing;
@@ -94,7 +113,7 @@ int CBakFileV2Backup::GetContent(int type, int kind, ByteString& out) noexcept {
 int CBakFileV2Backup::DocumentData(int which, ByteString& out) noexcept {
     std::uint32_t size = 0;
     (void)m_supplementary->GetSupplementaryData(which, 0, 0, nullptr, &size);
-    if (!Reserve(out, size)) return kErrContentTooLarge;
+    if (!Reserve(out, size)) return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
     std::uint32_t filled = size;
     (void)m_supplementary->GetSupplementaryData(which, 0, 0, size ? out.data() : nullptr, &filled);
     return kContentDocumentOk;
@@ -103,7 +122,7 @@ int CBakFileV2Backup::DocumentData(int which, ByteString& out) noexcept {
 int CBakFileV2Backup::DocumentCommand(int code, ByteString& out) noexcept {
     std::uint32_t size = 0;
     (void)m_printerSettings->MakeCommand(code, 0, nullptr, 0, nullptr, &size);
-    if (!Reserve(out, size)) return kErrContentTooLarge;
+    if (!Reserve(out, size)) return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
     std::uint32_t filled = size;
     (void)m_printerSettings->MakeCommand(code, 0, nullptr, 0, size ? out.data() : nullptr, &filled);
     return kContentDocumentOk;
@@ -115,12 +134,13 @@ int CBakFileV2Backup::HostData(int kind, ByteString& out) noexcept {
     int r = static_cast<int>(platform::SendHostMessage(m_hostWindow, host::kMsgCallModule,
                                                        host::ModuleCall(target, host::kFuncAnnounceSize),
                                                        reinterpret_cast<std::intptr_t>(&size)));
-    if (r != host::kAnswerOk) return r;
-    if (!Reserve(out, size)) return kErrContentTooLarge;
+    if (r != host::kAnswerOk) return Failed(ContentFailure::Cause::HostAnswer, r);
+    if (!Reserve(out, size)) return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
     host::DataRecord record{out.data(), size};
     r = static_cast<int>(platform::SendHostMessage(m_hostWindow, host::kMsgCallModule,
                                                    host::ModuleCall(target, host::kFuncCopyData),
                                                    reinterpret_cast<std::intptr_t>(&record)));
+    if (r != host::kAnswerOk) return Failed(ContentFailure::Cause::HostAnswer, r);
     return r;
 }
 
@@ -151,8 +171,8 @@ int CBakFileV2Backup::SiblingBlocks(int sizeCode, int dataCode, ByteString& out)
         std::uint32_t size = 0;
         const int r = call(sizeCode, reinterpret_cast<std::intptr_t>(&size));
         if (r == host::kAnswerNotSupported) continue;
-        if (r != host::kAnswerOk) return r;
-        if (!Reserve(out, total + size)) return kErrContentTooLarge;
+        if (r != host::kAnswerOk) return Failed(ContentFailure::Cause::SiblingAnswer, r, i);
+        if (!Reserve(out, total + size)) return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
         host::DataRecord record{out.data() + total, size};
         (void)call(dataCode, reinterpret_cast<std::intptr_t>(&record));
         total += record.m_size < size ? record.m_size : size;
@@ -176,19 +196,20 @@ int CBakFileV2Backup::SiblingJsonSettings(ByteString& out) noexcept {
         const int r = call(host::kSiblingAddSettings, 0);
         if (r == host::kAnswerNotSupported) continue;
         result = r;
-        if (r != host::kAnswerOk) break;
+        if (r != host::kAnswerOk) return Failed(ContentFailure::Cause::SiblingAnswer, r, i);
     }
     if (result != host::kAnswerOk) return result;
 
     std::uint32_t length = 0;
     (void)work->GetText(nullptr, 0, &length);
     // The restore refuses a block of this size: it is not gathered either.
-    if (length > device::kMaxSettingsBlockBytes - device::kCommandHeaderLength) return kErrContentTooLarge;
+    if (length > device::kMaxSettingsBlockBytes - device::kCommandHeaderLength)
+        return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
     std::string text;
     try {
         text.assign(length, '\0');
     } catch (...) {
-        return kErrContentTooLarge;
+        return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
     }
     std::uint32_t got = length;
     (void)work->GetText(length ? text.data() : nullptr, length, &got);
@@ -197,7 +218,7 @@ int CBakFileV2Backup::SiblingJsonSettings(ByteString& out) noexcept {
     std::uint32_t size = 0;
     const auto textLength = static_cast<std::uint32_t>(text.size());
     (void)m_printerSettings->MakeCommand(host::kMakeJsonCommand, 0, text.data(), textLength, nullptr, &size);
-    if (!Reserve(out, size)) return kErrContentTooLarge;
+    if (!Reserve(out, size)) return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
     std::uint32_t filled = size;
     (void)m_printerSettings->MakeCommand(host::kMakeJsonCommand, 0, text.data(), textLength,
                                          size ? out.data() : nullptr, &filled);
@@ -206,6 +227,7 @@ int CBakFileV2Backup::SiblingJsonSettings(ByteString& out) noexcept {
 
 int CBakFileV2Backup::CollectCertificates(int mode, std::vector<ByteString>& list) noexcept {
     list.clear();
+    m_failure = {};
     int result = host::kAnswerNotSupported;
     const std::int32_t count = EntryCount();
     for (std::int32_t i = 0; i < count; ++i) {
@@ -219,7 +241,7 @@ int CBakFileV2Backup::CollectCertificates(int mode, std::vector<ByteString>& lis
                 r = call(host::kSiblingNextCertificate2, 0);
                 if (r != host::kAnswerOk) break;
                 if (!m_printerSettings || m_printerSettings->PrepareExchange() != 1)
-                    return kErrExchangeFailed;
+                    return Failed(ContentFailure::Cause::ExchangeFailed, kErrExchangeFailed);
                 r = call(host::kSiblingCertificateSize2, reinterpret_cast<std::intptr_t>(&size));
                 m_printerSettings->FinishExchange();
             } else {
@@ -227,22 +249,26 @@ int CBakFileV2Backup::CollectCertificates(int mode, std::vector<ByteString>& lis
             }
             if (r != host::kAnswerOk) break;
             if (size == 0) {
-                if (++emptyAnswers >= kMaxEmptyCertificateAnswers) return kErrCertificateNeverDelivered;
+                if (++emptyAnswers >= kMaxEmptyCertificateAnswers)
+                    return Failed(ContentFailure::Cause::NeverDelivered, kErrCertificateNeverDelivered, i);
                 continue;
             }
             emptyAnswers = 0;
-            if (list.size() >= kMaxCertificates) return kErrContentTooLarge;
+            if (list.size() >= kMaxCertificates)
+                return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
             ByteString certificate;
-            if (!certificate.resize(size)) return kErrContentTooLarge;
+            if (!certificate.resize(size))
+                return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
             host::DataRecord record{certificate.data(), size};
             (void)call(host::kSiblingCopyCertificate, reinterpret_cast<std::intptr_t>(&record));
             try {
                 list.push_back(std::move(certificate));
             } catch (...) {
-                return kErrContentTooLarge;
+                return Failed(ContentFailure::Cause::TooLarge, kErrContentTooLarge);
             }
         }
-        if (r != host::kAnswerNotSupported && r != host::kAnswerNoMoreData) return r;
+        if (r != host::kAnswerNotSupported && r != host::kAnswerNoMoreData)
+            return Failed(ContentFailure::Cause::SiblingAnswer, r, i);
         result = host::kAnswerOk;
     }
     return result;

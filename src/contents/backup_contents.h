@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host_interface/host_interface.h"
@@ -52,6 +53,9 @@ inline constexpr int kErrContentTooLarge = -5000;
 // More certificates than a backup file can hold entries: the collection ends
 // with kErrContentTooLarge rather than gathering without end.
 inline constexpr std::size_t kMaxCertificates = 10900;
+// The answer of a host or sibling source that could not reach the printer
+// (communication failed or timed out).
+inline constexpr int kAnswerPrinterUnreachable = -7;
 // Certificate mode 2: the printer-settings document refused the exchange.
 inline constexpr int kErrExchangeFailed = -7;
 // A sibling kept announcing certificates of size 0: after this many such
@@ -59,6 +63,26 @@ inline constexpr int kErrExchangeFailed = -7;
 // (the sibling is treated as having timed out) instead of asking for ever.
 inline constexpr int kMaxEmptyCertificateAnswers = 1000;
 inline constexpr int kErrCertificateNeverDelivered = -7;
+
+// Why the last GetContent or collection gave a failing result: whose answer
+// it was, or what the supplier itself could not do. Set on every failing
+// path, so it is read only right after a result the caller treats as failed.
+struct ContentFailure {
+    enum class Cause : std::uint8_t {
+        None,
+        HostAnswer,      // the host (message 1524) answered `answer`
+        SiblingAnswer,   // the sibling `sibling` answered `answer`
+        TooLarge,        // a size that cannot be had
+        NeverDelivered,  // the sibling `sibling` kept announcing empty certificates
+        ExchangeFailed,  // the printer-settings document refused the exchange
+    };
+    Cause cause = Cause::None;
+    int answer = 0;
+    std::u16string sibling;  // the sibling's name as the plug-in table lists it (may be empty)
+};
+
+// The longest sibling name a failure keeps (longer names are cut).
+inline constexpr std::size_t kMaxSiblingNameChars = 64;
 
 class CBakFileV2Backup final : public IBackupContens {
 public:
@@ -79,6 +103,8 @@ public:
     [[nodiscard]] int CollectCertificates(int mode, std::vector<ByteString>& list) noexcept;
     // Tells every active sibling that the certificate step begins (code 19).
     int PrepareCertificates() noexcept;
+    // Why the last GetContent or CollectCertificates failed.
+    const ContentFailure& LastFailure() const noexcept { return m_failure; }
 
     host::IHostDocument* PrinterSettings() const noexcept { return m_printerSettings; }
     host::IHostDocument* Supplementary() const noexcept { return m_supplementary; }
@@ -94,12 +120,15 @@ private:
     // Entry `index` of the plug-in table when it is an active plug-in, else null.
     host::ModuleFunction ActiveEntryPoint(std::int32_t index) const noexcept;
     std::int32_t EntryCount() const noexcept;
+    // Notes the failure and returns `code`.
+    int Failed(ContentFailure::Cause cause, int code, std::int32_t entry = -1) noexcept;
 
     std::intptr_t m_progress[4] = {};
     host::IHostDocument* m_printerSettings = nullptr;
     host::IHostDocument* m_supplementary = nullptr;
     host::PluginTable* m_pluginTable = nullptr;
     host::WindowHandle m_hostWindow = nullptr;
+    ContentFailure m_failure;
 };
 
 }  // namespace qnu

@@ -112,15 +112,41 @@ bool IsSecretName(std::string_view name) {
     }
     for (std::size_t i = 0; i < name.size(); ++i) lowered[i] = AsciiLower(name[i]);
     const std::string_view lower(lowered, name.size());
-    static constexpr std::array<std::string_view, 10> kWords = {
-        "password", "passwd", "passphrase", "secret",     "digest",
-        "hash",     "token",  "credential", "privatekey", "community"};
-    for (std::string_view w : kWords)
-        if (lower.find(w) != std::string_view::npos) return true;
-    // "AdminId" holds the digest of the administrator password; names ending
-    // in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
-    return lower.find("adminid") != std::string_view::npos || lower.ends_with("key") ||
-           lower.ends_with("psk");
+    // One pass: at each place only the words that begin with its letter.
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        const std::string_view rest = lower.substr(i);
+        switch (rest[0]) {
+            case 'p':
+                if (rest.starts_with("password") || rest.starts_with("passwd") || rest.starts_with("passphrase") ||
+                    rest.starts_with("privatekey")) {
+                    return true;
+                }
+                break;
+            case 's':
+                if (rest.starts_with("secret")) return true;
+                break;
+            case 'd':
+                if (rest.starts_with("digest")) return true;
+                break;
+            case 'h':
+                if (rest.starts_with("hash")) return true;
+                break;
+            case 't':
+                if (rest.starts_with("token")) return true;
+                break;
+            case 'c':
+                if (rest.starts_with("credential") || rest.starts_with("community")) return true;
+                break;
+            case 'a':
+                // "AdminId" holds the digest of the administrator password.
+                if (rest.starts_with("adminid")) return true;
+                break;
+            default:
+                break;
+        }
+    }
+    // Names ending in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
+    return lower.ends_with("key") || lower.ends_with("psk");
 }
 
 std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {

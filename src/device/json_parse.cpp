@@ -1,6 +1,7 @@
 #include "device/json_parse.h"
 
 #include <stdexcept>
+#include <tuple>
 
 namespace qnu::device {
 namespace {
@@ -53,6 +54,32 @@ void Fail(picojson::value& out, std::string* error, const char* why) noexcept {
     }
 }
 
+// picojson's own parse, but a member is placed with the end of its object
+// as the hint: members mostly come in name order (as picojson writes them),
+// and each then takes its place without a search down the tree. A name met
+// twice still keeps the last value, as picojson's own context does.
+class ParseContext : public picojson::default_parse_context {
+public:
+    explicit ParseContext(picojson::value* out, std::size_t depths = picojson::DEFAULT_MAX_DEPTHS)
+        : default_parse_context(out, depths) {}
+
+    template <typename Iter>
+    bool parse_array_item(picojson::input<Iter>& in, std::size_t) {
+        picojson::array& a = out_->get<picojson::array>();
+        a.push_back(picojson::value());
+        ParseContext ctx(&a.back(), depths_);
+        return picojson::_parse(ctx, in);
+    }
+    template <typename Iter>
+    bool parse_object_item(picojson::input<Iter>& in, const std::string& key) {
+        picojson::object& o = out_->get<picojson::object>();
+        const auto member =
+            o.emplace_hint(o.end(), std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+        ParseContext ctx(&member->second, depths_);
+        return picojson::_parse(ctx, in);
+    }
+};
+
 }  // namespace
 
 bool ParseJsonValue(std::string_view text, picojson::value& out, std::string* error,
@@ -65,7 +92,8 @@ bool ParseJsonValue(std::string_view text, picojson::value& out, std::string* er
     }
     try {
         std::string why;
-        const char* stop = picojson::parse(out, text.data(), text.data() + text.size(), &why);
+        ParseContext ctx(&out);
+        const char* stop = picojson::_parse(ctx, text.data(), text.data() + text.size(), &why);
         if (!why.empty()) {
             out = picojson::value();
             if (error) *error = std::move(why);

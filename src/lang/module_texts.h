@@ -122,6 +122,37 @@ inline constexpr std::int32_t kMsgSnapshotCheck = 386;  // format: the snapshot'
 inline constexpr std::int32_t kMsgPutBackQuestion = 387;
 inline constexpr std::int32_t kMsgPutBack = 388;
 inline constexpr std::int32_t kMsgPutBackFailed = 389;
+// Why a backup failed, after message 2 and a blank line: how a part could not
+// be gathered (format: the part's name, one of 410 to 420, and for 390 and
+// 391 who answered what, one of 397 to 399; for 392 which sibling, 402 or
+// 403), a logo file that cannot be used (format: its path), or a file that
+// could not be saved after the gathering (format: its path).
+inline constexpr std::int32_t kMsgBackupUnreachable = 390;
+inline constexpr std::int32_t kMsgBackupAnswered = 391;
+inline constexpr std::int32_t kMsgBackupNeverDelivered = 392;
+inline constexpr std::int32_t kMsgBackupTooLarge = 393;
+inline constexpr std::int32_t kMsgBackupLogoCannotOpen = 394;
+inline constexpr std::int32_t kMsgBackupNotALogo = 395;
+inline constexpr std::int32_t kMsgBackupLogoReadFailed = 396;
+inline constexpr std::int32_t kMsgBackupHostAnswered = 397;     // format: the answer
+inline constexpr std::int32_t kMsgBackupSiblingAnswered = 398;  // format: the module's name, the answer
+inline constexpr std::int32_t kMsgBackupUnnamedAnswered = 399;  // format: the answer
+inline constexpr std::int32_t kMsgBackupCannotCreate = 400;
+inline constexpr std::int32_t kMsgBackupWriteFailed = 401;
+inline constexpr std::int32_t kMsgBackupSibling = 402;  // format: the module's name
+inline constexpr std::int32_t kMsgBackupUnnamedSibling = 403;
+// The names of the parts of a backup, as the messages 390 to 393 use them.
+inline constexpr std::int32_t kMsgBackupPartLogo = 410;
+inline constexpr std::int32_t kMsgBackupPartStoredLogos = 411;
+inline constexpr std::int32_t kMsgBackupPartSiblingData = 412;
+inline constexpr std::int32_t kMsgBackupPartPrinterSettings = 413;
+inline constexpr std::int32_t kMsgBackupPartWebContents = 414;
+inline constexpr std::int32_t kMsgBackupPartHostData = 415;
+inline constexpr std::int32_t kMsgBackupPartCertificates = 416;
+inline constexpr std::int32_t kMsgBackupPartNetworkSettings = 417;
+inline constexpr std::int32_t kMsgBackupPartSiblingSettings = 418;
+inline constexpr std::int32_t kMsgBackupPartFurtherSettings = 419;
+inline constexpr std::int32_t kMsgBackupPartFile = 420;
 
 // --- Module: QNUSTGSAV_RST_DLL_CAP (dialog templates 9 and 11003) --------------
 inline constexpr std::int32_t kCaptionsView[] = {
@@ -240,6 +271,41 @@ inline constexpr std::u16string_view kTextPutBack =
     u"The settings the printer had before were put back from %s.";
 inline constexpr std::u16string_view kTextPutBackFailed =
     u"The settings the printer had before could not be put back. The safety snapshot stays in %s.";
+inline constexpr std::u16string_view kTextBackupUnreachable =
+    u"The %s could not be gathered: the printer could not be reached or did not answer in time (%s). Check "
+    u"that the printer is on and connected, then back up again.";
+inline constexpr std::u16string_view kTextBackupAnswered = u"The %s could not be gathered: %s.";
+inline constexpr std::u16string_view kTextBackupNeverDelivered =
+    u"The %s could not be gathered: %s kept announcing empty ones.";
+inline constexpr std::u16string_view kTextBackupTooLarge =
+    u"The %s could not be gathered: too large for the memory or for a backup file.";
+inline constexpr std::u16string_view kTextBackupLogoCannotOpen =
+    u"The logo file %s cannot be opened. Choose another logo file.";
+inline constexpr std::u16string_view kTextBackupNotALogo =
+    u"%s is not a logo file. Choose another logo file.";
+inline constexpr std::u16string_view kTextBackupLogoReadFailed = u"The logo file %s cannot be read in full.";
+inline constexpr std::u16string_view kTextBackupHostAnswered = u"the host answered %s";
+inline constexpr std::u16string_view kTextBackupSiblingAnswered = u"the module %s answered %s";
+inline constexpr std::u16string_view kTextBackupUnnamedAnswered = u"a sibling module answered %s";
+inline constexpr std::u16string_view kTextBackupCannotCreate =
+    u"Everything was gathered, but %s could not be created. Nothing was saved; choose another folder, then "
+    u"back up again.";
+inline constexpr std::u16string_view kTextBackupWriteFailed =
+    u"Everything was gathered, but writing %s failed (the disk may be full). Nothing was saved; free some "
+    u"space or choose another folder, then back up again.";
+inline constexpr std::u16string_view kTextBackupSibling = u"the module %s";
+inline constexpr std::u16string_view kTextBackupUnnamedSibling = u"a sibling module";
+inline constexpr std::u16string_view kTextBackupPartLogo = u"logo";
+inline constexpr std::u16string_view kTextBackupPartStoredLogos = u"stored logos";
+inline constexpr std::u16string_view kTextBackupPartSiblingData = u"further data of the sibling modules";
+inline constexpr std::u16string_view kTextBackupPartPrinterSettings = u"printer settings";
+inline constexpr std::u16string_view kTextBackupPartWebContents = u"web contents";
+inline constexpr std::u16string_view kTextBackupPartHostData = u"host's further data";
+inline constexpr std::u16string_view kTextBackupPartCertificates = u"certificates";
+inline constexpr std::u16string_view kTextBackupPartNetworkSettings = u"network settings";
+inline constexpr std::u16string_view kTextBackupPartSiblingSettings = u"settings of the sibling modules";
+inline constexpr std::u16string_view kTextBackupPartFurtherSettings = u"further printer settings";
+inline constexpr std::u16string_view kTextBackupPartFile = u"backup file";
 inline constexpr std::u16string_view kTextCommunicationError = u"Communication error.";
 inline constexpr std::u16string_view kTextSelectLogoFile = u"Select Logo File";
 // The language policy's two notices; never taken from a file.
@@ -333,6 +399,35 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPutBackQuestion, kTextPutBackQuestion, 1, false},
     {kPrefixModule, LangTable::Message, kMsgPutBack, kTextPutBack, 1, false},
     {kPrefixModule, LangTable::Message, kMsgPutBackFailed, kTextPutBackFailed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupUnreachable, kTextBackupUnreachable, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupAnswered, kTextBackupAnswered, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupNeverDelivered, kTextBackupNeverDelivered, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupTooLarge, kTextBackupTooLarge, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupLogoCannotOpen, kTextBackupLogoCannotOpen, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupNotALogo, kTextBackupNotALogo, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupLogoReadFailed, kTextBackupLogoReadFailed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupHostAnswered, kTextBackupHostAnswered, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupSiblingAnswered, kTextBackupSiblingAnswered, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupUnnamedAnswered, kTextBackupUnnamedAnswered, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupCannotCreate, kTextBackupCannotCreate, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupWriteFailed, kTextBackupWriteFailed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupSibling, kTextBackupSibling, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupUnnamedSibling, kTextBackupUnnamedSibling, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartLogo, kTextBackupPartLogo, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartStoredLogos, kTextBackupPartStoredLogos, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartSiblingData, kTextBackupPartSiblingData, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartPrinterSettings, kTextBackupPartPrinterSettings, 0,
+     false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartWebContents, kTextBackupPartWebContents, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartHostData, kTextBackupPartHostData, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartCertificates, kTextBackupPartCertificates, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartNetworkSettings, kTextBackupPartNetworkSettings, 0,
+     false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartSiblingSettings, kTextBackupPartSiblingSettings, 0,
+     false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartFurtherSettings, kTextBackupPartFurtherSettings, 0,
+     false},
+    {kPrefixModule, LangTable::Message, kMsgBackupPartFile, kTextBackupPartFile, 0, false},
     {kPrefixModule, LangTable::ComboItem, kComboLogoMode, {}, 0, false},
     {kPrefixModule, LangTable::ComboItem, kComboCertificate, {}, 0, false},
 

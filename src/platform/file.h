@@ -53,6 +53,15 @@ public:
     [[nodiscard]] bool Size(std::uint64_t* size) noexcept;
     void Close() noexcept;
 
+    // Copies `count` bytes from `offset` to standard output by the system's
+    // own means, with no buffer of ours in between (the position is left
+    // unknown). Unavailable, before anything was written, where the system
+    // has no such copy to that output: copy through a buffer then. `*sent`:
+    // the bytes written.
+    enum class Send { Ok, Unavailable, FileEnded, ReadFailed, WriteFailed };
+    [[nodiscard]] Send SendToStandardOutput(std::uint64_t offset, std::uint64_t count,
+                                            std::uint64_t* sent) noexcept;
+
 private:
 #if defined(_WIN32)
     using Handle = void*;

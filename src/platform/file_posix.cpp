@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
 #include <unistd.h>
 
 #include "platform/file.h"
@@ -89,6 +92,32 @@ bool File::Write(const void* data, std::size_t count) noexcept {
 bool File::Seek(std::uint64_t offset) noexcept {
     if (m_handle == kInvalid || detail::FileFault(FileOp::Seek, m_path)) return false;
     return ::lseek(m_handle, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+File::Send File::SendToStandardOutput(std::uint64_t offset, std::uint64_t count, std::uint64_t* sent) noexcept {
+    *sent = 0;
+    if (m_handle == kInvalid || detail::FileFault(FileOp::Read, m_path)) return Send::ReadFailed;
+#if defined(__linux__)
+    while (*sent < count) {
+        // The file's pages go from the page cache to the output as they are.
+        const std::uint64_t left = count - *sent;
+        auto at = static_cast<off_t>(offset + *sent);
+        const ssize_t n = ::sendfile(STDOUT_FILENO, m_handle, &at,
+                                     static_cast<std::size_t>(left < (8u << 20) ? left : (8u << 20)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && *sent == 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            return Send::Unavailable;
+        }
+        if (n < 0) return errno == EIO ? Send::ReadFailed : Send::WriteFailed;
+        if (n == 0) return Send::FileEnded;
+        *sent += static_cast<std::uint64_t>(n);
+    }
+    return Send::Ok;
+#else
+    (void)offset;
+    (void)count;
+    return Send::Unavailable;
+#endif
 }
 
 bool File::Size(std::uint64_t* size) noexcept {

@@ -80,6 +80,11 @@ bool File::Seek(std::uint64_t offset) noexcept {
     return SetFilePointerEx(m_handle, li, nullptr, FILE_BEGIN) != 0;
 }
 
+File::Send File::SendToStandardOutput(std::uint64_t, std::uint64_t, std::uint64_t* sent) noexcept {
+    *sent = 0;
+    return Send::Unavailable;
+}
+
 bool File::Size(std::uint64_t* size) noexcept {
     if (m_handle == kInvalid || detail::FileFault(FileOp::Size, m_path)) return false;
     LARGE_INTEGER li;

@@ -17,6 +17,12 @@
 #include "platform/file.h"
 
 namespace qnu {
+
+using procedures::BackupFault;
+using procedures::BackupPart;
+using procedures::BackupResult;
+using procedures::BackupSource;
+
 namespace {
 
 using host::kAnswerNoMoreData;
@@ -59,6 +65,14 @@ public:
     explicit Backup(CBakFileV2& file) : m_file(file), m_contents(file.Contents()) {}
 
     int Run() {
+        const int r = Steps();
+        if (r == kBackupOk) m_result = {};
+        m_file.SetBackupResult(std::move(m_result));
+        return r;
+    }
+
+private:
+    int Steps() {
         m_file.ClearImage();
         m_contents.SetSource(kSourcePrinterSettings,
                              reinterpret_cast<std::intptr_t>(m_file.PrinterSettings()));
@@ -74,18 +88,60 @@ public:
         return Complete();
     }
 
-private:
-    bool Add(std::uint8_t kind, std::uint8_t subId, const ByteString& bytes) {
-        return m_file.AddBlock(kind, subId, bytes);
+    // Notes that `part` failed with `fault` and returns `code`.
+    int Failed(BackupPart part, BackupFault fault, int code) {
+        m_result.failedPart = part;
+        m_result.fault = fault;
+        return code;
+    }
+
+    // Notes why the supplier's content for `part` failed, from its own record,
+    // and returns `code`.
+    int SourceFailed(BackupPart part, int answer, int code) {
+        using Cause = ContentFailure::Cause;
+        const ContentFailure& why = m_contents.LastFailure();
+        m_result.answer = why.cause == Cause::None ? answer : why.answer;
+        m_result.source = BackupSource::Host;
+        BackupFault fault =
+            m_result.answer == kAnswerPrinterUnreachable ? BackupFault::Unreachable : BackupFault::Answered;
+        switch (why.cause) {
+            case Cause::SiblingAnswer:
+                m_result.source = BackupSource::Sibling;
+                m_result.sibling = why.sibling;
+                break;
+            case Cause::NeverDelivered:
+                m_result.source = BackupSource::Sibling;
+                m_result.sibling = why.sibling;
+                fault = BackupFault::NeverDelivered;
+                break;
+            case Cause::TooLarge:
+                m_result.source = BackupSource::None;
+                fault = BackupFault::TooLarge;
+                break;
+            case Cause::ExchangeFailed:
+                fault = BackupFault::Unreachable;
+                break;
+            case Cause::HostAnswer:
+            case Cause::None:
+                break;
+        }
+        return Failed(part, fault, code);
+    }
+
+    // Adds a block; a table or memory that takes no more ends the backup.
+    int Add(BackupPart part, std::uint8_t kind, std::uint8_t subId, const ByteString& bytes) {
+        if (m_file.AddBlock(kind, subId, bytes)) return kBackupOk;
+        return Failed(part, BackupFault::TooLarge, kErrBackupSource);
     }
 
     // Asks for (type, kind) and stores or skips the answer by `rule`.
-    int Gather(int type, int kind, std::uint8_t blockKind, std::uint8_t subId, const Rule& rule) {
+    int Gather(BackupPart part, int type, int kind, std::uint8_t blockKind, std::uint8_t subId,
+               const Rule& rule) {
         ByteString bytes;
         const int r = m_contents.GetContent(type, kind, bytes);
-        if (r == rule.stored) return Add(blockKind, subId, bytes) ? kBackupOk : kErrBackupSource;
+        if (r == rule.stored) return Add(part, blockKind, subId, bytes);
         if (r == rule.skipped || r == rule.skippedToo) return kBackupOk;
-        return rule.ownCode ? r : kErrBackupSource;
+        return SourceFailed(part, r, rule.ownCode ? r : kErrBackupSource);
     }
 
     int LogoStep() {
@@ -93,27 +149,34 @@ private:
         if (path.empty()) return kBackupOk;
         ByteString block;
         std::uint8_t kind = 0;
-        if (int r = ReadLogoBlock(path, block, kind); r != kBackupOk) return r;
-        return Add(bak::kKindLogo, kind, block) ? kBackupOk : kErrBackupSource;
+        BackupFault fault = BackupFault::None;
+        if (int r = ReadLogoBlock(path, block, kind, &fault); r != kBackupOk) {
+            m_result.path = path;
+            return Failed(BackupPart::Logo, fault, r);
+        }
+        return Add(BackupPart::Logo, bak::kKindLogo, kind, block);
     }
 
     int SettingsSteps() {
         const bool settings = m_file.IncludePrinterSettings();
         int r = kBackupOk;
         if (settings) {
-            r = Gather(kContentSiblingData, 1, bak::kKindSiblingData, 1, kSiblingRule);
+            r = Gather(BackupPart::SiblingData, kContentSiblingData, 1, bak::kKindSiblingData, 1,
+                       kSiblingRule);
             if (r != kBackupOk) return r;
         }
-        r = Gather(kContentSettingsData, 2, bak::kKindSettingsData, 2, kDocumentRule);
+        r = Gather(BackupPart::PrinterSettings, kContentSettingsData, 2, bak::kKindSettingsData, 2,
+                   kDocumentRule);
         if (r != kBackupOk) return r;
         ProgressMark(m_file, 20);
-        r = Gather(kContentSettingsData, 1, bak::kKindSettingsData, 1, kDocumentRule);
+        r = Gather(BackupPart::PrinterSettings, kContentSettingsData, 1, bak::kKindSettingsData, 1,
+                   kDocumentRule);
         if (r != kBackupOk) return r;
         ProgressMark(m_file, 30);
         for (int kind : {2, 3}) {
             if (kind == 2 && !m_file.IncludeWebContents()) continue;
-            r = Gather(kContentHostData, kind, bak::kKindCertificate, static_cast<std::uint8_t>(kind),
-                       kHostRule);
+            r = Gather(kind == 2 ? BackupPart::WebContents : BackupPart::HostData, kContentHostData, kind,
+                       bak::kKindCertificate, static_cast<std::uint8_t>(kind), kHostRule);
             if (r != kBackupOk) return r;
         }
         ProgressMark(m_file, 50);
@@ -121,11 +184,13 @@ private:
         if (settings) {
             if (r = NetworkSettingsStep(); r != kBackupOk) return r;
             ProgressMark(m_file, 60);
-            r = Gather(kContentPrinterSettings, 1, bak::kKindPrinterSettings, 1, kSiblingRule);
+            r = Gather(BackupPart::SiblingSettings, kContentPrinterSettings, 1, bak::kKindPrinterSettings, 1,
+                       kSiblingRule);
             if (r != kBackupOk) return r;
             ProgressMark(m_file, 65);
         }
-        return Gather(kContentFurtherSettings, 1, bak::kKindFurtherSettings, 1, kRequiredDocumentRule);
+        return Gather(BackupPart::FurtherSettings, kContentFurtherSettings, 1, bak::kKindFurtherSettings, 1,
+                      kRequiredDocumentRule);
     }
 
     int CertificateStep() {
@@ -139,16 +204,20 @@ private:
                 ByteString bytes;
                 const int r = m_contents.GetContent(kContentHostData, 1, bytes);
                 if (r == kAnswerNoMoreData || r == kAnswerNotSupported) return kBackupOk;
-                if (r != kContentOk) return kErrBackupSource;
-                if (!Add(bak::kKindCertificate, 1, bytes)) return kErrBackupSource;
+                if (r != kContentOk) return SourceFailed(BackupPart::Certificates, r, kErrBackupSource);
+                if (int added = Add(BackupPart::Certificates, bak::kKindCertificate, 1, bytes);
+                    added != kBackupOk)
+                    return added;
             }
         }
         std::vector<ByteString> list;
         const int r = m_contents.CollectCertificates(selection, list);
         if (r == kAnswerNoMoreData || r == kAnswerNotSupported) return kBackupOk;
-        if (r != kContentOk) return r;
+        if (r != kContentOk) return SourceFailed(BackupPart::Certificates, r, r);
         for (const auto& certificate : list) {
-            if (!Add(bak::kKindCertificate, 1, certificate)) return kErrBackupSource;
+            if (int added = Add(BackupPart::Certificates, bak::kKindCertificate, 1, certificate);
+                added != kBackupOk)
+                return added;
         }
         return kBackupOk;
     }
@@ -157,9 +226,9 @@ private:
         ByteString received;
         const int r = m_contents.GetContent(kContentPrinterSettings, 2, received);
         if (r == kAnswerNotSupported) return kBackupOk;
-        if (r != kContentOk) return kErrBackupSource;
-        return Add(bak::kKindPrinterSettings, 2, ReframeNetworkSettings(received)) ? kBackupOk
-                                                                                   : kErrBackupSource;
+        if (r != kContentOk) return SourceFailed(BackupPart::NetworkSettings, r, kErrBackupSource);
+        return Add(BackupPart::NetworkSettings, bak::kKindPrinterSettings, 2,
+                   ReframeNetworkSettings(received));
     }
 
     int Complete() {
@@ -173,32 +242,38 @@ private:
             if (!text) return std::nullopt;
             return std::string_view(*text);
         };
-        return m_file.CompleteImage(view(model), view(firmware), view(language)) ? kBackupOk
-                                                                                 : kErrBackupSource;
+        if (m_file.CompleteImage(view(model), view(firmware), view(language))) return kBackupOk;
+        return Failed(BackupPart::File, BackupFault::TooLarge, kErrBackupSource);
     }
 
     CBakFileV2& m_file;
     CBakFileV2Backup& m_contents;
+    BackupResult m_result;
 };
 
 }  // namespace
 
-int ReadLogoBlock(std::u16string_view path, ByteString& block, std::uint8_t& kind) noexcept {
+int ReadLogoBlock(std::u16string_view path, ByteString& block, std::uint8_t& kind,
+                  procedures::BackupFault* fault) noexcept {
+    auto failed = [fault](BackupFault why, int code) {
+        if (fault) *fault = why;
+        return code;
+    };
     block.clear();
     kind = kLogoNotALogo;
     auto file = platform::File::OpenRead(path);
-    if (!file) return kErrLogoFile;
-    if (!DetectLogoFileKind(file, kind)) return kErrLogoFile;
+    if (!file) return failed(BackupFault::CannotOpen, kErrLogoFile);
+    if (!DetectLogoFileKind(file, kind)) return failed(BackupFault::NotALogo, kErrLogoFile);
     std::uint64_t size = 0;
-    if (!file.Seek(0) || !file.Size(&size)) return kErrLogoRead;
+    if (!file.Seek(0) || !file.Size(&size)) return failed(BackupFault::ReadFailed, kErrLogoRead);
     const std::size_t prefix = kind == kLogoNvGraphics ? sizeof device::kLogoClearCommand : 0;
     if (size > SIZE_MAX - prefix || !block.resize(prefix + static_cast<std::size_t>(size)))
-        return kErrLogoRead;
+        return failed(BackupFault::TooLarge, kErrLogoRead);
     if (prefix) std::memcpy(block.data(), device::kLogoClearCommand, prefix);
     std::size_t got = 0;
     if (!file.ReadFull(block.data() + prefix, static_cast<std::size_t>(size), &got) || got != size) {
         block.clear();
-        return kErrLogoRead;
+        return failed(BackupFault::ReadFailed, kErrLogoRead);
     }
     return kBackupOk;
 }
@@ -223,9 +298,14 @@ ByteString ReframeNetworkSettings(const ByteString& received) noexcept {
 }
 
 int BackupV2(CBakFileV2& file) noexcept {
+    file.SetBackupResult({});
     try {
         return Backup(file).Run();
     } catch (...) {
+        BackupResult result;
+        result.failedPart = BackupPart::File;
+        result.fault = BackupFault::TooLarge;
+        file.SetBackupResult(result);
         return kErrBackupSource;
     }
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bakfile/backup_result.h"
 #include "qnu/byte_string.h"
 
 namespace qnu {
@@ -27,13 +28,16 @@ inline constexpr int kErrBackupSource = -8;  // a source failed, or a block coul
 inline constexpr std::uint32_t kProgressPauseMs = 550;
 
 // 0 success, otherwise the code of the step that failed; the image is then
-// partial and without end marker.
+// partial and without end marker. The file keeps which part failed and how
+// (CBakFile::LastBackupResult).
 [[nodiscard]] int BackupV2(CBakFileV2& file) noexcept;
 
 // The block of a logo file: the logo clear command and the file for logo file
 // kind 1, the file alone for kind 2. 0 with `kind` set; kErrLogoFile,
-// kErrLogoRead.
-[[nodiscard]] int ReadLogoBlock(std::u16string_view path, ByteString& block, std::uint8_t& kind) noexcept;
+// kErrLogoRead, with `fault` (when given) telling a file that cannot be opened
+// from one that is no logo file.
+[[nodiscard]] int ReadLogoBlock(std::u16string_view path, ByteString& block, std::uint8_t& kind,
+                                procedures::BackupFault* fault = nullptr) noexcept;
 
 // The network-settings block of a JSON settings command received from the
 // siblings: when its JSON says "Setting/CertCfg/AutoCertUpdate/Validity_Select"

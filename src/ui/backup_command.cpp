@@ -190,7 +190,10 @@ void CBackupRestoreView::OnBackup() {
         ShowMessage(Hwnd(), host::kBoxInformation,
                     MessageText(texts, kMsgBackupCompleted, kTextBackupCompleted));
     } else if (r != kWorkerFailedShown) {
-        ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgBackupFailed, kTextBackupFailed));
+        std::u16string message = MessageText(texts, kMsgBackupFailed, kTextBackupFailed);
+        if (const std::u16string why = BackupFailureText(texts, m_lastBackup); !why.empty())
+            message += u"\n\n" + why;
+        ShowMessage(Hwnd(), host::kBoxError, message);
     }
     SendModuleRequest(host::kRequestPasswordOption, 0);
 }
@@ -201,6 +204,7 @@ DWORD WINAPI CBackupRestoreView::BackupThreadEntry(void* parameter) noexcept {
 
 int CBackupRestoreView::BackupWorker(frame::ProgressCallback callback) {
     winui::WaitCursor wait;
+    m_lastBackup = {};
     platform::SleepMs(10);
     Report(callback, 5);
 
@@ -217,6 +221,11 @@ int CBackupRestoreView::BackupWorker(frame::ProgressCallback callback) {
             ShowMessage(Hwnd(), host::kBoxError, MessageText(GetModuleTexts(), kMsgNoStoredLogo));
             return kWorkerFailedShown;
         } else {
+            m_lastBackup.failedPart = procedures::BackupPart::StoredLogos;
+            m_lastBackup.fault = r == kAnswerPrinterUnreachable ? procedures::BackupFault::Unreachable
+                                                                : procedures::BackupFault::Answered;
+            m_lastBackup.source = procedures::BackupSource::Host;
+            m_lastBackup.answer = r;
             return kErrMissingObject;
         }
     }
@@ -260,7 +269,16 @@ int CBackupRestoreView::BackupWorker(frame::ProgressCallback callback) {
     if (m_context) m_context->m_backupInProgress = 1;
     int r = file->Backup();
     if (m_context) m_context->m_backupInProgress = 0;
-    if (r == bak::kOk) r = file->Save(WideTextRef{m_backupTarget.c_str()});
+    m_lastBackup = static_cast<CBakFile*>(file)->LastBackupResult();
+    if (r == bak::kOk) {
+        r = file->Save(WideTextRef{m_backupTarget.c_str()});
+        if (r != bak::kOk) {
+            m_lastBackup.failedPart = procedures::BackupPart::File;
+            m_lastBackup.fault = r == bak::kErrDamagedFile ? procedures::BackupFault::CannotCreate
+                                                           : procedures::BackupFault::WriteFailed;
+            m_lastBackup.path = m_backupTarget;
+        }
+    }
 
     Report(callback, 100);
     return r == bak::kOk ? kCommandOk : kErrBackupFailed;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bakfile/backup_result.h"
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/restore_result.h"
 #include "frame/common_form_view.h"
@@ -103,6 +104,8 @@ public:
     void SetAutoCertUpdate(std::int32_t value) noexcept { m_autoCertUpdate = value; }
     // What the last restore worker's Restore took and, on a failure, which part failed how.
     const procedures::RestoreResult& GetLastRestoreResult() const noexcept { return m_lastRestore; }
+    // Which part the last backup worker could not gather or save, and how.
+    const procedures::BackupResult& GetLastBackupResult() const noexcept { return m_lastBackup; }
 
     // The commands' shared steps (admin_authentication.cpp, restore_command.cpp).
     // 1 authenticated, 100 cancelled, -9999 wrong password; on 1 `out` is the
@@ -236,6 +239,7 @@ private:
 
     host::IDocumentProvider* m_documentProvider = nullptr;
     procedures::RestoreResult m_lastRestore;
+    procedures::BackupResult m_lastBackup;
     bool m_commandRunning = false;
     std::u16string m_snapshotPath;  // the last restore's safety snapshot; empty: none
     bool m_puttingBack = false;     // the restore worker sends the snapshot back

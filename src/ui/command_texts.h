@@ -8,6 +8,7 @@
 #include "bakfile/restore_result.h"
 #include "lang/lang_res_mgr.h"
 #include "lang/module_texts.h"
+#include "ui/portable/backup_texts.h"
 #include "ui/portable/message_text.h"
 
 namespace qnu::ui {

@@ -359,19 +359,83 @@ TEST_F(BackupTest, ATargetThatCannotBeWrittenIsFoundBeforeGathering) {
     EXPECT_FALSE(platform::FileExists(Path(u"read-only\\backup.BAK")));
 }
 
-// A save that fails after the gathering (the folder took the probe) is message 2 alone.
-TEST_F(BackupTest, AFileThatCannotBeSavedShowsMessage2) {
-    platform::SetFileFaultHook(
-        [](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Rename; });
+// A save that fails after the gathering (the folder took the probe): message
+// 2, then how the saving failed.
+TEST_F(BackupTest, AFileThatCannotBeSavedShowsMessage2AndHowTheSavingFailed) {
+    struct Case {
+        platform::FileOp op;
+        std::u16string why;  // after the path
+    };
+    const Case cases[] = {
+        {platform::FileOp::Rename,
+         u" could not be created. Nothing was saved; choose another folder, then back up again."},
+        {platform::FileOp::Write,
+         u" failed (the disk may be full). Nothing was saved; free some space or "
+         u"choose another folder, then back up again."},
+    };
     Open();
     const std::u16string before = View().GetRestoreFileName();
-    AnswerSave();
-    Click(IDC_BACKUP);
-    platform::SetFileFaultHook(nullptr);
-    EXPECT_EQ(Boxes(), kFailedOnce);
-    EXPECT_EQ(Trace(), Concat({{"C81D", "C81C:0"}, kWorkerRun, {"C81C:0"}}));
-    EXPECT_EQ(View().GetRestoreFileName(), before);
-    EXPECT_FALSE(platform::FileExists(Path(u"backup.BAK")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.op));
+        ForgetRecords();
+        const platform::FileOp op = c.op;
+        platform::SetFileFaultHook([op](platform::FileOp seen, std::u16string_view path) {
+            return seen == op && !path.ends_with(u".zkf");
+        });
+        const std::u16string target = AnswerSave();
+        Click(IDC_BACKUP);
+        platform::SetFileFaultHook(nullptr);
+        const std::u16string lead = c.op == platform::FileOp::Write ? u"Everything was gathered, but writing "
+                                                                    : u"Everything was gathered, but ";
+        EXPECT_EQ(Boxes(),
+                  (BoxList{{host::kBoxQuestion, kConfirm},
+                           {host::kBoxError, std::u16string(kFailed) + u"\n\n" + lead + target + c.why}}));
+        EXPECT_EQ(Trace(), Concat({{"C81D", "C81C:0"}, kWorkerRun, {"C81C:0"}}));
+        EXPECT_EQ(View().GetRestoreFileName(), before);
+        EXPECT_FALSE(platform::FileExists(target));
+    }
+}
+
+// A gathering that fails says which part could not be had and whose answer
+// ended it, after message 2; nothing is saved.
+TEST_F(BackupTest, AFailedGatheringNamesThePartAndWhoAnswered) {
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::u16string why;
+    };
+    const Case cases[] = {
+        {"printer unreachable: the host's sources answer -7",
+         [this] {
+             for (int target : {host::kTargetCertificates, host::kTargetWebContents, host::kTargetHostData}) {
+                 m_sim.ModuleCalls().RemoveTarget(target);
+                 m_sim.ModuleCalls().SetEndAnswer(target, -7);
+             }
+         },
+         u"The host's further data could not be gathered: the printer could not be reached or did not answer "
+         u"in time (the host answered -7). Check that the printer is on and connected, then back up again."},
+        {"a sibling module refuses its settings",
+         [this] { m_sim.AddSibling(u"QNUSettings.dll").Fallback(host::kSiblingSettingsSize, -4); },
+         u"The settings of the sibling modules could not be gathered: the module QNUSettings.dll answered "
+         u"-4."},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetRecords();
+        // The host's sources as a reachable printer gives them.
+        for (int target : {host::kTargetCertificates, host::kTargetWebContents, host::kTargetHostData}) {
+            m_sim.ModuleCalls().RemoveTarget(target);
+            m_sim.ModuleCalls().SetEndAnswer(target, host::kAnswerNoMoreData);
+        }
+        c.setup();
+        const std::u16string target = AnswerSave();
+        Click(IDC_BACKUP);
+        EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, kConfirm},
+                                    {host::kBoxError, std::u16string(kFailed) + u"\n\n" + c.why}}));
+        EXPECT_EQ(Trace(), Concat({{"C81D", "C81C:0"}, kWorkerRun, {"C81C:0"}}));
+        EXPECT_FALSE(platform::FileExists(target));
+    }
 }
 
 TEST_F(BackupTest, TheChosenCertificateComesFromTheSiblings) {
@@ -538,7 +602,10 @@ TEST_F(LogoTest, HostModeWithoutHostLogosShowsMessage13Once) {
     const std::vector<Case> cases = {
         {host::kAnswerNoMoreData,
          {{host::kBoxQuestion, kConfirm}, {host::kBoxError, u"The utility has no logo data."}}},
-        {host::kAnswerNotSupported, kFailedOnce},
+        {host::kAnswerNotSupported,
+         {{host::kBoxQuestion, kConfirm},
+          {host::kBoxError, std::u16string(kFailed) +
+                                u"\n\nThe stored logos could not be gathered: the host answered -9995."}}},
     };
     Open();
     SelectLogoMode(kLogoModeHostFile);

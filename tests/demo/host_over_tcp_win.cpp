@@ -39,6 +39,10 @@ using qnuhost::QnuHost;
 constexpr char kPassPhrase[] = "QNgue0CkPz2rDwoNJwPtYrxmU06p4nX4ml+F79ia3kFJ";
 constexpr char kSpeed[] = "Setting/Print/Speed";
 constexpr char kAddress[] = "Setting/NwDevInfo/IpAddress";
+// A backup while the printer cannot be reached: the host's sources answer -7.
+constexpr char kBackupPrinterDown[] =
+    "Backup failed.\n\nThe host's further data could not be gathered: the printer could not be reached or did "
+    "not answer in time (the host answered -7). Check that the printer is on and connected, then back up again.";
 
 std::wstring ZPath(const std::string& unixPath) {
     std::wstring path = L"Z:";
@@ -252,7 +256,7 @@ TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const CommandOutcome offline = host.Backup(File(L"offline.BAK"));
     EXPECT_FALSE(offline.success);
-    EXPECT_EQ(Text(offline), "Backup failed.");
+    EXPECT_EQ(Text(offline), kBackupPrinterDown);
     EXPECT_FALSE(platform::FileExists(U16(File(L"offline.BAK"))));
 }
 
@@ -312,7 +316,7 @@ TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommun
     // A backup takes the printer's data from the printer: none without it.
     const CommandOutcome backup = host.Backup(File(L"offline.BAK"));
     EXPECT_FALSE(backup.success);
-    EXPECT_EQ(Text(backup), "Backup failed.");
+    EXPECT_EQ(Text(backup), kBackupPrinterDown);
     EXPECT_FALSE(platform::FileExists(U16(File(L"offline.BAK"))));
 
     // A file made elsewhere for this model.

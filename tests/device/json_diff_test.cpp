@@ -91,6 +91,26 @@ TEST(JsonDiff, SecretsShowNoValues) {
                                                "Setting/NwDevInfo/NewPassword: changed"}));
 }
 
+TEST(JsonDiff, SecretNamesByWordAnywhereInTheNameAnyCase) {
+    struct Case {
+        const char* name;
+        bool secret;
+    };
+    const Case cases[] = {
+        {"NewPassword", true},   {"PASSWD", true},         {"WifiPassphrase", true}, {"ClientSecret", true},
+        {"AuthDigest", true},    {"HashValue", true},      {"tokenId", true},        {"UserCredential", true},
+        {"MyPrivateKeyPem", true}, {"ReadCommunity", true}, {"AdminId", true},       {"xAdminIdy", true},
+        {"WepKey", true},        {"WpaPsk", true},         {"Keys[0]", false},       {"Psk[3]", true},
+        {"Password[12]", true},  {"Passwo", false},        {"Passwx", false},        {"Pass", false},
+        {"Keyboard", false},     {"Adminid2", true},       {"Admin", false},         {"Hasp", false},
+        {"Toke", false},         {"Secre", false},         {"Digits", false},        {"Commune", false},
+        {"PrinterName", false},  {"", false},              {"PasspassWord", true},   {"ppassword", true},
+        {"ThisIsAVeryLongMemberNameThatGoesWellBeyondSixtyFourCharactersAndEndsInKey", true},
+        {"ThisIsAVeryLongMemberNameThatGoesWellBeyondSixtyFourCharactersAndEndsInKeys", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSecretName(c.name), c.secret) << c.name;
+}
+
 TEST(JsonDiff, ShownValuesStayReadable) {
     const std::string longValue(60, 'v');
     const auto lines =

@@ -54,5 +54,24 @@ TEST(JsonParseValue, TakesAnyValueUpToTheBoundAndTellsWhereItEnds) {
     EXPECT_EQ(v.get<picojson::array>()[0].get<std::string>(), "\xFF");
 }
 
+TEST(JsonParseValue, GivesPicojsonsOwnDocumentInAnyMemberOrder) {
+    const char* texts[] = {
+        R"({"a":1,"b":2,"c":3})",
+        R"({"c":3,"b":2,"a":1})",
+        R"({"b":1,"a":2,"b":3,"c":{"x":1},"c":[2,{"z":0,"y":1}],"":null})",
+        R"({"k":{"b":true,"a":false,"b":"again"},"j":[{"q":1,"p":2},{"p":3}],"A":"x","a":"y"})",
+        R"([{"x":1,"x":{"m":2}},{"x":[1],"w":"v"}])",
+        R"({"a":{},"a":[],"b":[{}],"b":{"c":{"d":{"e":"deep"}}}})",
+    };
+    for (const char* text : texts) {
+        picojson::value ours, theirs;
+        std::string why;
+        ASSERT_TRUE(ParseJsonValue(text, ours, &why, nullptr)) << text << why;
+        ASSERT_TRUE(picojson::parse(theirs, text).empty()) << text;
+        EXPECT_TRUE(ours == theirs) << text;
+        EXPECT_EQ(ours.serialize(), theirs.serialize()) << text;
+    }
+}
+
 }  // namespace
 }  // namespace qnu::device

@@ -10,6 +10,7 @@
 #include "device/device_bytes.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "procedures/backup.h"
 #include "sim_host.h"
 #include "support/temp_dir.h"
@@ -303,6 +304,120 @@ TEST_F(BackupProcedure, FailureAndSkipRules) {
         c.setup(s);
         EXPECT_EQ(s.file.Backup(), c.result);
         EXPECT_EQ(s.Blocks(), c.blocks);
+    }
+}
+
+// What the file keeps beside the code: which part failed, how, and whose
+// answer it was, as "part fault source answer [sibling] [path]".
+TEST_F(BackupProcedure, TheResultRecordNamesThePartThatFailedAndHow) {
+    using procedures::BackupFault;
+    using procedures::BackupPart;
+    using procedures::BackupSource;
+    auto describe = [](const procedures::BackupResult& r) {
+        if (!r.HasFailedPart()) return std::string("none");
+        std::string out = std::to_string(static_cast<int>(r.failedPart)) + " " +
+                          std::to_string(static_cast<int>(r.fault)) + " " +
+                          std::to_string(static_cast<int>(r.source)) + " " + std::to_string(r.answer);
+        if (!r.sibling.empty()) out += " " + WideToUtf8(r.sibling);
+        if (!r.path.empty()) out += " " + WideToUtf8(r.path);
+        return out;
+    };
+    auto expect = [](BackupPart part, BackupFault fault, BackupSource source, int answer,
+                     std::string rest = {}) {
+        std::string out = std::to_string(static_cast<int>(part)) + " " +
+                          std::to_string(static_cast<int>(fault)) + " " +
+                          std::to_string(static_cast<int>(source)) + " " + std::to_string(answer);
+        return rest.empty() ? out : out + " " + rest;
+    };
+    test::TempDir logos;
+    const std::u16string missing = logos.File(u"missing.zkf");
+    struct Case {
+        const char* name;
+        std::function<void(Scenario&)> setup;
+        int result;
+        std::string record;  // "logo" stands for the scenario's logo path
+    } cases[] = {
+        {"everything", [](Scenario&) {}, 0, "none"},
+        {"printer down: the host's web contents answer -7",
+         [](Scenario& t) {
+             sim::HostItem item;
+             item.announceResult = -7;
+             t.host.ModuleCalls().RemoveTarget(host::kTargetWebContents);
+             t.host.ModuleCalls().Queue(host::kTargetWebContents, item);
+         },
+         kErrBackupSource, expect(BackupPart::WebContents, BackupFault::Unreachable, BackupSource::Host, -7)},
+        {"the host's data manager answers 0",
+         [](Scenario& t) {
+             t.host.ModuleCalls().RemoveTarget(host::kTargetHostData);
+             t.host.ModuleCalls().SetEndAnswer(host::kTargetHostData, 0);
+         },
+         kErrBackupSource, expect(BackupPart::HostData, BackupFault::Answered, BackupSource::Host, 0)},
+        {"host certificates: printer down",
+         [](Scenario& t) {
+             t.file.SetProperty(bak::kPropCertificates, -1);
+             t.host.ModuleCalls().SetEndAnswer(host::kTargetCertificates, -7);
+         },
+         kErrBackupSource,
+         expect(BackupPart::Certificates, BackupFault::Unreachable, BackupSource::Host, -7)},
+        {"further data refused by a sibling",
+         [](Scenario& t) { t.further->Fallback(host::kSiblingFurtherSize, -2); }, kErrBackupSource,
+         expect(BackupPart::SiblingData, BackupFault::Answered, BackupSource::Sibling, -2, "QNUFurther.dll")},
+        {"a certificate sibling fails",
+         [](Scenario& t) { t.certificates->Fallback(host::kSiblingCertificateSize, -3); }, -3,
+         expect(BackupPart::Certificates, BackupFault::Answered, BackupSource::Sibling, -3,
+                "QNUCertificates.dll")},
+        {"a certificate sibling never delivers",
+         [](Scenario& t) { t.certificates->Fallback(host::kSiblingCertificateSize, sim::SizeReply(0)); },
+         kErrCertificateNeverDelivered,
+         expect(BackupPart::Certificates, BackupFault::NeverDelivered, BackupSource::Sibling, -7,
+                "QNUCertificates.dll")},
+        {"certificate mode 2: the document refuses the exchange",
+         [](Scenario& t) {
+             t.file.SetProperty(bak::kPropCertificates, 2);
+             t.certificates->CertificatesMode2({Bytes("cert")});
+             t.host.PrinterSettings().SetPrepareExchangeResult(0);
+         },
+         kErrExchangeFailed,
+         expect(BackupPart::Certificates, BackupFault::Unreachable, BackupSource::Host, -7)},
+        {"network settings refused by a sibling",
+         [](Scenario& t) { t.network->Fallback(host::kSiblingAddSettings, -2); }, kErrBackupSource,
+         expect(BackupPart::NetworkSettings, BackupFault::Answered, BackupSource::Sibling, -2,
+                "QNUNetwork.dll")},
+        {"sibling settings: printer down",
+         [](Scenario& t) { t.settings->Fallback(host::kSiblingSettingsSize, -7); }, kErrBackupSource,
+         expect(BackupPart::SiblingSettings, BackupFault::Unreachable, BackupSource::Sibling, -7,
+                "QNUSettings.dll")},
+        {"logo file missing", [&](Scenario& t) { t.Set(bak::kPropLogoPath, missing.c_str()); }, kErrLogoFile,
+         expect(BackupPart::Logo, BackupFault::CannotOpen, BackupSource::None, 0, WideToUtf8(missing))},
+        {"logo file is a text file",
+         [](Scenario& t) { ASSERT_TRUE(platform::WriteWholeFile(t.logoPath, "just text")); }, kErrLogoFile,
+         expect(BackupPart::Logo, BackupFault::NotALogo, BackupSource::None, 0, "logo")},
+        {"logo file cannot be read",
+         [](Scenario& t) {
+             int reads = 0;
+             const std::u16string logo = t.logoPath;
+             platform::SetFileFaultHook([reads, logo](platform::FileOp op, std::u16string_view path) mutable {
+                 return op == platform::FileOp::Read && path == logo && ++reads == 2;
+             });
+         },
+         kErrLogoRead, expect(BackupPart::Logo, BackupFault::ReadFailed, BackupSource::None, 0, "logo")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s;
+        c.setup(s);
+        EXPECT_EQ(s.file.Backup(), c.result);
+        platform::SetFileFaultHook(nullptr);
+        std::string want = c.record;
+        if (want.ends_with(" logo")) want.replace(want.size() - 4, 4, WideToUtf8(s.logoPath));
+        EXPECT_EQ(describe(s.file.LastBackupResult()), want);
+        // The next backup that succeeds leaves nothing of it.
+        if (c.result != 0) {
+            Scenario again;
+            again.file.SetBackupResult(s.file.LastBackupResult());
+            EXPECT_EQ(again.file.Backup(), 0);
+            EXPECT_FALSE(again.file.LastBackupResult().HasFailedPart());
+        }
     }
 }
 

@@ -146,6 +146,11 @@ TEST(QnubakExtract, BlocksLargerThanAPieceComeOutWhole) {
     ToolResult out = RunQnubak({"extract", bak, "--kind", "5", "--sub-id", "2"});
     EXPECT_EQ(out.exit, 0) << out.err;
     EXPECT_TRUE(out.out == big);
+    // An output the system cannot copy a file to directly (appending) gets
+    // the same bytes through a buffer.
+    ToolResult appended = RunQnubakAppending({"extract", bak, "--kind", "5", "--sub-id", "2"}, "earlier");
+    EXPECT_EQ(appended.exit, 0) << appended.err;
+    EXPECT_TRUE(appended.out == "earlier" + big);
     ToolResult file = RunQnubak({"extract", bak, "--index", "1", "-o", files.Path("web.bin")});
     EXPECT_EQ(file.exit, 0) << file.err;
     EXPECT_TRUE(files.Read("web.bin") == big);

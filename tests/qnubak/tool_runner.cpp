@@ -24,20 +24,20 @@ std::string ReadAll(const std::filesystem::path& path) {
     return out.str();
 }
 
-}  // namespace
-
-ToolResult RunQnubak(const std::vector<std::string>& args, std::string_view input) {
+ToolResult Run(const std::vector<std::string>& args, std::string_view input, bool append,
+               std::string_view before) {
     // Files rather than pipes: no deadlock whatever the tool writes or reads.
     TempDir streams;
     const std::filesystem::path dir(streams.Path());
     const std::string in = (dir / "stdin").string(), out = (dir / "stdout").string(),
                       err = (dir / "stderr").string();
     std::ofstream(in, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
+    std::ofstream(out, std::ios::binary).write(before.data(), static_cast<std::streamsize>(before.size()));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> all = {QNUBAK_PATH};
     all.insert(all.end(), args.begin(), args.end());
@@ -60,6 +60,16 @@ ToolResult RunQnubak(const std::vector<std::string>& args, std::string_view inpu
     result.out = ReadAll(out);
     result.err = ReadAll(err);
     return result;
+}
+
+}  // namespace
+
+ToolResult RunQnubak(const std::vector<std::string>& args, std::string_view input) {
+    return Run(args, input, false, {});
+}
+
+ToolResult RunQnubakAppending(const std::vector<std::string>& args, std::string_view before) {
+    return Run(args, {}, true, before);
 }
 
 }  // namespace qnu::test

@@ -14,5 +14,7 @@ struct ToolResult {
 };
 
 ToolResult RunQnubak(const std::vector<std::string>& args, std::string_view input = {});
+// The same with standard output opened for appending, after `before`.
+ToolResult RunQnubakAppending(const std::vector<std::string>& args, std::string_view before);
 
 }  // namespace qnu::test

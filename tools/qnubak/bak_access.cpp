@@ -95,6 +95,14 @@ int ModuleFile::ReadPieceAt(std::uint32_t index, std::uint64_t offset, void* buf
     return Reader().ReadPiece(m_spans[index].m_offset + offset, buffer, count);
 }
 
+int ModuleFile::SendAt(std::uint32_t index, bool* unavailable, bool* writeFailed) {
+    *unavailable = false;
+    *writeFailed = false;
+    const int checked = CheckAt(index);
+    if (checked != bak::kOk) return checked;
+    return Reader().SendToStandardOutput(m_spans[index], unavailable, writeFailed);
+}
+
 int ModuleFile::Find(int kind, int subId, std::uint32_t* index) const {
     if (!m_file) return bak::kErrNotSupported;
     for (std::uint32_t i = 0; i < BlockCount(); ++i) {

@@ -66,6 +66,9 @@ public:
     // `count` bytes of block `index` from `offset` in the block; 0 or the
     // code of a read.
     [[nodiscard]] int ReadPieceAt(std::uint32_t index, std::uint64_t offset, void* buffer, std::size_t count);
+    // Block `index` to standard output by the system's own copy
+    // (BakBlockReader::SendToStandardOutput): 0 or the code of a read.
+    [[nodiscard]] int SendAt(std::uint32_t index, bool* unavailable, bool* writeFailed);
     // Where block `index` (< BlockCount()) lies in the file.
     BakBlockSpan Span(std::uint32_t index) const { return m_spans.at(index); }
     // Header field 3, up to its first zero byte.

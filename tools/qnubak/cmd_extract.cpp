@@ -25,18 +25,32 @@ std::string Describe(const ExtractOptions& o) {
 // Copies the block to the output in pieces, through the one handle the
 // module file reads with.
 bool Stream(ModuleFile& module, std::uint32_t index, const ExtractOptions& options) {
+    auto failed = [&](int code) {
+        Message(options.file + ": " + Describe(options) + ": " +
+                (code == bak::kErrBadArgument ? std::string("the file ends before the block does")
+                                              : BakCodeText(code)));
+        return false;
+    };
+    if (options.output.empty()) {
+        // Standard output takes the file's pages without their passing
+        // through a buffer of ours, where the system can.
+        bool unavailable = false;
+        bool writeFailed = !WriteStandardOutput({});  // what stdio holds goes first
+        const int code = writeFailed ? bak::kOk : module.SendAt(index, &unavailable, &writeFailed);
+        if (code != bak::kOk) return failed(code);
+        if (writeFailed) {
+            Message("cannot write to standard output");
+            return false;
+        }
+        if (!unavailable) return true;
+    }
     return WriteResultInPieces(options.output, [&](const PutPiece& put) {
         std::vector<char> piece(kStreamPiece);
         const std::uint64_t length = module.EntryAt(index).length;
         for (std::uint64_t done = 0; done < length;) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, piece.size()));
             const int code = module.ReadPieceAt(index, done, piece.data(), n);
-            if (code != bak::kOk) {
-                Message(options.file + ": " + Describe(options) + ": " +
-                        (code == bak::kErrBadArgument ? std::string("the file ends before the block does")
-                                                      : BakCodeText(code)));
-                return false;
-            }
+            if (code != bak::kOk) return failed(code);
             if (!put(std::string_view(piece.data(), n))) return false;
             done += n;
         }
