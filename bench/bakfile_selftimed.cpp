@@ -3,12 +3,6 @@
 // timed runs (QueryPerformanceCounter on Windows), all in one run of one
 // build, and the ratios are printed with their targets. Prints; asserts
 // nothing.
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <chrono>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,21 +18,6 @@ namespace qnu::bench {
 namespace {
 
 constexpr int kRepetitions = 11;
-
-double Seconds() {
-#if defined(_WIN32)
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / frequency;
-#else
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-#endif
-}
 
 volatile std::uint32_t g_sink;
 

@@ -39,7 +39,4 @@ std::uint64_t PeakResidentBytes();
 // no-op), so that a run that writes a file does not pay for the one before.
 void SettleDisk();
 
-// A monotonic clock in seconds.
-double Seconds();
-
 }  // namespace qnu::bench

@@ -4,19 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 
 #include "bench_process.h"
+#include "bench_workloads.h"
 
 extern char** environ;
 
 namespace qnu::bench {
-
-double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, bool shareOutput) {
     ChildResult result;

@@ -5,20 +5,10 @@
 #include <algorithm>
 
 #include "bench_process.h"
+#include "bench_workloads.h"
 #include "platform/text.h"
 
 namespace qnu::bench {
-
-double Seconds() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / frequency;
-}
 
 namespace {
 

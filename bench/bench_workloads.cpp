@@ -1,7 +1,12 @@
 #include "bench_workloads.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <boost/crc.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -25,6 +30,21 @@ void Fill(std::uint8_t* p, std::size_t n, std::uint32_t seed) {
 }
 
 }  // namespace
+
+double Seconds() {
+#if defined(_WIN32)
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / frequency;
+#else
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+#endif
+}
 
 Buffer::Buffer(std::size_t size, std::uint32_t seed)
     : m_data(static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{4096}))), m_size(size) {

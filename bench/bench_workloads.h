@@ -14,6 +14,9 @@ inline constexpr std::size_t kCrcBufferSize = 64u << 20;    // 64 MiB
 inline constexpr std::uint64_t kOpenFileSize = 256u << 20;  // 256 MiB
 inline constexpr std::size_t kCatPiece = 128u << 10;        // 128 KiB
 
+// A monotonic clock in seconds, for every self-timed benchmark.
+double Seconds();
+
 // A page-aligned, zero-faulted buffer filled with pseudo-random bytes.
 class Buffer {
 public:
