@@ -172,6 +172,21 @@ protected:
         std::string error;
         ASSERT_TRUE(host.StartModule(LinkedModule(), &error)) << error;
     }
+    // A host on `printer` that has read it and shows the screen; nullptr
+    // (the failure recorded) when any of that did not happen.
+    QnuHost* StartedHost(const PrinterProcess& printer) {
+        if (printer.Port() == 0) {
+            ADD_FAILURE() << "the printer did not start";
+            return nullptr;
+        }
+        QnuHost& host = MakeHost(printer.Port());
+        std::string error;
+        if (!host.ConnectPrinter(&error) || !host.StartModule(LinkedModule(), &error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        return &host;
+    }
     std::wstring File(const wchar_t* name) const {
         const std::u16string path = m_files.File(std::u16string(name, name + std::wcslen(name)));
         return std::wstring(path.begin(), path.end());
@@ -196,11 +211,9 @@ protected:
 
 TEST_F(HostOverTcp, ABackupAndARestoreThroughTheScreenBringTheChangedSettingBack) {
     PrinterProcess printer("happy");
-    ASSERT_NE(printer.Port(), 0);
-    QnuHost& host = MakeHost(printer.Port());
-    std::string error;
-    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
-    Start(host);
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
     const std::wstring bak = File(L"backup.BAK");
     const CommandOutcome backup = host.Backup(bak);
     ASSERT_TRUE(backup.success) << backup.why << "\n" << Lines();
@@ -219,11 +232,9 @@ TEST_F(HostOverTcp, ABackupAndARestoreThroughTheScreenBringTheChangedSettingBack
 
 TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
     PrinterProcess printer("fresh");
-    ASSERT_NE(printer.Port(), 0);
-    QnuHost& host = MakeHost(printer.Port());
-    std::string error;
-    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
-    Start(host);
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
     // Changed on the printer while the screen is open.
     ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
     const std::wstring bak = File(L"fresh.BAK");
@@ -262,11 +273,9 @@ TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
 
 TEST_F(HostOverTcp, ARestoreComparesWithAndSnapshotsThePrinterAsItIsAtTheTimeOfTheRestore) {
     PrinterProcess printer("fresh-restore");
-    ASSERT_NE(printer.Port(), 0);
-    QnuHost& host = MakeHost(printer.Port());
-    std::string error;
-    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
-    Start(host);
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
     const std::wstring bak = File(L"backup.BAK");
     ASSERT_TRUE(host.Backup(bak).success) << Lines();
     const std::string address = printer.Control(std::string("get ") + kAddress);
@@ -344,11 +353,9 @@ TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommun
 
 TEST_F(HostOverTcp, APrinterThatDropsTheConnectionInTheMiddleOfARestoreFailsItAndNothingIsClaimed) {
     PrinterProcess printer("drop", "--drop-at-block 2");
-    ASSERT_NE(printer.Port(), 0);
-    QnuHost& host = MakeHost(printer.Port());
-    std::string error;
-    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
-    Start(host);
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
     const std::wstring bak = File(L"backup.BAK");
     ASSERT_TRUE(host.Backup(bak).success) << Lines();
     ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
@@ -420,11 +427,9 @@ TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {
 
 TEST_F(HostOverTcp, APrinterThatDoesNotComeBackAfterItsRestartEndsTheRestoreAndTheHost) {
     PrinterProcess printer("gone", "--restart-after json-settings:0:600000");
-    ASSERT_NE(printer.Port(), 0);
-    QnuHost& host = MakeHost(printer.Port());
-    std::string error;
-    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
-    Start(host);
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
     const std::wstring bak = File(L"backup.BAK");
     ASSERT_TRUE(host.Backup(bak).success) << Lines();
 
