@@ -1,8 +1,11 @@
 #include "bakfile/bak_file.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "bakfile/crc32.h"
@@ -287,14 +290,14 @@ struct AlignedBuffer {
     std::size_t m_size;
 };
 
-}  // namespace
-
-bool CrcOfFileRange(File& file, std::uint64_t begin, std::uint64_t end, std::uint32_t* crc,
-                    const FilePieceObserver* piece) noexcept {
+// The CRC of [begin, end) of `file`, read in pieces from the 64-byte boundary
+// at or before `begin`, so that file position and buffer share their
+// alignment (the bytes before `begin` are skipped). Stops, false, at a read
+// error, an early end of the file or once `stop` is set.
+bool CrcOfPieces(File& file, std::uint64_t begin, std::uint64_t end, std::uint32_t* crc,
+                 const FilePieceObserver* piece, const std::atomic<bool>* stop) noexcept {
     *crc = 0;
     if (begin >= end) return true;
-    // Start at a 64-byte boundary of the file too, so that file position and
-    // buffer share their alignment; the bytes before `begin` are skipped.
     const std::uint64_t start = begin & ~std::uint64_t{63};
     const std::uint64_t span = end - start;
     const std::size_t bufferSize =
@@ -304,6 +307,7 @@ bool CrcOfFileRange(File& file, std::uint64_t begin, std::uint64_t end, std::uin
     std::uint64_t position = start;
     std::uint32_t value = 0;
     while (position < end) {
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
         const std::uint64_t left = end - position;
         const std::size_t want = left < bufferSize ? static_cast<std::size_t>(left) : bufferSize;
         std::size_t got = 0;
@@ -315,6 +319,74 @@ bool CrcOfFileRange(File& file, std::uint64_t begin, std::uint64_t end, std::uin
     }
     *crc = value;
     return true;
+}
+
+// A range this long is checked in parts, each on a thread with a handle of
+// its own (File::OpenAgain): reading and checking a large file from the page
+// cache costs the CPU more than the copy alone, and the parts overlap.
+constexpr std::uint64_t kCrcPartFrom = 16u << 20;
+constexpr unsigned kMaxCrcParts = 4;
+
+struct CrcPart {
+    std::uint64_t m_begin = 0, m_end = 0;
+    std::uint32_t m_crc = 0;
+    File m_file;  // empty: read through the caller's handle
+    std::thread m_thread;
+};
+
+bool CrcInParts(File& file, std::uint64_t begin, std::uint64_t end, unsigned count,
+                std::uint32_t* crc) noexcept {
+    std::array<CrcPart, kMaxCrcParts> parts;
+    // Parts of whole pieces from the 64-byte boundary, so that every part
+    // but the first starts on one.
+    const std::uint64_t start = begin & ~std::uint64_t{63};
+    const std::uint64_t pieces = (end - start + kCrcPieceSize - 1) / kCrcPieceSize;
+    const std::uint64_t partLength = (pieces + count - 1) / count * kCrcPieceSize;
+    std::atomic<bool> failed{false};
+    auto check = [&failed](CrcPart& part, File& from) noexcept {
+        if (!CrcOfPieces(from, part.m_begin, part.m_end, &part.m_crc, nullptr, &failed)) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    };
+    for (unsigned i = 0; i < count; ++i) {
+        CrcPart& part = parts[i];
+        part.m_begin = i == 0 ? begin : std::min(end, start + i * partLength);
+        part.m_end = std::min(end, start + (i + 1) * partLength);
+        if (i == 0) continue;
+        part.m_file = file.OpenAgain();
+        if (!part.m_file) continue;
+        try {
+            part.m_thread = std::thread([&check, &part] { check(part, part.m_file); });
+        } catch (...) {
+            part.m_file.Close();  // no thread to be had: the caller reads this part too
+        }
+    }
+    check(parts[0], file);
+    for (unsigned i = 1; i < count; ++i) {
+        if (!parts[i].m_thread.joinable()) check(parts[i], file);
+    }
+    for (CrcPart& part : parts) {
+        if (part.m_thread.joinable()) part.m_thread.join();
+    }
+    if (failed.load(std::memory_order_relaxed)) return false;
+    std::uint32_t value = parts[0].m_crc;
+    for (unsigned i = 1; i < count; ++i)
+        value = Crc32Combine(value, parts[i].m_crc, parts[i].m_end - parts[i].m_begin);
+    *crc = value;
+    return true;
+}
+
+}  // namespace
+
+bool CrcOfFileRange(File& file, std::uint64_t begin, std::uint64_t end, std::uint32_t* crc,
+                    const FilePieceObserver* piece) noexcept {
+    // An observer sees the pieces in file order: one reader.
+    const std::uint64_t span = end > begin ? end - begin : 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    unsigned parts = static_cast<unsigned>(std::min<std::uint64_t>(span / kCrcPartFrom, kMaxCrcParts));
+    if (cores != 0) parts = std::min(parts, cores);
+    if (piece || parts < 2) return CrcOfPieces(file, begin, end, crc, piece, nullptr);
+    return CrcInParts(file, begin, end, parts, crc);
 }
 
 }  // namespace qnu

@@ -214,8 +214,10 @@ private:
 
 // The CRC of bytes [begin, end) of `file`, read in 64-byte-aligned pieces of
 // at most kCrcPieceSize bytes, each checked while it is in cache and then
-// shown to `piece` (file offset, bytes) when one is given. False on a read
-// error or when the file ends early.
+// shown to `piece` (file offset, bytes) when one is given. Without one, a
+// large range is read in parts on a few threads at once, each through a
+// handle of its own on the same file. False on a read error or when the file
+// ends early.
 inline constexpr std::size_t kCrcPieceSize = 256 * 1024;
 using FilePieceObserver =
     std::function<void(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count)>;

@@ -31,6 +31,16 @@ inline std::uint32_t LoadBigEndian32(const std::uint8_t* p) noexcept {
     return v;
 }
 
+// a * b mod P for polynomials below degree 32 (bit i: the coefficient of x^i).
+std::uint32_t MultiplyModP(std::uint32_t a, std::uint32_t b) noexcept {
+    std::uint32_t product = 0;
+    for (int i = 31; i >= 0; --i) {
+        product = (product & 0x80000000u) ? (product << 1) ^ kCrc32Polynomial : product << 1;
+        if ((b >> i) & 1) product ^= a;
+    }
+    return product;
+}
+
 using Crc32Function = std::uint32_t (*)(const void*, std::size_t, std::uint32_t) noexcept;
 
 Crc32Function Select() noexcept {
@@ -70,6 +80,16 @@ std::uint32_t Crc32Portable(const void* data, std::size_t size, std::uint32_t cr
 
 std::uint32_t Crc32(const void* data, std::size_t size, std::uint32_t crc) noexcept {
     return Active()(data, size, crc);
+}
+
+std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t lengthB) noexcept {
+    // The register runs linearly: a's CRC is shifted over b's bytes by
+    // x^(8 * lengthB) mod P; the inversions before and after cancel out.
+    std::uint32_t shift = 1;
+    for (std::uint32_t power = 1u << 8; lengthB != 0; lengthB >>= 1, power = MultiplyModP(power, power)) {
+        if (lengthB & 1) shift = MultiplyModP(shift, power);
+    }
+    return MultiplyModP(crcA, shift) ^ crcB;
 }
 
 Crc32Path Crc32ActivePath() noexcept {

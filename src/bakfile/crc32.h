@@ -23,6 +23,10 @@ enum class Crc32Path { Portable, Clmul, Vpclmul };
 
 std::uint32_t Crc32(const void* data, std::size_t size, std::uint32_t crc = 0) noexcept;
 
+// The CRC of a + b from the CRC of a, that of b and b's length: parts of
+// the data can be checked apart (on several threads) and joined in order.
+std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t lengthB) noexcept;
+
 // The path Crc32 uses on this machine.
 Crc32Path Crc32ActivePath() noexcept;
 bool Crc32PathAvailable(Crc32Path path) noexcept;

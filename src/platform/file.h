@@ -43,6 +43,11 @@ public:
 
     explicit operator bool() const noexcept { return m_handle != kInvalid; }
 
+    // Another read handle on this same file (not on whatever now stands at its
+    // name), with a position of its own, for reading parts of the file on
+    // several threads at once. Empty where the system cannot give one.
+    File OpenAgain() const;
+
     // Reads up to `count` bytes at the current position. False on a read error;
     // `*got` < count only at the end of the file.
     [[nodiscard]] bool Read(void* buffer, std::size_t count, std::size_t* got) noexcept;

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #if defined(__linux__)
@@ -44,6 +45,17 @@ File File::OpenRead(std::u16string_view path) {
     int fd = OpenRegular(NativePath(path), O_RDONLY);
     if (fd < 0) return File();
     return File(fd, path);
+}
+
+File File::OpenAgain() const {
+    if (m_handle == kInvalid || detail::FileFault(FileOp::OpenRead, m_path)) return File();
+#if defined(__linux__)
+    // The link of an open descriptor opens the file it stands for, even when
+    // it was renamed or removed since.
+    const int fd = ::open(("/proc/self/fd/" + std::to_string(m_handle)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) return File(fd, m_path);
+#endif
+    return File();
 }
 
 File File::Create(std::u16string_view path, bool) {

@@ -27,6 +27,13 @@ File File::OpenRead(std::u16string_view path) {
     return File(h, path);
 }
 
+File File::OpenAgain() const {
+    if (m_handle == kInvalid || detail::FileFault(FileOp::OpenRead, m_path)) return File();
+    HANDLE h = ReOpenFile(m_handle, GENERIC_READ, FILE_SHARE_READ, 0);
+    if (h == INVALID_HANDLE_VALUE) return File();
+    return File(h, m_path);
+}
+
 File File::Create(std::u16string_view path, bool shareWrite) {
     if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
     HANDLE h = KeepDiskFile(CreateFileW(WinPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,

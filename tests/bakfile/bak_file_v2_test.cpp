@@ -8,6 +8,7 @@
 
 #include "bak_fixture.h"
 #include "bakfile/bak_file_v2.h"
+#include "bakfile/crc32.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "procedures/file_procedures.h"
@@ -365,6 +366,57 @@ TEST_F(BakFileV2Test, EveryNthFileOperationFailingEndsInACleanCode) {
                     result == bak::kErrDamagedFile)
             << "failure at operation " << failAt << " gave " << result;
     }
+}
+
+// A data area this large is checked in parts, on threads of their own: the
+// answers are those of one reader, whichever part a change or a failure is in.
+TEST_F(BakFileV2Test, ALargeDataAreaCheckedInPartsGivesTheAnswersOfOneReader) {
+    std::string big(40u << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + (i >> 13));
+    const Bytes image = test::MakeV2({{5, 2, big}});
+    const std::size_t dataOffset = image[0] | (image[1] << 8);
+    const std::u16string path = Write(image);
+    CBakFileV2 file;
+    ASSERT_EQ(file.Open(path), bak::kOk);
+    EXPECT_EQ(file.ComputedCrc(), Crc32(image.data() + dataOffset, image.size() - dataOffset));
+
+    for (const std::size_t at : {dataOffset, dataOffset + big.size() / 2, image.size() - 1}) {
+        Bytes changed = image;
+        changed[at] ^= 0x01;
+        EXPECT_EQ(file.Open(Write(changed, u"changed.bak")), bak::kErrDamagedFile) << at;
+        EXPECT_EQ(file.OpenProblem(), BakOpenProblem::Damaged) << at;
+    }
+    // The Nth read of the file failing, early or late in the data area.
+    for (const int failAt : {4, 40, 90, 150, 160}) {
+        int reads = 0;
+        platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view) {
+            return op == platform::FileOp::Read && ++reads == failAt;
+        });
+        EXPECT_EQ(file.Open(path), bak::kErrDamagedFile) << failAt;
+        EXPECT_EQ(file.OpenProblem(), BakOpenProblem::CannotRead) << failAt;
+    }
+    // No second handle to be had: one reader checks every part.
+    int opens = 0;
+    platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view) {
+        return op == platform::FileOp::OpenRead && ++opens > 1;
+    });
+    EXPECT_EQ(file.Open(path), bak::kOk);
+    EXPECT_EQ(file.ComputedCrc(), Crc32(image.data() + dataOffset, image.size() - dataOffset));
+#if !defined(_WIN32)
+    // The file cut short while it is read (Windows lets nobody write to a file opened to read).
+    bool cut = false;
+    platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view) {
+        if (op == platform::FileOp::Read && !cut) {
+            std::error_code error;
+            std::filesystem::resize_file(std::filesystem::path(path), image.size() / 3, error);
+            cut = !error;
+        }
+        return false;
+    });
+    EXPECT_EQ(file.Open(path), bak::kErrDamagedFile);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(file.OpenProblem(), BakOpenProblem::CannotRead);
+#endif
 }
 
 TEST_F(BakFileV2Test, OpenReplacesTheTableAndAFailedOpenEmptiesIt) {

@@ -63,6 +63,17 @@ TEST(Crc32, ContinuesAcrossPieces) {
     }
 }
 
+TEST(Crc32, CombinesTheCrcsOfPartsCheckedApart) {
+    std::vector<std::uint8_t> data(70000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+    for (std::size_t split : {0u, 1u, 2u, 255u, 4096u, 65536u, 69999u, 70000u}) {
+        const std::uint32_t a = Crc32Portable(data.data(), split);
+        const std::uint32_t b = Crc32Portable(data.data() + split, data.size() - split);
+        EXPECT_EQ(Crc32Combine(a, b, data.size() - split), test::ReferenceCrc(data.data(), data.size()))
+            << "split at " << split;
+    }
+}
+
 TEST(Crc32, DispatchPicksTheFastestPathTheCpuOffers) {
     const Crc32Path active = Crc32ActivePath();
     EXPECT_TRUE(Crc32PathAvailable(active));

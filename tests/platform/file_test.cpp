@@ -27,6 +27,30 @@ TEST(File, WriteThenReadBack) {
     EXPECT_FALSE(File::OpenRead(u""));
 }
 
+TEST(File, OpenedAgainItReadsTheSameFileFromAPositionOfItsOwn) {
+    test::TempDir dir;
+    const auto path = dir.File(u"a.bin");
+    ASSERT_TRUE(WriteWholeFile(path, "first file"));
+    File file = File::OpenRead(path);
+    ASSERT_TRUE(file);
+    char head[5] = {};
+    std::size_t got = 0;
+    ASSERT_TRUE(file.ReadFull(head, sizeof head, &got));
+#if !defined(_WIN32)
+    // Another file now stands at the name (Windows refuses that while it is open).
+    ASSERT_TRUE(WriteWholeFile(dir.File(u"b.bin"), "other"));
+    ASSERT_TRUE(MoveReplacing(dir.File(u"b.bin"), path));
+#endif
+    File again = file.OpenAgain();
+    ASSERT_TRUE(again);
+    std::string back(16, '\0');
+    ASSERT_TRUE(again.ReadFull(back.data(), back.size(), &got));
+    EXPECT_EQ(back.substr(0, got), "first file");
+    ASSERT_TRUE(file.ReadFull(head, sizeof head, &got));
+    EXPECT_EQ(std::string(head, got), " file");
+    EXPECT_FALSE(File().OpenAgain());
+}
+
 TEST(File, AtomicWriteKeepsTheEarlierFileWhenTheWriteFails) {
     test::TempDir dir;
     const auto path = dir.File(u"keep.bak");
