@@ -4,6 +4,9 @@
 #include <picojson.h>
 
 #include "bak_images.h"
+#include "commands.h"
+#include "console.h"
+#include "platform/file.h"
 #include "test_files.h"
 #include "tool_runner.h"
 
@@ -92,6 +95,123 @@ TEST(QnubakDiff, FindsTheFirstDifferenceAcrossPieces) {
                 << c.line << r.out;
         }
     }
+}
+
+// A block of several pieces, each byte from its place.
+std::string Big(std::size_t size) {
+    std::string big(size, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 1000);
+    return big;
+}
+
+// The blocks are compared while the two files open where they lie in the
+// same order in both; the report is the same whatever the layout.
+TEST(QnubakDiff, TheReportIsTheSameWhereverTheBlocksLie) {
+    const std::string big = Big(700 * 1024);
+    std::string lastChanged = big;
+    lastChanged.back() ^= 0x01;
+    V2File a = GoldenV2();
+    a.blocks.push_back({6, 2, big, {}});
+    V2File inserted = GoldenV2();  // another certificate before it: other offsets
+    inserted.blocks.insert(inserted.blocks.begin() + 2, {5, 1, "CERT-NEW", {}});
+    inserted.blocks.push_back({6, 2, lastChanged, {}});
+    V2File reordered = GoldenV2();  // the big block first: pairs out of file order
+    reordered.blocks.insert(reordered.blocks.begin(), {6, 2, lastChanged, {}});
+    V2File shorter = GoldenV2();  // the big block cut by one byte, the logo changed
+    shorter.blocks[0].bytes.back() ^= 0x01;
+    shorter.blocks.push_back({6, 2, big.substr(0, big.size() - 1), {}});
+    const std::string n = std::to_string(big.size()), last = std::to_string(big.size() - 1);
+    struct Case {
+        const char* name;
+        V2File b;
+        std::string line;  // the big block's in the report
+    } const cases[] = {
+        {"other offsets", inserted,
+         "A6    B7  kind 6 sub-id 2, " + n + " bytes, first difference at byte " + last},
+        {"another order", reordered,
+         "A6    B0  kind 6 sub-id 2, " + n + " bytes, first difference at byte " + last},
+        {"shorter", shorter,
+         "A6    B6  kind 6 sub-id 2, " + n + " -> " + last + " bytes, first difference at byte " + last},
+    };
+    Files files;
+    const std::string pathA = files.Put("a.BAK", a.Build());
+    for (const Case& c : cases) {
+        ToolResult r = RunQnubak({"diff", pathA, files.Put("b.BAK", c.b.Build())});
+        EXPECT_EQ(r.exit, 1) << c.name;
+        EXPECT_NE(r.out.find(c.line + "\n"), std::string::npos) << c.name << "\n" << r.out;
+    }
+    ToolResult logo = RunQnubak({"diff", pathA, files.Put("b.BAK", shorter.Build())});
+    EXPECT_NE(
+        logo.out.find(
+            "  changed        A0    B0  kind 1 sub-id 1 Logo Data, 14 bytes, first difference at byte 13\n"),
+        std::string::npos)
+        << logo.out;
+}
+
+// Whichever file does not open, and however far its open got, the other's
+// open does not wait for it: the one message, no report.
+TEST(QnubakDiff, AFileThatDoesNotOpenEndsTheOtherOpenToo) {
+    V2File f = GoldenV2();
+    f.blocks.push_back({5, 2, Big(3u << 20), {}});
+    const std::string image = f.Build();
+    std::string damaged = image;
+    damaged[damaged.size() / 2] ^= 0x01;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } const cases[] = {
+        {"damaged", damaged, "the file does not open: the data area is damaged"},
+        {"not a BAK file", std::string(300, 'x'), "the file does not open"},
+        {"cut short", image.substr(0, image.size() / 2), "the file does not open"},
+    };
+    Files files;
+    const std::string good = files.Put("good.BAK", image);
+    for (const Case& c : cases) {
+        const std::string bad = files.Put("bad.BAK", c.bytes);
+        for (const bool badFirst : {true, false}) {
+            ToolResult r = RunQnubak({"diff", badFirst ? bad : good, badFirst ? good : bad});
+            EXPECT_EQ(r.exit, 2) << c.name;
+            EXPECT_EQ(r.out, "") << c.name;
+            EXPECT_NE(r.err.find("bad.BAK: " + std::string(c.message)), std::string::npos) << c.name << r.err;
+        }
+    }
+}
+
+// Run in this process, so that the core's file fault hook reaches the opens.
+TEST(QnubakDiff, AReadErrorInEitherOpenEndsBothWithoutAReport) {
+    V2File f = GoldenV2();
+    f.blocks.push_back({5, 2, Big(3u << 20), {}});
+    V2File g = f;
+    g.blocks.back().bytes.back() ^= 0x01;
+    Files files;
+    const std::string a = files.Put("a.BAK", f.Build()), b = files.Put("b.BAK", g.Build());
+    auto run = [&] {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int exit = qnubak::RunDiff({a, b, false});
+        return ToolResult{exit, testing::internal::GetCapturedStdout(),
+                          testing::internal::GetCapturedStderr()};
+    };
+    for (const std::string& failing : {a, b}) {
+        for (const int failAt : {1, 2, 3, 7, 13}) {
+            int reads = 0;
+            const std::u16string path = qnubak::PathArgument(failing);
+            platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view at) {
+                return op == platform::FileOp::Read && at == path && ++reads == failAt;
+            });
+            const ToolResult r = run();
+            platform::SetFileFaultHook(nullptr);
+            EXPECT_EQ(r.exit, 2) << failing << " read " << failAt;
+            EXPECT_EQ(r.out, "") << failing << " read " << failAt;
+            EXPECT_NE(r.err.find(failing + ": "), std::string::npos) << r.err;
+        }
+    }
+    const ToolResult r = run();
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.out.find(", first difference at byte " + std::to_string((3u << 20) - 1) + "\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(QnubakDiff, JsonReportLists) {

@@ -32,11 +32,7 @@ ModuleFile::Opened ModuleFile::Open(std::u16string_view path, std::string* why, 
     const bool isV1 = v1 && (m_file == v1 || (!m_file && v2 && v2->Version() == 1));
     m_object = isV1 ? static_cast<const CBakFile*>(v1) : v2;
     if (!m_file) return Opened::No;
-    if (m_object == v1) {
-        m_spans = {v1->LogoSpan(), v1->SettingsSpan()};
-    } else {
-        m_spans = v2->BlockSpans();
-    }
+    m_spans = SpansOf(*m_object);
     return Opened::Yes;
 }
 
@@ -51,21 +47,48 @@ std::uint32_t ModuleFile::BlockCount() const {
     return static_cast<std::uint32_t>(table.empty() ? 0 : table.size() - 1);
 }
 
-ModuleFile::Entry ModuleFile::EntryAt(std::uint32_t index) const {
-    Entry e;
-    if (m_object == m_manager.V1()) {
-        const CBakFileV1& v1 = *m_manager.V1();
-        e.length = index == 0 ? v1.LogoLength() : v1.SettingsLength();
-        e.publicType = index == 0 ? bak::kTypeLogo : bak::kTypePrinterSettings;
-        e.present = (index == 0 ? v1.LogoPresent() : v1.SettingsPresent()) != 0;
-        return e;
-    }
-    const ContentEntry& entry = m_manager.V2()->Table().at(index);
+namespace {
+
+ModuleFile::Entry EntryOf(const CBakFileV1& v1, std::uint32_t index) {
+    ModuleFile::Entry e;
+    e.length = index == 0 ? v1.LogoLength() : v1.SettingsLength();
+    e.publicType = index == 0 ? bak::kTypeLogo : bak::kTypePrinterSettings;
+    e.present = (index == 0 ? v1.LogoPresent() : v1.SettingsPresent()) != 0;
+    return e;
+}
+
+ModuleFile::Entry EntryOf(const CBakFileV2& v2, std::uint32_t index) {
+    const ContentEntry& entry = v2.Table().at(index);
+    ModuleFile::Entry e;
     e.kind = entry.m_kind;
     e.subId = entry.m_subId;
     e.length = entry.m_length;
     e.publicType = PublicTypeOfKind(entry.m_kind);
     return e;
+}
+
+}  // namespace
+
+ModuleFile::Entry ModuleFile::EntryAt(std::uint32_t index) const {
+    if (m_object == m_manager.V1()) return EntryOf(*m_manager.V1(), index);
+    return EntryOf(*m_manager.V2(), index);
+}
+
+std::vector<ModuleFile::Entry> ModuleFile::EntriesOf(const CBakFile& object) {
+    std::vector<Entry> entries;
+    if (const auto* v1 = dynamic_cast<const CBakFileV1*>(&object)) {
+        for (std::uint32_t i = 0; i < 2; ++i) entries.push_back(EntryOf(*v1, i));
+    } else if (const auto* v2 = dynamic_cast<const CBakFileV2*>(&object)) {
+        for (std::uint32_t i = 0; i + 1 < v2->Table().size(); ++i) entries.push_back(EntryOf(*v2, i));
+    }
+    return entries;
+}
+
+std::vector<BakBlockSpan> ModuleFile::SpansOf(const CBakFile& object) {
+    if (const auto* v1 = dynamic_cast<const CBakFileV1*>(&object))
+        return {v1->LogoSpan(), v1->SettingsSpan()};
+    if (const auto* v2 = dynamic_cast<const CBakFileV2*>(&object)) return v2->BlockSpans();
+    return {};
 }
 
 BakBlockReader& ModuleFile::Reader() {

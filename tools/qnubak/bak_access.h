@@ -50,6 +50,10 @@ public:
     };
     // The table entry of block `index` (< BlockCount()).
     Entry EntryAt(std::uint32_t index) const;
+    // The entries and where each block lies, of a file object whose open has
+    // read its table (an observer's view of an open still under way).
+    static std::vector<Entry> EntriesOf(const CBakFile& object);
+    static std::vector<BakBlockSpan> SpansOf(const CBakFile& object);
     // Blocks are read as ReadContentAt and ReadContent read them, with their
     // codes, but through one handle on the file, opened at the first read and
     // closed with this object.

@@ -11,6 +11,7 @@
 #include "bak_inspect.h"
 #include "commands.h"
 #include "console.h"
+#include "diff_stream.h"
 #include "json_out.h"
 #include "settings_json.h"
 #include "tool_common.h"
@@ -93,16 +94,28 @@ std::string KeyOf(const ModuleFile::Entry& e) {
                        : "p" + std::to_string(e.publicType);
 }
 
-std::vector<std::pair<PairKey, std::uint32_t>> Keys(ModuleFile& module) {
+std::vector<std::pair<PairKey, std::uint32_t>> Keys(const std::vector<ModuleFile::Entry>& entries) {
     std::vector<std::pair<PairKey, std::uint32_t>> keys;
     std::map<std::string, std::uint32_t> rank;
-    for (std::uint32_t i = 0; i < module.BlockCount(); ++i) {
-        ModuleFile::Entry e = module.EntryAt(i);
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const ModuleFile::Entry& e = entries[i];
         if (!e.present) continue;
         std::string key = KeyOf(e);
         keys.push_back({{key, rank[key]++}, i});
     }
     return keys;
+}
+
+// The blocks of A and B that pair up, in A's table order.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> PairBlocks(const std::vector<ModuleFile::Entry>& a,
+                                                                const std::vector<ModuleFile::Entry>& b) {
+    std::map<PairKey, std::uint32_t> indexB;
+    for (const auto& [key, index] : Keys(b)) indexB[key] = index;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    for (const auto& [key, index] : Keys(a)) {
+        if (auto found = indexB.find(key); found != indexB.end()) pairs.push_back({index, found->second});
+    }
+    return pairs;
 }
 
 std::optional<std::uint64_t> FirstDifference(const ByteString& a, const ByteString& b) {
@@ -127,6 +140,15 @@ void CannotRead(const Side& side, std::uint32_t index, int code) {
                                           : BakCodeText(code)));
 }
 
+// The pair's status from the first byte that differs among those both blocks
+// have (none: the shorter is the start of the longer).
+void SetCompared(BlockPair* pair, std::optional<std::uint64_t> firstDifference) {
+    if (!firstDifference && pair->lengthA != pair->lengthB)
+        firstDifference = std::min(pair->lengthA, pair->lengthB);
+    pair->status = firstDifference ? Status::Changed : Status::Same;
+    pair->firstDifference = firstDifference;
+}
+
 // Compares the two blocks piece by piece up to the first byte that differs.
 // False (with a message) when a block cannot be read.
 bool CompareStreamed(Side& a, Side& b, BlockPair* pair) {
@@ -147,18 +169,12 @@ bool CompareStreamed(Side& a, Side& b, BlockPair* pair) {
                 std::mismatch(pieceA.begin(), pieceA.begin() + static_cast<std::ptrdiff_t>(n), pieceB.begin())
                     .first -
                 pieceA.begin();
-            pair->status = Status::Changed;
-            pair->firstDifference = done + static_cast<std::uint64_t>(at);
+            SetCompared(pair, done + static_cast<std::uint64_t>(at));
             return true;
         }
         done += n;
     }
-    if (pair->lengthA != pair->lengthB) {
-        pair->status = Status::Changed;
-        pair->firstDifference = common;
-    } else {
-        pair->status = Status::Same;
-    }
+    SetCompared(pair, std::nullopt);
     return true;
 }
 
@@ -175,9 +191,10 @@ bool Framed(Side& side, std::uint32_t index, std::uint32_t length, int* code) {
 }
 
 // False (with a message) when a block cannot be read. Only blocks that are
-// both JSON settings commands are read whole (their JSON is compared); any
-// other pair is compared in pieces.
-bool ComparePair(Side& a, Side& b, BlockPair* pair) {
+// both JSON settings commands are read whole (their JSON is compared) when
+// their bytes differ; any other pair is compared in pieces, or taken as
+// `streamed` compared it while the files opened.
+bool ComparePair(Side& a, Side& b, BlockPair* pair, const StreamedComparison* streamed) {
     for (auto [side, index] : {std::pair{&a, *pair->indexA}, std::pair{&b, *pair->indexB}}) {
         const int code = side->module.CheckAt(index);
         if (code != bak::kOk) {
@@ -195,7 +212,16 @@ bool ComparePair(Side& a, Side& b, BlockPair* pair) {
             return false;
         }
     }
-    if (!framedA || !framedB) return CompareStreamed(a, b, pair);
+    const auto compared = streamed ? std::optional(streamed->FirstDifference(*pair->indexA)) : std::nullopt;
+    if (!framedA || !framedB) {
+        if (!compared) return CompareStreamed(a, b, pair);
+        SetCompared(pair, *compared);
+        return true;
+    }
+    if (compared && !*compared && pair->lengthA == pair->lengthB) {
+        pair->status = Status::Same;
+        return true;
+    }
 
     ByteString bytesA, bytesB;
     for (auto [side, index, bytes] :
@@ -382,50 +408,65 @@ int RunDiff(const DiffOptions& options) {
     a.file = options.a;
     b.file = options.b;
     // The two opens check their files' CRCs at the same time, B's on a
-    // thread of its own; what they found is said in order, A first.
+    // thread of its own, and compare the pairs' bytes as they go; what they
+    // found is said in order, A first.
     ModuleFile::Opened openedA = ModuleFile::Opened::No, openedB = ModuleFile::Opened::No;
     std::string whyA, whyB;
-    auto openB = [&] { openedB = b.module.Open(PathArgument(b.file), &whyB); };
+    StreamedComparison streamed(PairBlocks);
+    auto openB = [&](BakDataObserver* observer) {
+        openedB = b.module.Open(PathArgument(b.file), &whyB, observer);
+        streamed.Finished(1);
+    };
     std::thread other;
     try {
-        other = std::thread(openB);
+        other = std::thread(openB, streamed.Observer(1));
     } catch (...) {
-        openB();  // no thread to be had: one after the other
     }
-    openedA = a.module.Open(PathArgument(a.file), &whyA);
-    if (other.joinable()) other.join();
+    // No thread to be had: one after the other, each compare reading the pairs.
+    const bool sideBySide = other.joinable();
+    openedA = a.module.Open(PathArgument(a.file), &whyA, sideBySide ? streamed.Observer(0) : nullptr);
+    streamed.Finished(0);
+    if (sideBySide) {
+        other.join();
+    } else {
+        openB(nullptr);
+    }
     if (ReportOpen(a.file, a.module, openedA, whyA) != OpenOutcome::Open) return kExitError;
     if (ReportOpen(b.file, b.module, openedB, whyB) != OpenOutcome::Open) return kExitError;
     for (Side* side : {&a, &b}) side->report = Describe(side->module);
     std::vector<HeaderChange> header = CompareHeaders(a.report, b.report);
+    const StreamedComparison* compared =
+        streamed.Complete(a.module.Object(), b.module.Object()) ? &streamed : nullptr;
 
-    auto keysA = Keys(a.module);
-    auto keysB = Keys(b.module);
-    std::map<PairKey, std::uint32_t> indexB;
-    for (const auto& [key, index] : keysB) indexB[key] = index;
+    const auto entriesA = ModuleFile::EntriesOf(*a.module.Object());
+    const auto entriesB = ModuleFile::EntriesOf(*b.module.Object());
+    std::map<std::uint32_t, std::uint32_t> partnerOfA;
+    std::vector<bool> pairedB(entriesB.size(), false);
+    for (const auto& [indexA, indexB] : PairBlocks(entriesA, entriesB)) {
+        partnerOfA[indexA] = indexB;
+        pairedB[indexB] = true;
+    }
     std::vector<BlockPair> pairs;
-    std::vector<bool> pairedB(b.module.BlockCount(), false);
-    for (const auto& [key, index] : keysA) {
+    for (const auto& [key, index] : Keys(entriesA)) {
         BlockPair p;
         p.indexA = index;
-        p.entry = a.module.EntryAt(index);
+        p.entry = entriesA[index];
         p.lengthA = p.entry.length;
-        if (auto found = indexB.find(key); found != indexB.end()) {
+        if (auto found = partnerOfA.find(index); found != partnerOfA.end()) {
             p.indexB = found->second;
-            p.lengthB = b.module.EntryAt(found->second).length;
-            pairedB[found->second] = true;
-            if (!ComparePair(a, b, &p)) return kExitError;
+            p.lengthB = entriesB[found->second].length;
+            if (!ComparePair(a, b, &p, compared)) return kExitError;
         } else {
             p.status = Status::OnlyA;
         }
         pairs.push_back(std::move(p));
     }
-    for (const auto& [key, index] : keysB) {
+    for (const auto& [key, index] : Keys(entriesB)) {
         if (pairedB[index]) continue;
         BlockPair p;
         p.status = Status::OnlyB;
         p.indexB = index;
-        p.entry = b.module.EntryAt(index);
+        p.entry = entriesB[index];
         p.lengthB = p.entry.length;
         pairs.push_back(std::move(p));
     }
