@@ -8,10 +8,11 @@ namespace qnu::qnubak {
 
 namespace {
 
-// How often a side looks again before it sleeps: the two opens run at about
-// the same pace, and a sleeping thread takes longer to wake than a piece
-// takes to read.
-constexpr int kLooksBeforeSleep = 200;
+// How often a side looks again (yielding) before it sleeps: the two opens
+// run at about the same pace, and a sleeping thread takes longer to wake than
+// a piece takes to read (measured: 2000 looks diff two 1 GiB files in 0.31 s
+// under Wine, 200 in 0.35, none in 0.50).
+constexpr int kLooksBeforeSleep = 2000;
 
 }  // namespace
 
