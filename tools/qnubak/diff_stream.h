@@ -1,6 +1,6 @@
 // Compares the paired blocks of two BAK files while their opens read them
-// (each open on a thread of its own, showing its data area to this
-// comparison's observer for that side), so that diff reads each file once.
+// (the two opens running at the same time, each showing its data area to
+// this comparison's observer for its side), so that diff reads each file once.
 //
 // The tables are known before the data: at the first piece of each side the
 // pairs are laid out as two streams, each the bytes the two blocks of a pair
