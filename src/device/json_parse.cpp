@@ -4,13 +4,14 @@
 #include <tuple>
 
 namespace qnu::device {
-namespace {
 
-// Deepest nesting of objects and arrays outside strings, stopping early once
-// it passes `limit`. Follows the parser's lexing of strings, so the parser
-// never recurses deeper than this on any prefix of the text.
-std::size_t NestingDepth(std::string_view text, std::size_t limit) noexcept {
-    std::size_t depth = 0, deepest = 0;
+JsonTextShape ShapeOfJsonText(std::string_view text, std::size_t limit) noexcept {
+    // Follows the parser's lexing of strings, so the parser never recurses
+    // deeper than `deepest` on any prefix of the text. Every value but the
+    // root is the first of its object or array or follows a comma, so
+    // 1 + commas + openings bounds the values (exactly, without empty ones).
+    JsonTextShape shape;
+    std::size_t depth = 0, commas = 0, openings = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -26,11 +27,15 @@ std::size_t NestingDepth(std::string_view text, std::size_t limit) noexcept {
             case '"':
                 inString = true;
                 break;
+            case ',':
+                ++commas;
+                break;
             case '{':
             case '[':
-                if (++depth > deepest) {
-                    deepest = depth;
-                    if (deepest > limit) return deepest;
+                ++openings;
+                if (++depth > shape.deepest) {
+                    shape.deepest = depth;
+                    if (shape.deepest > limit) return shape;
                 }
                 break;
             case '}':
@@ -41,8 +46,11 @@ std::size_t NestingDepth(std::string_view text, std::size_t limit) noexcept {
                 break;
         }
     }
-    return deepest;
+    shape.values = 1 + commas + openings;
+    return shape;
 }
+
+namespace {
 
 void Fail(picojson::value& out, std::string* error, const char* why) noexcept {
     out = picojson::value();
@@ -86,7 +94,7 @@ bool ParseJsonValue(std::string_view text, picojson::value& out, std::string* er
                     std::size_t* consumed) noexcept {
     if (consumed) *consumed = 0;
     if (error) error->clear();
-    if (NestingDepth(text, kMaxJsonNesting) > kMaxJsonNesting) {
+    if (ShapeOfJsonText(text, kMaxJsonNesting).deepest > kMaxJsonNesting) {
         Fail(out, error, "nested too deeply");
         return false;
     }

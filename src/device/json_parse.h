@@ -28,6 +28,15 @@ namespace qnu::device {
 // the address-sanitizer one included.
 inline constexpr std::size_t kMaxJsonNesting = 512;
 
+// A look over a JSON text before it is parsed: how deeply its objects and
+// arrays nest (counted until it passes `limit`: then `values` is 0) and at
+// most how many values it holds, for a parse that makes room for them first.
+struct JsonTextShape {
+    std::size_t deepest = 0;
+    std::size_t values = 0;
+};
+[[nodiscard]] JsonTextShape ShapeOfJsonText(std::string_view text, std::size_t limit) noexcept;
+
 // Parses the one JSON value at the start of `text`. True with the value in
 // `out` and, when asked, the number of bytes the value took in `*consumed`
 // (what follows it is the caller's to judge). False for a syntax error,

@@ -7,6 +7,7 @@
 #include "device/device_bytes.h"
 #include "device/json_diff.h"
 #include "device/json_parser.h"
+#include "device/json_tape.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 
@@ -73,27 +74,15 @@ void WriteDump(const char* prefix, const ByteString& content) noexcept {
     }
 }
 
-}  // namespace
-
-ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
-    try {
-        if (block.size() < device::kCommandHeaderLength) return ByteString();
-        device::CJSONParser json;
-        if (json.Parse(block.view().substr(device::kCommandHeaderLength)) != device::kJsonOk)
-            return ByteString();
-        return DataDumpContent(json, block.size() - device::kCommandHeaderLength);
-    } catch (...) {
-        return ByteString();
-    }
-}
-
-ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t textSize) noexcept {
+// Both documents: the secrets emptied, then the compact text.
+template <class Document, class EmptyAll>
+ByteString DumpContent(Document& json, std::size_t textSize, EmptyAll emptySecrets) noexcept {
     ByteString out;
     if (json.Empty()) return out;
     // Grown piece by piece, the content would for a while be held twice.
     if (out.resize(textSize)) out.clear();
     try {
-        EmptySecrets(json.Members());
+        emptySecrets(json);
         if (json.Serialize(out) != device::kJsonOk) out.clear();
     } catch (...) {
         out.clear();
@@ -101,11 +90,28 @@ ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t tex
     return out;
 }
 
+}  // namespace
+
+ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
+    if (block.size() < device::kCommandHeaderLength) return ByteString();
+    device::JsonTape json;
+    if (!json.Parse(block.view().substr(device::kCommandHeaderLength))) return ByteString();
+    return DataDumpContent(json, block.size() - device::kCommandHeaderLength);
+}
+
+ByteString CDebugLog::DataDumpContent(device::JsonTape& json, std::size_t textSize) noexcept {
+    return DumpContent(json, textSize, [](device::JsonTape& j) { j.EmptyMembers(&device::IsSecretName); });
+}
+
+ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t textSize) noexcept {
+    return DumpContent(json, textSize, [](device::CJSONParser& j) { EmptySecrets(j.Members()); });
+}
+
 void CDebugLog::WriteDataDump(const ByteString& block) noexcept {
     WriteDump("JSONDATA", DataDumpContent(block));
 }
 
-void CDebugLog::WriteDataDump(device::CJSONParser& document, std::size_t textSize) noexcept {
+void CDebugLog::WriteDataDump(device::JsonTape& document, std::size_t textSize) noexcept {
     WriteDump("JSONDATA", DataDumpContent(document, textSize));
 }
 

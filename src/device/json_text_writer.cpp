@@ -1,0 +1,84 @@
+#include "device/json_text_writer.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <picojson.h>
+
+namespace qnu::device {
+namespace {
+
+// The numbers picojson writes with "%.f": whole and below 2^53 in size.
+bool WholeNumber(double d) noexcept {
+    return std::fabs(d) < 9007199254740992.0 && std::floor(d) == d;
+}
+
+}  // namespace
+
+void JsonTextWriter::String(std::string_view text) noexcept {
+    Put('"');
+    const char* run = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* p = run; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != '/' && c != 0x7F) continue;
+        Put(run, static_cast<std::size_t>(p - run));
+        run = p + 1;
+        switch (c) {
+            case '"':
+                Put("\\\"", 2);
+                break;
+            case '\\':
+                Put("\\\\", 2);
+                break;
+            case '/':
+                Put("\\/", 2);
+                break;
+            case '\b':
+                Put("\\b", 2);
+                break;
+            case '\f':
+                Put("\\f", 2);
+                break;
+            case '\n':
+                Put("\\n", 2);
+                break;
+            case '\r':
+                Put("\\r", 2);
+                break;
+            case '\t':
+                Put("\\t", 2);
+                break;
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+                Put(escape, sizeof escape);
+                break;
+            }
+        }
+    }
+    Put(run, static_cast<std::size_t>(end - run));
+    Put('"');
+}
+
+void JsonTextWriter::Number(double d) {
+    if (!WholeNumber(d)) {
+        const std::string text = picojson::value(d).to_str();
+        Put(text.data(), text.size());
+        return;
+    }
+    // As "%.f" writes it, -0 included, without the formatting machinery.
+    char digits[24];
+    char* p = digits + sizeof digits;
+    const bool negative = std::signbit(d);
+    auto n = static_cast<std::uint64_t>(negative ? -d : d);
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (negative) *--p = '-';
+    Put(p, static_cast<std::size_t>(digits + sizeof digits - p));
+}
+
+}  // namespace qnu::device
