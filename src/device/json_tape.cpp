@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include <picojson.h>
@@ -37,10 +38,12 @@ public:
 
     bool set_null() { return Add(kNull); }
     bool set_bool(bool b) { return Add(b ? kTrue : kFalse); }
+    // picojson's parser goes on whatever this answers: a number beyond the
+    // range of a double throws, as picojson's own value does, and a number
+    // at the root is refused once the parse is over.
     bool set_number(double f) {
-        // picojson refuses a number beyond the range of a double.
-        if (!std::isfinite(f) || !Add(kNumber)) return false;
-        m_tape.m_nodes.back().number = f;
+        if (!std::isfinite(f)) throw std::overflow_error("a number is out of range");
+        if (Add(kNumber)) m_tape.m_nodes.back().number = f;
         return true;
     }
     template <typename Iter>
@@ -168,7 +171,7 @@ bool JsonTape::Parse(std::string_view text) noexcept {
         std::vector<std::uint32_t> open;
         ParseContext root(*this, open, picojson::DEFAULT_MAX_DEPTHS, true);
         picojson::input<const char*> in(text.data(), text.data() + text.size());
-        if (picojson::_parse(root, in)) return true;
+        if (picojson::_parse(root, in) && !m_nodes.empty()) return true;
     } catch (...) {
     }
     m_nodes = {};
