@@ -132,7 +132,7 @@ int CJSONParser::Serialize(ByteString& out) const noexcept {
     try {
         JsonTextWriter writer(out);
         WriteObject(writer, m_document);
-        if (writer.Ok()) return kJsonOk;
+        if (writer.Finish()) return kJsonOk;
     } catch (...) {
     }
     out.clear();

@@ -240,10 +240,22 @@ int JsonTape::Serialize(ByteString& out) const noexcept {
     try {
         JsonTextWriter writer(out);
         Write(writer, m_nodes[0]);
-        if (writer.Ok()) return kJsonOk;
+        if (writer.Finish()) return kJsonOk;
     } catch (...) {
     }
     out.clear();
+    return kJsonBadInput;
+}
+
+int JsonTape::Serialize(const std::function<bool(std::string_view piece)>& put) const noexcept {
+    if (Empty()) return kJsonEmpty;
+    try {
+        ByteString buffer;
+        JsonTextWriter writer(buffer, put);
+        Write(writer, m_nodes[0]);
+        if (writer.Finish()) return kJsonOk;
+    } catch (...) {
+    }
     return kJsonBadInput;
 }
 

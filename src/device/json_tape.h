@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,10 @@ public:
     // CJSONParser::Serialize's compact JSON: 1, or -4 for an empty document,
     // -1 when memory runs out (output cleared either way).
     [[nodiscard]] int Serialize(ByteString& out) const noexcept;
+    // The same text in pieces to `put` (see JsonTextWriter): 1, -4 for an
+    // empty document (nothing handed on), -1 when memory ran out or `put`
+    // refused a piece.
+    [[nodiscard]] int Serialize(const std::function<bool(std::string_view piece)>& put) const noexcept;
 
 private:
     enum Kind : std::uint32_t { kNull, kFalse, kTrue, kNumber, kString, kArray, kObject };

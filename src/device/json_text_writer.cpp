@@ -9,6 +9,19 @@
 namespace qnu::device {
 namespace {
 
+// The bytes picojson writes escaped in a string.
+constexpr auto kEscaped = [] {
+    struct Table {
+        bool escaped[256] = {};
+    } table;
+    for (int c = 0; c < 0x20; ++c) table.escaped[c] = true;
+    table.escaped[static_cast<unsigned char>('"')] = true;
+    table.escaped[static_cast<unsigned char>('\\')] = true;
+    table.escaped[static_cast<unsigned char>('/')] = true;
+    table.escaped[0x7F] = true;
+    return table;
+}();
+
 // The numbers picojson writes with "%.f": whole and below 2^53 in size.
 bool WholeNumber(double d) noexcept {
     return std::fabs(d) < 9007199254740992.0 && std::floor(d) == d;
@@ -22,7 +35,7 @@ void JsonTextWriter::String(std::string_view text) noexcept {
     const char* const end = text.data() + text.size();
     for (const char* p = run; p != end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\' && c != '/' && c != 0x7F) continue;
+        if (!kEscaped.escaped[c]) continue;
         Put(run, static_cast<std::size_t>(p - run));
         run = p + 1;
         switch (c) {
@@ -60,6 +73,15 @@ void JsonTextWriter::String(std::string_view text) noexcept {
     }
     Put(run, static_cast<std::size_t>(end - run));
     Put('"');
+}
+
+void JsonTextWriter::HandOn() noexcept {
+    try {
+        if (m_ok && !m_out.empty() && !(*m_put)(m_out.view())) m_ok = false;
+    } catch (...) {
+        m_ok = false;
+    }
+    m_out.clear();
 }
 
 void JsonTextWriter::Number(double d) {

@@ -1,6 +1,7 @@
 #include "diag/debug_log.h"
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string_view>
 
@@ -58,7 +59,8 @@ std::u16string FileName(const char* prefix) {
     return std::u16string(name, name + std::char_traits<char>::length(name));
 }
 
-void WriteDump(const char* prefix, const ByteString& content) noexcept {
+// Writes the dump's file through `write`, which returns false when it failed.
+void WriteDump(const char* prefix, const std::function<bool(platform::File&)>& write) noexcept {
     try {
         std::u16string folder = DumpRoot();
         if (folder.empty()) return;
@@ -68,10 +70,14 @@ void WriteDump(const char* prefix, const ByteString& content) noexcept {
         if (path.size() > kMaxPathChars) return;
         // The folder is open to every user: a file or link someone put under
         // the dump's name is replaced, never written through.
-        (void)platform::WriteFileAtomically(path, content.data(), content.size());
+        (void)platform::WriteFileAtomically(path, write);
     } catch (...) {
         // A dump is never worth a failed restore.
     }
+}
+
+void WriteDump(const char* prefix, const ByteString& content) noexcept {
+    WriteDump(prefix, [&](platform::File& file) { return file.Write(content.data(), content.size()); });
 }
 
 // Both documents: the secrets emptied, then the compact text.
@@ -108,11 +114,34 @@ ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t tex
 }
 
 void CDebugLog::WriteDataDump(const ByteString& block) noexcept {
-    WriteDump("JSONDATA", DataDumpContent(block));
+    device::JsonTape json;
+    if (block.size() >= device::kCommandHeaderLength)
+        (void)json.Parse(block.view().substr(device::kCommandHeaderLength));
+    WriteDataDump(json);
 }
 
-void CDebugLog::WriteDataDump(device::JsonTape& document, std::size_t textSize) noexcept {
-    WriteDump("JSONDATA", DataDumpContent(document, textSize));
+void CDebugLog::WriteDataDump(device::JsonTape& json) noexcept {
+    // The text goes to the file as it is written, in pieces, and only once
+    // the file is there. Content that cannot be made gives an empty dump, as
+    // a document that has none.
+    bool noContent = json.Empty();
+    if (!noContent) {
+        WriteDump("JSONDATA", [&](platform::File& file) {
+            bool written = true;
+            try {
+                json.EmptyMembers(&device::IsSecretName);
+            } catch (...) {
+                noContent = true;
+                return false;
+            }
+            const int r = json.Serialize([&](std::string_view piece) {
+                return written = file.Write(piece.data(), piece.size());
+            });
+            noContent = r != device::kJsonOk && written;
+            return r == device::kJsonOk;
+        });
+    }
+    if (noContent) WriteDump("JSONDATA", ByteString());
 }
 
 void CDebugLog::WriteErrorDump(const ByteString& bytes) noexcept {

@@ -33,10 +33,10 @@ public:
     // `block` is the network-settings block that was sent (a 9-byte command
     // header, then the JSON text).
     static void WriteDataDump(const ByteString& block) noexcept;
-    // The same from the document of the block's JSON text, parsed already;
-    // its secret members are emptied in place. `textSize`: the size of that
-    // text, which the content is about (room for it is made at once).
-    static void WriteDataDump(device::JsonTape& document, std::size_t textSize = 0) noexcept;
+    // The same from the document of the block's JSON text, parsed already
+    // (empty: the text does not parse to an object); its secret members are
+    // emptied in place.
+    static void WriteDataDump(device::JsonTape& document) noexcept;
     // The printer's error log, as read.
     static void WriteErrorDump(const ByteString& bytes) noexcept;
 

@@ -269,7 +269,7 @@ int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
             if (!m_sentAsStored) {
                 diag::CDebugLog::WriteDataDump(sent);
             } else if (m_sentDocument) {
-                diag::CDebugLog::WriteDataDump(*m_sentDocument, device::StripCommandHeader(sent).size());
+                diag::CDebugLog::WriteDataDump(*m_sentDocument);
             } else {
                 diag::CDebugLog::WriteDataDump(ByteString());  // no JSON in it: an empty dump
             }
