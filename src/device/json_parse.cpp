@@ -5,13 +5,10 @@
 
 namespace qnu::device {
 
-JsonTextShape ShapeOfJsonText(std::string_view text, std::size_t limit) noexcept {
-    // Follows the parser's lexing of strings, so the parser never recurses
-    // deeper than `deepest` on any prefix of the text. Every value but the
-    // root is the first of its object or array or follows a comma, so
-    // 1 + commas + openings bounds the values (exactly, without empty ones).
-    JsonTextShape shape;
-    std::size_t depth = 0, commas = 0, openings = 0;
+// Follows the parser's lexing of strings, so the parser never recurses
+// deeper than this on any prefix of the text.
+std::size_t JsonNestingDepth(std::string_view text, std::size_t limit) noexcept {
+    std::size_t depth = 0, deepest = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -27,15 +24,11 @@ JsonTextShape ShapeOfJsonText(std::string_view text, std::size_t limit) noexcept
             case '"':
                 inString = true;
                 break;
-            case ',':
-                ++commas;
-                break;
             case '{':
             case '[':
-                ++openings;
-                if (++depth > shape.deepest) {
-                    shape.deepest = depth;
-                    if (shape.deepest > limit) return shape;
+                if (++depth > deepest) {
+                    deepest = depth;
+                    if (deepest > limit) return deepest;
                 }
                 break;
             case '}':
@@ -46,8 +39,7 @@ JsonTextShape ShapeOfJsonText(std::string_view text, std::size_t limit) noexcept
                 break;
         }
     }
-    shape.values = 1 + commas + openings;
-    return shape;
+    return deepest;
 }
 
 namespace {
@@ -94,7 +86,7 @@ bool ParseJsonValue(std::string_view text, picojson::value& out, std::string* er
                     std::size_t* consumed) noexcept {
     if (consumed) *consumed = 0;
     if (error) error->clear();
-    if (ShapeOfJsonText(text, kMaxJsonNesting).deepest > kMaxJsonNesting) {
+    if (JsonNestingDepth(text, kMaxJsonNesting) > kMaxJsonNesting) {
         Fail(out, error, "nested too deeply");
         return false;
     }

@@ -28,14 +28,9 @@ namespace qnu::device {
 // the address-sanitizer one included.
 inline constexpr std::size_t kMaxJsonNesting = 512;
 
-// A look over a JSON text before it is parsed: how deeply its objects and
-// arrays nest (counted until it passes `limit`: then `values` is 0) and at
-// most how many values it holds, for a parse that makes room for them first.
-struct JsonTextShape {
-    std::size_t deepest = 0;
-    std::size_t values = 0;
-};
-[[nodiscard]] JsonTextShape ShapeOfJsonText(std::string_view text, std::size_t limit) noexcept;
+// The deepest nesting of objects and arrays in `text` outside its strings,
+// counted until it passes `limit`.
+[[nodiscard]] std::size_t JsonNestingDepth(std::string_view text, std::size_t limit) noexcept;
 
 // Parses the one JSON value at the start of `text`. True with the value in
 // `out` and, when asked, the number of bytes the value took in `*consumed`

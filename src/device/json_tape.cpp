@@ -25,13 +25,14 @@ constexpr std::size_t kMaxTextBytes = std::size_t{1} << 29;
 // names into the pool. An object or array collects the node numbers of its
 // members or elements on a stack shared by all contexts and, once closed,
 // files them as its run: an object's in name order, a name met twice kept
-// for its last value only. The depth count is picojson's own, which bounds
-// arrays alone. The root context refuses any value but an object.
+// for its last value only. Two depths are counted: picojson's own, which
+// bounds arrays alone, and the module's kMaxJsonNesting on both. The root
+// context refuses any value but an object.
 class JsonTape::ParseContext {
 public:
-    ParseContext(JsonTape& tape, std::vector<std::uint32_t>& open, std::size_t depths, bool root,
+    ParseContext(JsonTape& tape, std::vector<std::uint32_t>& open, std::size_t depths, std::size_t level,
                  std::uint32_t nameOffset = 0, std::uint32_t nameLength = 0) noexcept
-        : m_tape(tape), m_open(open), m_depths(depths), m_root(root), m_nameOffset(nameOffset),
+        : m_tape(tape), m_open(open), m_depths(depths), m_level(level), m_nameOffset(nameOffset),
           m_nameLength(nameLength) {}
     ParseContext(const ParseContext&) = delete;
     ParseContext& operator=(const ParseContext&) = delete;
@@ -57,13 +58,13 @@ public:
         return ok;
     }
     bool parse_array_start() {
-        if (m_depths == 0) return false;
+        if (m_depths == 0 || m_level == kMaxJsonNesting) return false;
         --m_depths;
         return Open(kArray);
     }
     template <typename Iter>
     bool parse_array_item(picojson::input<Iter>& in, std::size_t) {
-        ParseContext element(m_tape, m_open, m_depths, false);
+        ParseContext element(m_tape, m_open, m_depths, m_level + 1);
         return picojson::_parse(element, in);
     }
     bool parse_array_stop(std::size_t) {
@@ -72,7 +73,7 @@ public:
         return true;
     }
     bool parse_object_start() {
-        if (m_depths == 0) return false;
+        if (m_depths == 0 || m_level == kMaxJsonNesting) return false;
         return Open(kObject);
     }
     template <typename Iter>
@@ -80,7 +81,7 @@ public:
         std::vector<char>& pool = m_tape.m_pool;
         const std::size_t offset = pool.size();
         pool.insert(pool.end(), name.begin(), name.end());
-        ParseContext member(m_tape, m_open, m_depths, false, static_cast<std::uint32_t>(offset),
+        ParseContext member(m_tape, m_open, m_depths, m_level + 1, static_cast<std::uint32_t>(offset),
                             static_cast<std::uint32_t>(name.size()));
         return picojson::_parse(member, in);
     }
@@ -91,14 +92,15 @@ public:
     }
 
 private:
+    bool Root() const noexcept { return m_level == 0; }
     bool Add(Kind kind) {
-        if (m_root && kind != kObject) return false;
+        if (Root() && kind != kObject) return false;
         Node node{};
         node.kind = kind;
         node.nameLength = m_nameLength;
         node.nameOffset = m_nameOffset;
         m_tape.m_nodes.push_back(node);
-        if (!m_root) m_open.push_back(static_cast<std::uint32_t>(m_tape.m_nodes.size() - 1));
+        if (!Root()) m_open.push_back(static_cast<std::uint32_t>(m_tape.m_nodes.size() - 1));
         return true;
     }
     bool Open(Kind kind) {
@@ -144,7 +146,7 @@ private:
     JsonTape& m_tape;
     std::vector<std::uint32_t>& m_open;
     std::size_t m_depths;
-    const bool m_root;
+    const std::size_t m_level;  // objects and arrays around the value
     const std::uint32_t m_nameOffset;
     const std::uint32_t m_nameLength;
     std::size_t m_node = 0;  // an object or array: its node and the start of its members on m_open
@@ -156,22 +158,25 @@ bool JsonTape::Parse(std::string_view text) noexcept {
     m_runs = {};
     m_pool = {};
     if (text.empty() || text.size() >= kMaxTextBytes) return false;
-    const JsonTextShape shape = ShapeOfJsonText(text, kMaxJsonNesting);
-    if (shape.deepest > kMaxJsonNesting) return false;
     try {
-        // Room for every node, run and byte a text of this shape can give.
-        // Where the count runs high (a short object before text that is not
-        // read), the parse grows what it needs instead.
+        // Room, unused unless touched, for a document denser than most
+        // (a value per 8 bytes of text; every name and string byte). A
+        // denser one grows the arrays.
         try {
-            m_nodes.reserve(shape.values);
-            m_runs.reserve(shape.values - 1);
+            m_nodes.reserve(text.size() / 8 + 1);
+            m_runs.reserve(text.size() / 8 + 1);
             m_pool.reserve(text.size());
         } catch (const std::bad_alloc&) {
         }
         std::vector<std::uint32_t> open;
-        ParseContext root(*this, open, picojson::DEFAULT_MAX_DEPTHS, true);
+        ParseContext root(*this, open, picojson::DEFAULT_MAX_DEPTHS, 0);
         picojson::input<const char*> in(text.data(), text.data() + text.size());
-        if (picojson::_parse(root, in) && !m_nodes.empty()) return true;
+        // The nesting bound holds for the text after the document too, as
+        // CJSONParser::Parse applies it to the whole text.
+        if (picojson::_parse(root, in) && !m_nodes.empty()) {
+            const std::string_view rest = text.substr(static_cast<std::size_t>(in.cur() - text.data()));
+            if (JsonNestingDepth(rest, kMaxJsonNesting) <= kMaxJsonNesting) return true;
+        }
     } catch (...) {
     }
     m_nodes = {};
