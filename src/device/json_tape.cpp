@@ -255,8 +255,7 @@ int JsonTape::Serialize(ByteString& out) const noexcept {
 int JsonTape::Serialize(const std::function<bool(std::string_view piece)>& put) const noexcept {
     if (Empty()) return kJsonEmpty;
     try {
-        ByteString buffer;
-        JsonTextWriter writer(buffer, put);
+        JsonTextWriter writer(put);
         Write(writer, m_nodes[0]);
         if (writer.Finish()) return kJsonOk;
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "device/json_text_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -75,13 +76,37 @@ void JsonTextWriter::String(std::string_view text) noexcept {
     Put('"');
 }
 
+void JsonTextWriter::Start() noexcept {
+    if (!m_piece.resize(kPieceBytes)) {
+        m_ok = false;
+        return;
+    }
+    m_next = reinterpret_cast<char*>(m_piece.data());
+    m_end = m_next + kPieceBytes;
+}
+
+void JsonTextWriter::Spill(const char* bytes, std::size_t count) noexcept {
+    while (m_ok && count) {
+        const std::size_t room = std::min(count, static_cast<std::size_t>(m_end - m_next));
+        std::memcpy(m_next, bytes, room);
+        m_next += room;
+        bytes += room;
+        count -= room;
+        if (m_next == m_end) HandOn();
+    }
+}
+
 void JsonTextWriter::HandOn() noexcept {
+    if (!m_ok) return;
+    const char* const first = reinterpret_cast<const char*>(m_piece.data());
+    const std::string_view piece(first, static_cast<std::size_t>(m_next - first));
+    m_next = reinterpret_cast<char*>(m_piece.data());
+    if (piece.empty()) return;
     try {
-        if (m_ok && !m_out.empty() && !(*m_put)(m_out.view())) m_ok = false;
+        if (m_out ? !m_out->append(piece) : !(*m_put)(piece)) m_ok = false;
     } catch (...) {
         m_ok = false;
     }
-    m_out.clear();
 }
 
 void JsonTextWriter::Number(double d) {
@@ -95,10 +120,14 @@ void JsonTextWriter::Number(double d) {
     char* p = digits + sizeof digits;
     const bool negative = std::signbit(d);
     auto n = static_cast<std::uint64_t>(negative ? -d : d);
+    // 32-bit division where it will do: a 32-bit build divides 64-bit
+    // numbers in a library call.
+    for (; n > UINT32_MAX; n /= 10) *--p = static_cast<char>('0' + n % 10);
+    auto small = static_cast<std::uint32_t>(n);
     do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n);
+        *--p = static_cast<char>('0' + small % 10);
+        small /= 10;
+    } while (small);
     if (negative) *--p = '-';
     Put(p, static_cast<std::size_t>(digits + sizeof digits - p));
 }

@@ -3,8 +3,8 @@
 // (CJSONParser's picojson tree, JsonTape): strings with picojson's escapes,
 // numbers in its "%.f" / "%.17g" forms, no spaces. The walker writes the
 // punctuation; a failed write is remembered and ends every later one.
-// The text goes into one ByteString, or in pieces to a function (a large
-// text need not be held whole).
+// The text is gathered in pieces, which go into one ByteString or to a
+// function (a large text need not be held whole).
 //
 //   JsonTextWriter writer(out);
 //   writer.Put('{'); writer.String(name); writer.Put(':'); writer.Number(1.5); writer.Put('}');
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -21,22 +22,30 @@ namespace qnu::device {
 
 class JsonTextWriter {
 public:
-    // Pieces are handed on once they hold this much.
+    // The text is gathered in pieces of this size.
     static constexpr std::size_t kPieceBytes = 256 * 1024;
     // False when the piece could not be taken.
     using PieceFunction = std::function<bool(std::string_view piece)>;
 
-    // The whole text into `out`.
-    explicit JsonTextWriter(ByteString& out) noexcept : m_out(out) {}
-    // The text in pieces to `put`, each gathered in `buffer` first.
-    JsonTextWriter(ByteString& buffer, const PieceFunction& put) noexcept : m_out(buffer), m_put(&put) {}
+    // The whole text into `out`, after what it holds.
+    explicit JsonTextWriter(ByteString& out) noexcept : m_out(&out) { Start(); }
+    // The text in pieces to `put`.
+    explicit JsonTextWriter(const PieceFunction& put) noexcept : m_put(&put) { Start(); }
+    JsonTextWriter(const JsonTextWriter&) = delete;
+    JsonTextWriter& operator=(const JsonTextWriter&) = delete;
     // Hands on the last piece: true when everything was written.
     [[nodiscard]] bool Finish() noexcept {
-        if (m_put) HandOn();
+        HandOn();
         return m_ok;
     }
 
-    void Put(char c) noexcept { Put(&c, 1); }
+    void Put(char c) noexcept {
+        if (m_next != m_end) {
+            *m_next++ = c;
+        } else {
+            Spill(&c, 1);
+        }
+    }
     void Put(std::string_view bytes) noexcept { Put(bytes.data(), bytes.size()); }
     // Quoted, with `"`, `\`, `/`, DEL and the control characters escaped;
     // every other byte as it is, valid UTF-8 or not.
@@ -48,13 +57,23 @@ public:
 
 private:
     void Put(const char* bytes, std::size_t count) noexcept {
-        if (m_ok && !m_out.append(bytes, count)) m_ok = false;
-        if (m_put && m_out.size() >= kPieceBytes) HandOn();
+        if (count == 0) return;
+        if (static_cast<std::size_t>(m_end - m_next) >= count) {
+            std::memcpy(m_next, bytes, count);
+            m_next += count;
+        } else {
+            Spill(bytes, count);
+        }
     }
+    void Start() noexcept;
+    void Spill(const char* bytes, std::size_t count) noexcept;
     void HandOn() noexcept;
 
-    ByteString& m_out;
+    ByteString* m_out = nullptr;
     const PieceFunction* m_put = nullptr;
+    ByteString m_piece;
+    char* m_next = nullptr;  // the free part of m_piece
+    char* m_end = nullptr;
     bool m_ok = true;
 };
 
