@@ -241,21 +241,20 @@ void JsonTape::EmptyMembersOf(Node& node, bool (*picked)(std::string_view)) {
 
 int JsonTape::Serialize(ByteString& out) const noexcept {
     out.clear();
-    if (Empty()) return kJsonEmpty;
-    try {
-        JsonTextWriter writer(out);
-        Write(writer, m_nodes[0]);
-        if (writer.Finish()) return kJsonOk;
-    } catch (...) {
-    }
-    out.clear();
-    return kJsonBadInput;
+    JsonTextWriter writer(out);
+    const int r = WriteDocument(writer);
+    if (r != kJsonOk) out.clear();
+    return r;
 }
 
 int JsonTape::Serialize(const std::function<bool(std::string_view piece)>& put) const noexcept {
+    JsonTextWriter writer(put);
+    return WriteDocument(writer);
+}
+
+int JsonTape::WriteDocument(JsonTextWriter& writer) const noexcept {
     if (Empty()) return kJsonEmpty;
     try {
-        JsonTextWriter writer(put);
         Write(writer, m_nodes[0]);
         if (writer.Finish()) return kJsonOk;
     } catch (...) {

@@ -9,9 +9,9 @@
 //
 // The document is the one CJSONParser::Parse would make, read and written
 // the same: picojson's parser takes the text (its syntax, escapes, number
-// range and array depth), kMaxJsonNesting bounds it, the root must be an
-// object, text after it is not looked at; members are in byte order of their
-// names, and a name met twice keeps the last value. Serialize writes
+// range and array depth), kMaxJsonNesting bounds it (the text after the
+// document too), the root must be an object; members are in byte order of
+// their names, and a name met twice keeps the last value. Serialize writes
 // CJSONParser::Serialize's bytes.
 //
 //   JsonTape tape;
@@ -77,6 +77,7 @@ private:
     std::string_view Text(const Node& node) const noexcept;
     const Node* Member(const Node& object, std::string_view name) const noexcept;
     void EmptyMembersOf(Node& node, bool (*picked)(std::string_view));
+    int WriteDocument(JsonTextWriter& writer) const noexcept;
     void Write(JsonTextWriter& writer, const Node& node) const;
 
     std::vector<Node> m_nodes;  // m_nodes[0]: the root object

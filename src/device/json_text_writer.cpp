@@ -10,16 +10,17 @@
 namespace qnu::device {
 namespace {
 
-// The bytes picojson writes escaped in a string.
-constexpr auto kEscaped = [] {
+// How picojson writes each byte of a string: as it is (0), as a backslash
+// and this letter, or ('u') as \u00XX.
+constexpr auto kEscapes = [] {
     struct Table {
-        bool escaped[256] = {};
+        char form[256] = {};
     } table;
-    for (int c = 0; c < 0x20; ++c) table.escaped[c] = true;
-    table.escaped[static_cast<unsigned char>('"')] = true;
-    table.escaped[static_cast<unsigned char>('\\')] = true;
-    table.escaped[static_cast<unsigned char>('/')] = true;
-    table.escaped[0x7F] = true;
+    for (int c = 0; c < 0x20; ++c) table.form[c] = 'u';
+    table.form[0x7F] = 'u';
+    const char named[][2] = {{'"', '"'},  {'\\', '\\'}, {'/', '/'},  {'\b', 'b'},
+                             {'\f', 'f'}, {'\n', 'n'},  {'\r', 'r'}, {'\t', 't'}};
+    for (const auto& [byte, letter] : named) table.form[static_cast<unsigned char>(byte)] = letter;
     return table;
 }();
 
@@ -36,40 +37,17 @@ void JsonTextWriter::String(std::string_view text) noexcept {
     const char* const end = text.data() + text.size();
     for (const char* p = run; p != end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (!kEscaped.escaped[c]) continue;
+        const char form = kEscapes.form[c];
+        if (!form) continue;
         Put(run, static_cast<std::size_t>(p - run));
         run = p + 1;
-        switch (c) {
-            case '"':
-                Put("\\\"", 2);
-                break;
-            case '\\':
-                Put("\\\\", 2);
-                break;
-            case '/':
-                Put("\\/", 2);
-                break;
-            case '\b':
-                Put("\\b", 2);
-                break;
-            case '\f':
-                Put("\\f", 2);
-                break;
-            case '\n':
-                Put("\\n", 2);
-                break;
-            case '\r':
-                Put("\\r", 2);
-                break;
-            case '\t':
-                Put("\\t", 2);
-                break;
-            default: {
-                static constexpr char kHex[] = "0123456789abcdef";
-                const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-                Put(escape, sizeof escape);
-                break;
-            }
+        if (form != 'u') {
+            const char escape[2] = {'\\', form};
+            Put(escape, sizeof escape);
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            Put(escape, sizeof escape);
         }
     }
     Put(run, static_cast<std::size_t>(end - run));
