@@ -29,8 +29,9 @@ public:
 
     // The whole text into `out`, after what it holds.
     explicit JsonTextWriter(ByteString& out) noexcept : m_out(&out) { Start(); }
-    // The text in pieces to `put`.
+    // The text in pieces to `put`, which must outlive the writer.
     explicit JsonTextWriter(const PieceFunction& put) noexcept : m_put(&put) { Start(); }
+    explicit JsonTextWriter(PieceFunction&&) = delete;
     JsonTextWriter(const JsonTextWriter&) = delete;
     JsonTextWriter& operator=(const JsonTextWriter&) = delete;
     // Hands on the last piece: true when everything was written.
