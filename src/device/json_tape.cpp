@@ -32,7 +32,11 @@ class JsonTape::ParseContext {
 public:
     ParseContext(JsonTape& tape, std::vector<std::uint32_t>& open, std::size_t depths, std::size_t level,
                  std::uint32_t nameOffset = 0, std::uint32_t nameLength = 0) noexcept
-        : m_tape(tape), m_open(open), m_depths(depths), m_level(level), m_nameOffset(nameOffset),
+        : m_tape(tape),
+          m_open(open),
+          m_depths(depths),
+          m_level(level),
+          m_nameOffset(nameOffset),
           m_nameLength(nameLength) {}
     ParseContext(const ParseContext&) = delete;
     ParseContext& operator=(const ParseContext&) = delete;

@@ -134,9 +134,8 @@ void CDebugLog::WriteDataDump(device::JsonTape& json) noexcept {
                 noContent = true;
                 return false;
             }
-            const int r = json.Serialize([&](std::string_view piece) {
-                return written = file.Write(piece.data(), piece.size());
-            });
+            const int r = json.Serialize(
+                [&](std::string_view piece) { return written = file.Write(piece.data(), piece.size()); });
             noContent = r != device::kJsonOk && written;
             return r == device::kJsonOk;
         });

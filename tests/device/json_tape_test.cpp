@@ -20,7 +20,8 @@ std::string Repeated(std::string_view piece, std::size_t times) {
 
 // `levels` objects (or arrays) inside each other around one value.
 std::string Nested(std::size_t levels, bool arrays, std::string_view inner = "1") {
-    return Repeated(arrays ? "[" : "{\"a\":", levels) + std::string(inner) + Repeated(arrays ? "]" : "}", levels);
+    return Repeated(arrays ? "[" : "{\"a\":", levels) + std::string(inner) +
+           Repeated(arrays ? "]" : "}", levels);
 }
 
 struct Case {
@@ -55,7 +56,8 @@ const Case kCases[] = {
     // Numbers of every form.
     {"whole numbers", R"({"a":[0,-0,1,-1,9007199254740991,9007199254740992,-9007199254740993]})", true},
     {"big integers", R"({"a":12345678901234567890,"b":-98765432109876543210123}))", true},
-    {"fractions and exponents", R"({"a":[0.1,-2.5,1.5e3,1E+2,2e-5,3.14159265358979,1.7976931348623157e308]})", true},
+    {"fractions and exponents", R"({"a":[0.1,-2.5,1.5e3,1E+2,2e-5,3.14159265358979,1.7976931348623157e308]})",
+     true},
     {"limits", R"({"a":[1e308,-1e308,1e-400,4.9e-324,0.000001,1e21,1e-7]})", true},
     {"leading zeros and a bare point", R"({"a":[0123,1.,-0.0]})", true},
     {"1e400", R"({"a":1e400})", false},
@@ -98,22 +100,24 @@ const Case kCases[] = {
     {"arrays past picojson's bound", "{\"a\":" + Nested(101, true) + "}", false},
     {"an object in 99 arrays", "{\"a\":" + Nested(99, true, R"({"b":[]})") + "}", true},
     {"an object in 100 arrays", "{\"a\":" + Nested(100, true, "{}") + "}", false},
-    {"arrays and objects by turns",
-     Repeated(R"({"a":[)", 98) + "0" + Repeated("]}", 98), true},
+    {"arrays and objects by turns", Repeated(R"({"a":[)", 98) + "0" + Repeated("]}", 98), true},
     // Secrets of the data dump, wherever they stand and whatever they hold.
     {"secrets",
      R"({"Setting":{"NwDevInfo":{"AdminId":"x","NewPassword":{"a":1},"WepKey":[1,2],"Name":"n"},)"
      R"("List":[{"Password":"p","Id":1},{"psk":2},[{"Secret":null}]],"CertCfg":{"SelfSignedCertUpdate":)"
      R"({"CommonName":"printer"}}},"Community":true,"PrivateKeyData":"k"})",
      true},
-    {"a secret named twice", R"({"Password":"a","x":{"Token":1,"Token":{"y":"z"}},"Password":{"x":1}})", true},
+    {"a secret named twice", R"({"Password":"a","x":{"Token":1,"Token":{"y":"z"}},"Password":{"x":1}})",
+     true},
     {"secret names with brackets and length",
-     "{\"Password[0]\":\"x\",\"" + Repeated("long", 20) + "PassWord\":\"y\",\"" + Repeated("n", 70) + "\":\"kept\"}",
+     "{\"Password[0]\":\"x\",\"" + Repeated("long", 20) + "PassWord\":\"y\",\"" + Repeated("n", 70) +
+         "\":\"kept\"}",
      true},
-    {"a common name that is no string", R"({"Setting":{"CertCfg":{"SelfSignedCertUpdate":{"CommonName":1}}}})",
-     true},
+    {"a common name that is no string",
+     R"({"Setting":{"CertCfg":{"SelfSignedCertUpdate":{"CommonName":1}}}})", true},
     {"a common name replaced by a later object",
-     R"({"Setting":{"CertCfg":{"SelfSignedCertUpdate":{"CommonName":"c"},"SelfSignedCertUpdate":{}}}})", true},
+     R"({"Setting":{"CertCfg":{"SelfSignedCertUpdate":{"CommonName":"c"},"SelfSignedCertUpdate":{}}}})",
+     true},
     {"paths through other values", R"({"a":{"b":[{"c":"1"}],"":"e"},"":{"a":"f"},"\u00e9":"g"})", true},
     {"paths to strings", R"({"a":{"b":{"c":"1"},"":{"b":"2"}}})", true},
     {"a path ending in a string", R"({"a":"1","Setting":{"NwDevInfo":{"AdminId":"id"}}})", true},
@@ -146,8 +150,8 @@ TEST(JsonTape, ALargeDocumentReadsAsCJSONParserReadsIt) {
     std::string text = "{";
     for (int i = 0; i < 20000; ++i) {
         const int n = (i * 7919) % 5000;
-        text += (i ? ",\"" : "\"") + std::to_string(n) + "\":" +
-                (i % 3 ? std::to_string(i) : "{\"Key\":\"" + std::to_string(i) + "\",\"v\":[1,{}]}");
+        text += (i ? ",\"" : "\"") + std::to_string(n) +
+                "\":" + (i % 3 ? std::to_string(i) : "{\"Key\":\"" + std::to_string(i) + "\",\"v\":[1,{}]}");
     }
     text += "}";
     const test::JsonReading tree = test::ReadThroughParser(text);

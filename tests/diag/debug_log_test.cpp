@@ -148,7 +148,8 @@ TEST_F(DumpFolderTest, FileThatCannotBeCreatedIsLeftOutSilently) {
 ByteString LargeBlock(std::string_view name) {
     std::string json = R"({"Setting":{"NwDevInfo":{"AdminId":"ab12","NewPassword":"TmV3"},"List":[)";
     for (int i = 0; i < 40000; ++i) {
-        json += (i ? ",{\"Name\":\"" : "{\"Name\":\"") + std::string(name) + std::to_string(i) + R"(","Psk":1})";
+        json +=
+            (i ? ",{\"Name\":\"" : "{\"Name\":\"") + std::string(name) + std::to_string(i) + R"(","Psk":1})";
     }
     json += "]}}";
     return Command(json);
@@ -162,8 +163,9 @@ TEST_F(DumpFolderTest, ADumpOfManyPiecesIsTheWholeContentAndAFailedWriteKeepsThe
 
     // The third piece of the next one cannot be written: the dump before stays.
     int writes = 0;
-    platform::SetFileFaultHook(
-        [&](platform::FileOp op, std::u16string_view) { return op == platform::FileOp::Write && ++writes == 3; });
+    platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view) {
+        return op == platform::FileOp::Write && ++writes == 3;
+    });
     CDebugLog::WriteDataDump(LargeBlock("m/"));
     platform::SetFileFaultHook(nullptr);
     EXPECT_EQ(writes, 3);

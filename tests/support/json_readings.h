@@ -37,7 +37,8 @@ inline JsonReading ReadThroughParser(std::string_view text) {
     r.accepted = json.Parse(text) == device::kJsonOk;
     r.empty = json.Empty();
     std::string value;
-    for (std::string_view path : kJsonReadingPaths) r.strings.push_back(json.GetString(path, value) == device::kJsonOk);
+    for (std::string_view path : kJsonReadingPaths)
+        r.strings.push_back(json.GetString(path, value) == device::kJsonOk);
     ByteString out;
     r.serialized = json.Serialize(out);
     r.text = std::string(out.view());
