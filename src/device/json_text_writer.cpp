@@ -55,12 +55,21 @@ void JsonTextWriter::String(std::string_view text) noexcept {
 }
 
 void JsonTextWriter::Start() noexcept {
-    if (!m_piece.resize(kPieceBytes)) {
+    Grow(kFirstPieceBytes);
+}
+
+// Small texts are gathered in a small piece: the piece doubles until it is
+// kPieceBytes.
+void JsonTextWriter::Grow(std::size_t size) noexcept {
+    const std::size_t used =
+        m_next ? static_cast<std::size_t>(m_next - reinterpret_cast<char*>(m_piece.data())) : 0;
+    if (!m_piece.resize(size)) {
         m_ok = false;
+        m_next = m_end = nullptr;
         return;
     }
-    m_next = reinterpret_cast<char*>(m_piece.data());
-    m_end = m_next + kPieceBytes;
+    m_next = reinterpret_cast<char*>(m_piece.data()) + used;
+    m_end = reinterpret_cast<char*>(m_piece.data()) + size;
 }
 
 void JsonTextWriter::Spill(const char* bytes, std::size_t count) noexcept {
@@ -70,7 +79,12 @@ void JsonTextWriter::Spill(const char* bytes, std::size_t count) noexcept {
         m_next += room;
         bytes += room;
         count -= room;
-        if (m_next == m_end) HandOn();
+        if (m_next != m_end) continue;
+        if (m_piece.size() < kPieceBytes) {
+            Grow(std::min(2 * m_piece.size(), kPieceBytes));
+        } else {
+            HandOn();
+        }
     }
 }
 

@@ -22,8 +22,9 @@ namespace qnu::device {
 
 class JsonTextWriter {
 public:
-    // The text is gathered in pieces of this size.
+    // The text is gathered in pieces of this size (a short text in less).
     static constexpr std::size_t kPieceBytes = 256 * 1024;
+    static constexpr std::size_t kFirstPieceBytes = 4096;
     // False when the piece could not be taken.
     using PieceFunction = std::function<bool(std::string_view piece)>;
 
@@ -67,6 +68,7 @@ private:
         }
     }
     void Start() noexcept;
+    void Grow(std::size_t size) noexcept;
     void Spill(const char* bytes, std::size_t count) noexcept;
     void HandOn() noexcept;
 

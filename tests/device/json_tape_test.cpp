@@ -2,6 +2,8 @@
 // dump for every text, however odd.
 #include <gtest/gtest.h>
 
+#include <picojson.h>
+
 #include <string>
 
 #include "device/json_parse.h"
@@ -145,9 +147,10 @@ TEST(JsonTape, KeepsEachNamesLastValueAndEmptiesSecretsWhole) {
 }
 
 TEST(JsonTape, ALargeDocumentReadsAsCJSONParserReadsIt) {
-    // Objects of many members, out of order, with names met again: enough
-    // members that the parse sizes its arrays from the text and sorts.
-    std::string text = "{";
+    // Objects of many members, out of order, with names met again, and a
+    // string longer than the writer's piece: members are sorted, the text is
+    // written in several pieces; the bytes are picojson's own.
+    std::string text = "{\"long\":\"" + Repeated("a/\\u00e9\\n", 100000) + "\",";
     for (int i = 0; i < 20000; ++i) {
         const int n = (i * 7919) % 5000;
         text += (i ? ",\"" : "\"") + std::to_string(n) +
@@ -157,6 +160,9 @@ TEST(JsonTape, ALargeDocumentReadsAsCJSONParserReadsIt) {
     const test::JsonReading tree = test::ReadThroughParser(text);
     EXPECT_TRUE(tree.accepted);
     EXPECT_TRUE(test::ReadThroughTape(text) == tree);
+    picojson::value theirs;
+    ASSERT_TRUE(picojson::parse(theirs, text).empty());
+    EXPECT_TRUE(tree.text == theirs.serialize());
 }
 
 TEST(JsonTape, AFailedParseLeavesNoDocument) {
