@@ -4,12 +4,10 @@
 #include <tuple>
 
 namespace qnu::device {
-namespace {
 
-// Deepest nesting of objects and arrays outside strings, stopping early once
-// it passes `limit`. Follows the parser's lexing of strings, so the parser
-// never recurses deeper than this on any prefix of the text.
-std::size_t NestingDepth(std::string_view text, std::size_t limit) noexcept {
+// Follows the parser's lexing of strings, so the parser never recurses
+// deeper than this on any prefix of the text.
+std::size_t JsonNestingDepth(std::string_view text, std::size_t limit) noexcept {
     std::size_t depth = 0, deepest = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -43,6 +41,8 @@ std::size_t NestingDepth(std::string_view text, std::size_t limit) noexcept {
     }
     return deepest;
 }
+
+namespace {
 
 void Fail(picojson::value& out, std::string* error, const char* why) noexcept {
     out = picojson::value();
@@ -86,7 +86,7 @@ bool ParseJsonValue(std::string_view text, picojson::value& out, std::string* er
                     std::size_t* consumed) noexcept {
     if (consumed) *consumed = 0;
     if (error) error->clear();
-    if (NestingDepth(text, kMaxJsonNesting) > kMaxJsonNesting) {
+    if (JsonNestingDepth(text, kMaxJsonNesting) > kMaxJsonNesting) {
         Fail(out, error, "nested too deeply");
         return false;
     }

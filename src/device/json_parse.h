@@ -28,6 +28,10 @@ namespace qnu::device {
 // the address-sanitizer one included.
 inline constexpr std::size_t kMaxJsonNesting = 512;
 
+// The deepest nesting of objects and arrays in `text` outside its strings,
+// counted until it passes `limit`.
+[[nodiscard]] std::size_t JsonNestingDepth(std::string_view text, std::size_t limit) noexcept;
+
 // Parses the one JSON value at the start of `text`. True with the value in
 // `out` and, when asked, the number of bytes the value took in `*consumed`
 // (what follows it is the caller's to judge). False for a syntax error,

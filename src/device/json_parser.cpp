@@ -1,11 +1,11 @@
 #include "device/json_parser.h"
 
-#include <cmath>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "device/json_parse.h"
+#include "device/json_text_writer.h"
 #include "platform/file.h"
 
 namespace qnu::device {
@@ -87,118 +87,42 @@ int CJSONParser::Parse(std::string_view text) noexcept {
 
 namespace {
 
-// picojson's compact serialization, byte for byte, written in runs rather
-// than a character at a time and straight from the document (a
+// picojson's compact serialization, written straight from the document (a
 // picojson::value around it would copy the whole document first).
-class CompactWriter {
-public:
-    explicit CompactWriter(ByteString& out) noexcept : m_out(out) {}
-    bool Ok() const noexcept { return m_ok; }
+void WriteValue(JsonTextWriter& writer, const picojson::value& value);
 
-    void Object(const picojson::object& object) {
-        Put("{", 1);
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it != object.begin()) Put(",", 1);
-            String(it->first);
-            Put(":", 1);
-            Value(it->second);
+void WriteObject(JsonTextWriter& writer, const picojson::object& object) {
+    writer.Put('{');
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it != object.begin()) writer.Put(',');
+        writer.String(it->first);
+        writer.Put(':');
+        WriteValue(writer, it->second);
+    }
+    writer.Put('}');
+}
+
+void WriteValue(JsonTextWriter& writer, const picojson::value& value) {
+    if (value.is<std::string>()) {
+        writer.String(value.get<std::string>());
+    } else if (value.is<picojson::object>()) {
+        WriteObject(writer, value.get<picojson::object>());
+    } else if (value.is<picojson::array>()) {
+        const picojson::array& items = value.get<picojson::array>();
+        writer.Put('[');
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i) writer.Put(',');
+            WriteValue(writer, items[i]);
         }
-        Put("}", 1);
+        writer.Put(']');
+    } else if (value.is<double>()) {
+        writer.Number(value.get<double>());
+    } else if (value.is<bool>()) {
+        writer.Boolean(value.get<bool>());
+    } else {
+        writer.Null();
     }
-
-private:
-    void Put(const char* bytes, std::size_t count) noexcept {
-        if (m_ok && !m_out.append(bytes, count)) m_ok = false;
-    }
-
-    void String(const std::string& text) {
-        Put("\"", 1);
-        const char* run = text.data();
-        const char* const end = text.data() + text.size();
-        for (const char* p = run; p != end; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c >= 0x20 && c != '"' && c != '\\' && c != '/' && c != 0x7F) continue;
-            Put(run, static_cast<std::size_t>(p - run));
-            run = p + 1;
-            switch (c) {
-                case '"':
-                    Put("\\\"", 2);
-                    break;
-                case '\\':
-                    Put("\\\\", 2);
-                    break;
-                case '/':
-                    Put("\\/", 2);
-                    break;
-                case '\b':
-                    Put("\\b", 2);
-                    break;
-                case '\f':
-                    Put("\\f", 2);
-                    break;
-                case '\n':
-                    Put("\\n", 2);
-                    break;
-                case '\r':
-                    Put("\\r", 2);
-                    break;
-                case '\t':
-                    Put("\\t", 2);
-                    break;
-                default: {
-                    static constexpr char kHex[] = "0123456789abcdef";
-                    const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-                    Put(escape, sizeof escape);
-                    break;
-                }
-            }
-        }
-        Put(run, static_cast<std::size_t>(end - run));
-        Put("\"", 1);
-    }
-
-    void Value(const picojson::value& value) {
-        if (value.is<std::string>()) {
-            String(value.get<std::string>());
-        } else if (value.is<picojson::object>()) {
-            Object(value.get<picojson::object>());
-        } else if (value.is<picojson::array>()) {
-            const picojson::array& items = value.get<picojson::array>();
-            Put("[", 1);
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                if (i) Put(",", 1);
-                Value(items[i]);
-            }
-            Put("]", 1);
-        } else if (value.is<double>() && WholeNumber(value.get<double>())) {
-            Whole(value.get<double>());
-        } else {
-            const std::string text = value.to_str();  // other numbers, true, false, null
-            Put(text.data(), text.size());
-        }
-    }
-
-    // The numbers picojson writes with "%.f": whole and below 2^53 in size.
-    static bool WholeNumber(double d) noexcept {
-        return std::fabs(d) < 9007199254740992.0 && std::floor(d) == d;
-    }
-    // Written as "%.f" writes them, -0 included, without the formatting machinery.
-    void Whole(double d) noexcept {
-        char digits[24];
-        char* p = digits + sizeof digits;
-        const bool negative = std::signbit(d);
-        auto n = static_cast<std::uint64_t>(negative ? -d : d);
-        do {
-            *--p = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n);
-        if (negative) *--p = '-';
-        Put(p, static_cast<std::size_t>(digits + sizeof digits - p));
-    }
-
-    ByteString& m_out;
-    bool m_ok = true;
-};
+}
 
 }  // namespace
 
@@ -206,9 +130,9 @@ int CJSONParser::Serialize(ByteString& out) const noexcept {
     out.clear();
     if (m_document.empty()) return kJsonEmpty;
     try {
-        CompactWriter writer(out);
-        writer.Object(m_document);
-        if (writer.Ok()) return kJsonOk;
+        JsonTextWriter writer(out);
+        WriteObject(writer, m_document);
+        if (writer.Finish()) return kJsonOk;
     } catch (...) {
     }
     out.clear();

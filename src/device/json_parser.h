@@ -36,9 +36,9 @@ inline constexpr int kJsonRemoved = 2147483647;
 
 // The largest printer-settings block (a JSON settings text and its command
 // header) that the module takes in for a restore or gathers for a backup.
-// Working on one takes about seven times its size in the module (the block,
-// its parsed document, the text written back for the data dump), and the
-// host holds its own copy and document beside it: in a 32-bit process a
+// A restore works on one in about three times its size in the module (the
+// block and its JsonTape; the data dump goes out in pieces), and the host
+// holds its own copy and document beside it: in a 32-bit process a
 // block four times this size no longer fits. Larger blocks are refused
 // before they are read.
 inline constexpr std::size_t kMaxSettingsBlockBytes = 64u << 20;

@@ -1,12 +1,14 @@
 #include "diag/debug_log.h"
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string_view>
 
 #include "device/device_bytes.h"
 #include "device/json_diff.h"
 #include "device/json_parser.h"
+#include "device/json_tape.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 
@@ -57,7 +59,8 @@ std::u16string FileName(const char* prefix) {
     return std::u16string(name, name + std::char_traits<char>::length(name));
 }
 
-void WriteDump(const char* prefix, const ByteString& content) noexcept {
+// Writes the dump's file through `write`, which returns false when it failed.
+void WriteDump(const char* prefix, const std::function<bool(platform::File&)>& write) noexcept {
     try {
         std::u16string folder = DumpRoot();
         if (folder.empty()) return;
@@ -67,33 +70,25 @@ void WriteDump(const char* prefix, const ByteString& content) noexcept {
         if (path.size() > kMaxPathChars) return;
         // The folder is open to every user: a file or link someone put under
         // the dump's name is replaced, never written through.
-        (void)platform::WriteFileAtomically(path, content.data(), content.size());
+        (void)platform::WriteFileAtomically(path, write);
     } catch (...) {
         // A dump is never worth a failed restore.
     }
 }
 
-}  // namespace
-
-ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
-    try {
-        if (block.size() < device::kCommandHeaderLength) return ByteString();
-        device::CJSONParser json;
-        if (json.Parse(block.view().substr(device::kCommandHeaderLength)) != device::kJsonOk)
-            return ByteString();
-        return DataDumpContent(json, block.size() - device::kCommandHeaderLength);
-    } catch (...) {
-        return ByteString();
-    }
+void WriteDump(const char* prefix, const ByteString& content) noexcept {
+    WriteDump(prefix, [&](platform::File& file) { return file.Write(content.data(), content.size()); });
 }
 
-ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t textSize) noexcept {
+// Both documents: the secrets emptied, then the compact text.
+template <class Document, class EmptyAll>
+ByteString DumpContent(Document& json, std::size_t textSize, EmptyAll emptySecrets) noexcept {
     ByteString out;
     if (json.Empty()) return out;
     // Grown piece by piece, the content would for a while be held twice.
     if (out.resize(textSize)) out.clear();
     try {
-        EmptySecrets(json.Members());
+        emptySecrets(json);
         if (json.Serialize(out) != device::kJsonOk) out.clear();
     } catch (...) {
         out.clear();
@@ -101,12 +96,51 @@ ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t tex
     return out;
 }
 
-void CDebugLog::WriteDataDump(const ByteString& block) noexcept {
-    WriteDump("JSONDATA", DataDumpContent(block));
+}  // namespace
+
+ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
+    if (block.size() < device::kCommandHeaderLength) return ByteString();
+    device::JsonTape json;
+    if (!json.Parse(block.view().substr(device::kCommandHeaderLength))) return ByteString();
+    return DataDumpContent(json, block.size() - device::kCommandHeaderLength);
 }
 
-void CDebugLog::WriteDataDump(device::CJSONParser& document, std::size_t textSize) noexcept {
-    WriteDump("JSONDATA", DataDumpContent(document, textSize));
+ByteString CDebugLog::DataDumpContent(device::JsonTape& json, std::size_t textSize) noexcept {
+    return DumpContent(json, textSize, [](device::JsonTape& j) { j.EmptyMembers(&device::IsSecretName); });
+}
+
+ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t textSize) noexcept {
+    return DumpContent(json, textSize, [](device::CJSONParser& j) { EmptySecrets(j.Members()); });
+}
+
+void CDebugLog::WriteDataDump(const ByteString& block) noexcept {
+    device::JsonTape json;
+    if (block.size() >= device::kCommandHeaderLength)
+        (void)json.Parse(block.view().substr(device::kCommandHeaderLength));
+    WriteDataDump(json);
+}
+
+void CDebugLog::WriteDataDump(device::JsonTape& json) noexcept {
+    // The text goes to the file as it is written, in pieces, and only once
+    // the file is there. Content that cannot be made gives an empty dump, as
+    // a document that has none.
+    bool noContent = json.Empty();
+    if (!noContent) {
+        WriteDump("JSONDATA", [&](platform::File& file) {
+            bool written = true;
+            try {
+                json.EmptyMembers(&device::IsSecretName);
+            } catch (...) {
+                noContent = true;
+                return false;
+            }
+            const int r = json.Serialize(
+                [&](std::string_view piece) { return written = file.Write(piece.data(), piece.size()); });
+            noContent = r != device::kJsonOk && written;
+            return r == device::kJsonOk;
+        });
+    }
+    if (noContent) WriteDump("JSONDATA", ByteString());
 }
 
 void CDebugLog::WriteErrorDump(const ByteString& bytes) noexcept {

@@ -21,7 +21,8 @@
 
 namespace qnu::device {
 class CJSONParser;
-}
+class JsonTape;
+}  // namespace qnu::device
 
 namespace qnu::diag {
 
@@ -32,16 +33,19 @@ public:
     // `block` is the network-settings block that was sent (a 9-byte command
     // header, then the JSON text).
     static void WriteDataDump(const ByteString& block) noexcept;
-    // The same from the document of the block's JSON text, parsed already;
-    // its secret members are emptied in place. `textSize`: the size of that
-    // text, which the content is about (room for it is made at once).
-    static void WriteDataDump(device::CJSONParser& document, std::size_t textSize = 0) noexcept;
+    // The same from the document of the block's JSON text, parsed already
+    // (empty: the text does not parse to an object); its secret members are
+    // emptied in place.
+    static void WriteDataDump(device::JsonTape& document) noexcept;
     // The printer's error log, as read.
     static void WriteErrorDump(const ByteString& bytes) noexcept;
 
     // The content of a data dump: the compact JSON text with every secret
     // member emptied, or empty when it does not parse to an object.
     static ByteString DataDumpContent(const ByteString& block) noexcept;
+    static ByteString DataDumpContent(device::JsonTape& document, std::size_t textSize = 0) noexcept;
+    // The same content from CJSONParser's document of the text (the same
+    // bytes; the restore reads its blocks into a JsonTape instead).
     static ByteString DataDumpContent(device::CJSONParser& document, std::size_t textSize = 0) noexcept;
 
     // Tests: the folder that stands for the shared data folder (nullopt: the

@@ -47,15 +47,14 @@ bool CommonNameFlag(const ByteString& networkBlock) noexcept {
     return json && CommonNameFlag(*json);
 }
 
-bool CommonNameFlag(const device::CJSONParser& networkSettings) noexcept {
-    std::string value;
-    return networkSettings.GetString(device::kPathCommonName, value) == device::kJsonOk;
+bool CommonNameFlag(const device::JsonTape& networkSettings) noexcept {
+    return networkSettings.HasString(device::kPathCommonName);
 }
 
 BlockDocument ParseBlockDocument(const ByteString& block) noexcept {
     try {
-        auto json = std::make_unique<device::CJSONParser>();
-        if (json->Parse(device::StripCommandHeader(block)) != device::kJsonOk) return nullptr;
+        auto json = std::make_unique<device::JsonTape>();
+        if (!json->Parse(device::StripCommandHeader(block))) return nullptr;
         return json;
     } catch (...) {
         return nullptr;
@@ -63,11 +62,11 @@ BlockDocument ParseBlockDocument(const ByteString& block) noexcept {
 }
 
 bool CBakFileV2Restore::CommonNameFlagOf(std::size_t index, const ByteString& networkBlock) noexcept {
-    const device::CJSONParser* json = DocumentOf(index, networkBlock);
+    const device::JsonTape* json = DocumentOf(index, networkBlock);
     return json && CommonNameFlag(*json);
 }
 
-device::CJSONParser* CBakFileV2Restore::DocumentOf(std::size_t i, const ByteString& block) noexcept {
+device::JsonTape* CBakFileV2Restore::DocumentOf(std::size_t i, const ByteString& block) noexcept {
     try {
         if (m_documents.size() <= i) m_documents.resize(i + 1);
         ParsedBlock& parsed = m_documents[i];
@@ -270,7 +269,7 @@ int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
             if (!m_sentAsStored) {
                 diag::CDebugLog::WriteDataDump(sent);
             } else if (m_sentDocument) {
-                diag::CDebugLog::WriteDataDump(*m_sentDocument, device::StripCommandHeader(sent).size());
+                diag::CDebugLog::WriteDataDump(*m_sentDocument);
             } else {
                 diag::CDebugLog::WriteDataDump(ByteString());  // no JSON in it: an empty dump
             }
@@ -327,7 +326,7 @@ bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, ByteString& 
     return ApplyAdminPassword(block, parsed.get(), newBlock);
 }
 
-bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, const device::CJSONParser* parsed,
+bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, const device::JsonTape* parsed,
                                            ByteString& newBlock) noexcept {
     newBlock.clear();
     if (!m_document) return false;

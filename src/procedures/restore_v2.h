@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bakfile/content_entry.h"
-#include "device/json_parser.h"
+#include "device/json_tape.h"
 #include "host_interface/host_interface.h"
 #include "procedures/restore_base.h"
 
@@ -49,12 +49,12 @@ inline constexpr std::uint32_t kNewPasswordBufferBytes = 128;
 // Setting/CertCfg/SelfSignedCertUpdate/CommonName (the printer then takes
 // much longer over its verdict).
 bool CommonNameFlag(const ByteString& networkBlock) noexcept;
-bool CommonNameFlag(const device::CJSONParser& networkSettings) noexcept;
+bool CommonNameFlag(const device::JsonTape& networkSettings) noexcept;
 
 // The JSON document of a kind-4 block (the text after its command header),
 // parsed once and used by every step that looks into it; nullptr when the
 // block carries no JSON object.
-using BlockDocument = std::unique_ptr<device::CJSONParser>;
+using BlockDocument = std::unique_ptr<device::JsonTape>;
 BlockDocument ParseBlockDocument(const ByteString& block) noexcept;
 
 class CBakFileV2Restore : public BakFileRestore {
@@ -87,8 +87,8 @@ public:
 
 private:
     // Block i's document, parsed at its first use.
-    device::CJSONParser* DocumentOf(std::size_t i, const ByteString& block) noexcept;
-    bool ApplyAdminPassword(const ByteString& block, const device::CJSONParser* json,
+    device::JsonTape* DocumentOf(std::size_t i, const ByteString& block) noexcept;
+    bool ApplyAdminPassword(const ByteString& block, const device::JsonTape* json,
                             ByteString& newBlock) noexcept;
     int SendSettingsWithBusyRetry(const ByteString& block) noexcept;
     int AwaitVerdict(const ByteString& sent) noexcept;
@@ -108,7 +108,7 @@ private:
     // While a network-settings block goes as stored, its data dump is written
     // from its document (nullptr: it has none), not from the bytes sent.
     bool m_sentAsStored = false;
-    device::CJSONParser* m_sentDocument = nullptr;
+    device::JsonTape* m_sentDocument = nullptr;
 };
 
 }  // namespace qnu::procedures

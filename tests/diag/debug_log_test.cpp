@@ -144,6 +144,43 @@ TEST_F(DumpFolderTest, FileThatCannotBeCreatedIsLeftOutSilently) {
     EXPECT_FALSE(platform::FileExists(Dump(u"JSONDATA_202603040705.json")));
 }
 
+// A block whose dump takes several of the writer's pieces.
+ByteString LargeBlock(std::string_view name) {
+    std::string json = R"({"Setting":{"NwDevInfo":{"AdminId":"ab12","NewPassword":"TmV3"},"List":[)";
+    for (int i = 0; i < 40000; ++i) {
+        json +=
+            (i ? ",{\"Name\":\"" : "{\"Name\":\"") + std::string(name) + std::to_string(i) + R"(","Psk":1})";
+    }
+    json += "]}}";
+    return Command(json);
+}
+
+TEST_F(DumpFolderTest, ADumpOfManyPiecesIsTheWholeContentAndAFailedWriteKeepsTheEarlierDump) {
+    const ByteString content = CDebugLog::DataDumpContent(LargeBlock("n/"));
+    ASSERT_GT(content.size(), 3 * 256 * 1024u);
+    CDebugLog::WriteDataDump(LargeBlock("n/"));
+    EXPECT_TRUE(Read(u"JSONDATA_202603040705.json") == content.view());
+
+    // The third piece of the next one cannot be written: the dump before stays.
+    int writes = 0;
+    platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view) {
+        return op == platform::FileOp::Write && ++writes == 3;
+    });
+    CDebugLog::WriteDataDump(LargeBlock("m/"));
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(writes, 3);
+    EXPECT_TRUE(Read(u"JSONDATA_202603040705.json") == content.view());
+}
+
+TEST_F(DumpFolderTest, TextThatDoesNotParseIsDumpedEmpty) {
+    ASSERT_TRUE(platform::CreateDirectoryOne(m_root.File(u"NORDA/devicecontrollog")));
+    for (const char* text : {"[1,2]", "{}", "{\"a\":"}) {
+        ASSERT_TRUE(platform::WriteWholeFile(Dump(u"JSONDATA_202603040705.json"), "earlier"));
+        CDebugLog::WriteDataDump(Command(text));
+        EXPECT_EQ(Read(u"JSONDATA_202603040705.json"), "") << text;
+    }
+}
+
 #if !defined(_WIN32)
 TEST_F(DumpFolderTest, ALinkPlantedUnderTheDumpsNameIsReplacedNotFollowed) {
     ASSERT_TRUE(platform::CreateDirectoryOne(m_root.File(u"NORDA/devicecontrollog")));
