@@ -10,7 +10,9 @@
 //   bench_restore_tools [FOLDER]         every benchmark; large files go to FOLDER
 //   bench_restore_tools cat FILE...      as cat: reads the files in 128 KiB pieces
 //   bench_restore_tools cp FROM TO       as cp: copies in 128 KiB pieces
-//   bench_restore_tools restore FILE OUT one restore of FILE; OUT: "baseline peak"
+//   bench_restore_tools restore FILE OUT DUMPS
+//                                        one restore of FILE, its data dump into
+//                                        DUMPS; OUT: "baseline peak"
 //   bench_restore_tools tools FOLDER     the qnubak benchmarks alone
 //
 // The qnubak benchmarks run in a child of their own: a child's peak memory
@@ -180,7 +182,19 @@ int CopyMode(const char* from, const char* to) {
     }
 }
 
-int RestoreMode(const char* path, const char* out) {
+// The restore of a settings block writes its data dump, as on a machine where
+// the utility is installed (its shared "NORDA" folder exists): a folder under
+// `folder` stands in for the shared one.
+std::string DumpRootIn(const std::string& folder) {
+    const std::string root = folder + kSeparator + "bench_dumps";
+    (void)platform::CreateDirectoryOne(Utf8ToWide(root));
+    (void)platform::CreateDirectoryOne(Utf8ToWide(root + kSeparator + "NORDA"));
+    diag::CDebugLog::SetSharedFolderForTesting(Utf8ToWide(root));
+    return root;
+}
+
+int RestoreMode(const char* path, const char* out, const char* dumps) {
+    diag::CDebugLog::SetSharedFolderForTesting(Utf8ToWide(dumps));
     platform::VirtualClock clock;
     platform::ScopedClock scoped(clock);
     const std::uint64_t baseline = ResidentBytes();
@@ -206,6 +220,7 @@ void JsonRestore(const std::string& folder) {
         ++g_missed;
         return;
     }
+    const std::string dumps = DumpRootIn(folder);
     const double mib = MiB(json.size());
     double seconds = 0;
     {
@@ -218,7 +233,7 @@ void JsonRestore(const std::string& folder) {
         });
     }
     const std::string out = folder + kSeparator + "bench_json_peak.txt";
-    const ChildResult child = RunChild(SelfPath(), {"restore", path, out});
+    const ChildResult child = RunChild(SelfPath(), {"restore", path, out, dumps});
     std::string line;
     unsigned long long baseline = 0, peak = 0;
     if (!child.ran || child.exit != 0 || !platform::ReadWholeFile(Utf8ToWide(out), &line) ||
@@ -228,7 +243,9 @@ void JsonRestore(const std::string& folder) {
     platform::RemoveFile(Utf8ToWide(out));
     platform::RemoveFile(Utf8ToWide(path));
     std::printf(
-        "Restore of one network-settings block (kind 4, sub-id 2) of %.1f MiB of JSON, module alone:\n", mib);
+        "Restore of one network-settings block (kind 4, sub-id 2) of %.1f MiB of JSON, module alone, its "
+        "data dump written:\n",
+        mib);
     std::printf("  %-46s %9.1f ms\n", "restore (median of 5)", seconds * 1e3);
     std::printf("  %-46s %9.1f MiB\n", "peak memory above the start of the restore", MiB(peak - baseline));
     Ratio("restore time per MiB of JSON", seconds * 1e3 / mib, 15, " ms");
@@ -397,14 +414,14 @@ void Tools(const std::string& folder) {
     const auto [catOne, extract] =
         TimedByTurns(9, {self, {"cat", a}}, {qnubak, {"extract", a, "--index", "0"}});
     // The same written to a file, against cat of the file into a file.
-    const auto [catToFile, extractToFile] =
-        TimedByTurns(5, {self, {"cp", a, copy}}, {qnubak, {"extract", a, "--index", "0", "-o", copy}},
-                     fresh({&copy}));
+    const auto [catToFile, extractToFile] = TimedByTurns(
+        5, {self, {"cp", a, copy}}, {qnubak, {"extract", a, "--index", "0", "-o", copy}}, fresh({&copy}));
     const ChildResult small = Timed(3, qnubak, {"verify", manifestA}, 1);  // the tool's own footprint
     cleanUp();
 
-    std::printf("qnubak on %llu MiB files, each a child process (median of 5, reads only 9; peak: the largest):\n",
-                static_cast<unsigned long long>(mib));
+    std::printf(
+        "qnubak on %llu MiB files, each a child process (median of 5, reads only 9; peak: the largest):\n",
+        static_cast<unsigned long long>(mib));
     auto line = [](const char* name, const ChildResult& r) {
         std::printf("  %-46s %9.1f ms  peak %7.1f MiB\n", name, r.seconds * 1e3, MiB(r.peakBytes));
     };
@@ -438,7 +455,7 @@ int main(int argc, char** argv) {
     using namespace qnu::bench;
     if (argc >= 2 && std::strcmp(argv[1], "cat") == 0) return CatMode(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "cp") == 0) return CopyMode(argv[2], argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "restore") == 0) return RestoreMode(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "restore") == 0) return RestoreMode(argv[2], argv[3], argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "tools") == 0) {
         Tools(argv[2]);
         std::fflush(stdout);
