@@ -259,6 +259,21 @@ int BakBlockReader::SendToStandardOutput(BakBlockSpan span, bool* unavailable, b
     return bak::kOk;
 }
 
+std::optional<BakBlockReader> BakBlockReader::Again() const noexcept {
+    if (!m_file) return std::nullopt;
+    BakBlockReader again;
+    try {
+        again.m_file = m_file.OpenAgain();
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!again.m_file) return std::nullopt;
+    again.m_size = m_size;
+    again.m_state = m_state;
+    again.m_changed = m_changed;
+    return again;
+}
+
 int BakBlockReader::Read(BakBlockSpan span, ByteString& out) noexcept {
     out.clear();
     const int checked = Check(span);

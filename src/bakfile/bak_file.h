@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -200,8 +201,14 @@ public:
     // 0, -4, -1 or -3 as ReadPiece gives them; `*unavailable` (nothing written)
     // or `*writeFailed` otherwise.
     [[nodiscard]] int SendToStandardOutput(BakBlockSpan span, bool* unavailable, bool* writeFailed) noexcept;
+    // Another reader of this same file, through a handle of its own
+    // (File::OpenAgain), that takes the file's size as this one took it: for
+    // reading pieces on another thread. nullopt where the system gives no
+    // second handle, or when this reader has no file.
+    [[nodiscard]] std::optional<BakBlockReader> Again() const noexcept;
 
 private:
+    BakBlockReader() noexcept = default;
     void Start(std::uint64_t openedSize) noexcept;
 
     platform::File m_file;

@@ -41,6 +41,12 @@ std::uint32_t BzipCrc(std::string_view data) {
     return crc ^ 0xFFFFFFFFu;
 }
 
+std::string Big(std::size_t size) {
+    std::string big(size, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 1000);
+    return big;
+}
+
 std::string NestedObjects(std::size_t levels) {
     std::string text;
     text.reserve(levels * 6 + 1);

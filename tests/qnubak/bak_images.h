@@ -14,6 +14,10 @@ namespace qnu::test {
 // CRC-32/BZIP2, bit by bit: an oracle independent of the product's CRC.
 std::uint32_t BzipCrc(std::string_view data);
 
+// A block of several pieces, each byte from its place (no two pieces of a
+// few MiB alike).
+std::string Big(std::size_t size);
+
 // The JSON settings command of a JSON text.
 std::string SettingsCommand(std::string_view json);
 // A JSON text of `levels` objects nested in one another, {"a":{"a":...1}}.

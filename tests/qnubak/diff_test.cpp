@@ -97,13 +97,6 @@ TEST(QnubakDiff, FindsTheFirstDifferenceAcrossPieces) {
     }
 }
 
-// A block of several pieces, each byte from its place.
-std::string Big(std::size_t size) {
-    std::string big(size, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 1000);
-    return big;
-}
-
 // The blocks are compared while the two files open where they lie in the
 // same order in both; the report is the same whatever the layout.
 TEST(QnubakDiff, TheReportIsTheSameWhereverTheBlocksLie) {

@@ -1,8 +1,18 @@
 // extract: the raw block exactly, selected as ReadContent and ReadContentAt
 // select it, and JSON settings commands as pretty-printed JSON.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <thread>
 
 #include "bak_images.h"
+#include "commands.h"
+#include "console.h"
+#include "ordered_copy.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "test_files.h"
@@ -154,6 +164,121 @@ TEST(QnubakExtract, BlocksLargerThanAPieceComeOutWhole) {
     ToolResult file = RunQnubak({"extract", bak, "--index", "1", "-o", files.Path("web.bin")});
     EXPECT_EQ(file.exit, 0) << file.err;
     EXPECT_TRUE(files.Read("web.bin") == big);
+}
+
+// extract run in this process, so that the core's file fault hook reaches
+// its reads, with standard output `output` opened for appending: the system
+// cannot copy a file to that, and the block is read on several threads.
+ToolResult ExtractAppendingTo(const std::string& output, const qnubak::ExtractOptions& options) {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int fd = open(output.c_str(), O_WRONLY | O_APPEND);
+    if (saved < 0 || fd < 0 || dup2(fd, 1) < 0) {
+        ADD_FAILURE() << "cannot open " << output << " as standard output";
+        return {};
+    }
+    close(fd);
+    testing::internal::CaptureStderr();
+    const int exit = qnubak::RunExtract(options);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    return {exit, {}, testing::internal::GetCapturedStderr()};
+}
+
+qnubak::ExtractOptions Index1(const std::string& file) {
+    qnubak::ExtractOptions options;
+    options.file = file;
+    options.byIndex = true;
+    options.index = 1;
+    return options;
+}
+
+// Larger than the ring of chunks the readers fill, between other blocks.
+std::string ManyChunks() {
+    return Big((qnubak::kCopySlots + 3) * qnubak::kCopyChunk + 12345);
+}
+
+TEST(QnubakExtract, ABlockReadOnSeveralThreadsComesOutWholeAndInOrder) {
+    Files files;
+    const std::string big = ManyChunks();
+    V2File f = GoldenV2();
+    f.blocks.insert(f.blocks.begin() + 1, {5, 2, big, {}});
+    const std::string bak = files.Put("a.BAK", f.Build());
+    const std::string out = files.Put("out.bin", "earlier");
+    const ToolResult r = ExtractAppendingTo(out, Index1(bak));
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(files.Read("out.bin") == "earlier" + big);
+}
+
+// Wherever the copy stops, it says why as a copy by one reader does, after
+// the bytes before that place, in order; every reader ends.
+TEST(QnubakExtract, AReadOrWriteFailingOnAnyThreadEndsTheCopy) {
+    const std::string big = ManyChunks();
+    V2File f = GoldenV2();
+    f.blocks.insert(f.blocks.begin() + 1, {5, 2, big, {}});
+    const std::string image = f.Build();
+    Files files;
+    const std::string bak = files.Put("a.BAK", image);
+    const std::u16string path = qnubak::PathArgument(bak);
+    const qnubak::ExtractOptions args = Index1(bak);
+
+    // The copy's reads are the last ones, at least one for each chunk, on
+    // threads other than the open's.
+    int reads = 0;
+    std::set<std::thread::id> threads;
+    platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view at) {
+        if (op == platform::FileOp::Read && at == path) {
+            ++reads;
+            threads.insert(std::this_thread::get_id());
+        }
+        return false;
+    });
+    const ToolResult whole = ExtractAppendingTo(files.Put("out.bin", ""), args);
+    platform::SetFileFaultHook(nullptr);
+    ASSERT_EQ(whole.exit, 0) << whole.err;
+    EXPECT_GT(threads.size(), 1u);
+    const int chunks = static_cast<int>((big.size() + qnubak::kCopyChunk - 1) / qnubak::kCopyChunk);
+    const int firstOfCopy = reads - chunks + 1, last = reads;
+
+    enum class Fault { ReadError, CutShort };
+    struct Case {
+        const char* name;
+        Fault fault;
+        int at;
+        const char* message;
+    } const cases[] = {
+        {"a read error early", Fault::ReadError, firstOfCopy, "block 1: the file cannot be read"},
+        {"a read error late", Fault::ReadError, last, "block 1: the file cannot be read"},
+        {"cut short early", Fault::CutShort, firstOfCopy, "block 1: the file ends before the block does"},
+        {"cut short late", Fault::CutShort, last, "block 1: the file ends before the block does"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.Put("a.BAK", image);
+        int n = 0;
+        platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view at) {
+            if (op != platform::FileOp::Read || at != path || ++n != c.at) return false;
+            if (c.fault == Fault::ReadError) return true;
+            std::error_code ignored;
+            std::filesystem::resize_file(bak, 1000, ignored);
+            return false;
+        });
+        const ToolResult r = ExtractAppendingTo(files.Put("out.bin", "earlier"), args);
+        platform::SetFileFaultHook(nullptr);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_NE(r.err.find(bak + ": " + c.message), std::string::npos) << r.err;
+        const std::string out = files.Read("out.bin");
+        ASSERT_GE(out.size(), 7u);
+        EXPECT_LT(out.size() - 7, big.size());
+        EXPECT_TRUE(out == "earlier" + big.substr(0, out.size() - 7));
+    }
+
+    files.Put("a.BAK", image);
+    const ToolResult full = ExtractAppendingTo("/dev/full", args);
+    EXPECT_EQ(full.exit, 2);
+    EXPECT_NE(full.err.find("cannot write to standard output"), std::string::npos) << full.err;
 }
 
 TEST(QnubakExtract, JsonSettingsCommandsArePrettyPrinted) {

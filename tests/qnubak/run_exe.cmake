@@ -57,6 +57,21 @@ expect_same_file("${WORK}/logo.out" "${FIXTURES}/logo.zkf")
 qnubak(0 extract "${bak}" --kind 4 --json)
 expect_in("${out}" "{\n  \"Setting\": {\n    \"NwDevInfo\": {\n      \"PasswordAuth\": \"Enable\"")
 
+# A block of many MiB goes to standard output read on several threads, in
+# order: numbered 10-byte records, repeated with a period that divides no
+# chunk the readers take.
+set(records "")
+foreach(i RANGE 1 5000)
+    string(SUBSTRING "${i}         " 0 10 record)
+    string(APPEND records "${record}")
+endforeach()
+string(REPEAT "${records}" 420 big)
+file(WRITE "${WORK}/big.bin" "${big}")
+file(WRITE "${WORK}/big.json" "{\"model\": \"QN-P40VI\", \"blocks\": [{\"kind\": 5, \"subId\": 2, \"file\": \"big.bin\"}]}")
+qnubak(0 create "${WORK}/big.json" -o "${WORK}/big.BAK")
+qnubak(0 extract "${WORK}/big.BAK" --index 0 OUTPUT "${WORK}/big.out")
+expect_same_file("${WORK}/big.out" "${WORK}/big.bin")
+
 qnubak(0 password encrypt --pass-phrase-file "${FIXTURES}/pass_phrase.txt"
     INPUT "${FIXTURES}/logo.zkf" OUTPUT "${WORK}/container.txt")
 qnubak(0 password decrypt --pass-phrase-file "${FIXTURES}/pass_phrase.txt"

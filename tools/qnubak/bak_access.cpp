@@ -126,6 +126,11 @@ int ModuleFile::SendAt(std::uint32_t index, bool* unavailable, bool* writeFailed
     return Reader().SendToStandardOutput(m_spans[index], unavailable, writeFailed);
 }
 
+std::optional<BakBlockReader> ModuleFile::ReaderAgain() {
+    if (!m_file) return std::nullopt;
+    return Reader().Again();
+}
+
 int ModuleFile::Find(int kind, int subId, std::uint32_t* index) const {
     if (!m_file) return bak::kErrNotSupported;
     for (std::uint32_t i = 0; i < BlockCount(); ++i) {

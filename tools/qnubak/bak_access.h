@@ -73,6 +73,9 @@ public:
     // Block `index` to standard output by the system's own copy
     // (BakBlockReader::SendToStandardOutput): 0 or the code of a read.
     [[nodiscard]] int SendAt(std::uint32_t index, bool* unavailable, bool* writeFailed);
+    // Another reader of the file ReadPieceAt reads (BakBlockReader::Again),
+    // for reading pieces on another thread; nullopt where there is none.
+    [[nodiscard]] std::optional<BakBlockReader> ReaderAgain();
     // Where block `index` (< BlockCount()) lies in the file.
     BakBlockSpan Span(std::uint32_t index) const { return m_spans.at(index); }
     // Header field 3, up to its first zero byte.

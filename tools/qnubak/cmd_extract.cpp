@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "bak_access.h"
@@ -8,6 +9,7 @@
 #include "commands.h"
 #include "console.h"
 #include "json_out.h"
+#include "ordered_copy.h"
 #include "settings_json.h"
 #include "tool_common.h"
 
@@ -22,7 +24,8 @@ std::string Describe(const ExtractOptions& o) {
     return text;
 }
 
-// Copies the block to the output in pieces, through the one handle the
+// Copies the block to standard output: by the system's own copy where it can,
+// otherwise read on several threads, or in pieces through the one handle the
 // module file reads with.
 bool Stream(ModuleFile& module, std::uint32_t index, const ExtractOptions& options) {
     auto failed = [&](int code) {
@@ -45,8 +48,30 @@ bool Stream(ModuleFile& module, std::uint32_t index, const ExtractOptions& optio
         if (!unavailable) return true;
     }
     return WriteResultInPieces(options.output, [&](const PutPiece& put) {
+        const BakBlockSpan span = module.Span(index);
+        std::vector<BakBlockReader> readers;
+        const unsigned cores = std::thread::hardware_concurrency();
+        const std::size_t wanted = cores == 0 ? kCopyReaders : std::min<std::size_t>(kCopyReaders, cores);
+        while (span.m_length > kCopyChunk && readers.size() < wanted) {
+            std::optional<BakBlockReader> reader = module.ReaderAgain();
+            if (!reader) break;
+            readers.push_back(std::move(*reader));
+        }
+        if (!readers.empty()) {
+            int code = bak::kOk;
+            switch (CopyOnThreads(readers, span, put, &code)) {
+                case CopyEnd::Copied:
+                    return true;
+                case CopyEnd::ReadFailed:
+                    return failed(code);
+                case CopyEnd::PutFailed:
+                    return false;
+                case CopyEnd::NoThread:
+                    break;
+            }
+        }
         std::vector<char> piece(kStreamPiece);
-        const std::uint64_t length = module.EntryAt(index).length;
+        const std::uint64_t length = span.m_length;
         for (std::uint64_t done = 0; done < length;) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, piece.size()));
             const int code = module.ReadPieceAt(index, done, piece.data(), n);
