@@ -226,7 +226,7 @@ void JsonRestore(const std::string& folder) {
     {
         platform::VirtualClock clock;
         platform::ScopedClock scoped(clock);
-        seconds = MedianOf(jsonBytes > kJsonBytes ? 1 : 5, [&] {
+        seconds = MedianOf(jsonBytes > kJsonBytes ? 1 : 9, [&] {
             const double start = Seconds();
             if (Restore(path) != 0) std::printf("  the restore failed\n");
             return Seconds() - start;
@@ -246,7 +246,7 @@ void JsonRestore(const std::string& folder) {
         "Restore of one network-settings block (kind 4, sub-id 2) of %.1f MiB of JSON, module alone, its "
         "data dump written:\n",
         mib);
-    std::printf("  %-46s %9.1f ms\n", "restore (median of 5)", seconds * 1e3);
+    std::printf("  %-46s %9.1f ms\n", "restore (median of 9)", seconds * 1e3);
     std::printf("  %-46s %9.1f MiB\n", "peak memory above the start of the restore", MiB(peak - baseline));
     Ratio("restore time per MiB of JSON", seconds * 1e3 / mib, 15, " ms");
     Ratio("restore peak memory / JSON size", static_cast<double>(peak - baseline) / json.size(), 8, "x");

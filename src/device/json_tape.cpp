@@ -18,6 +18,18 @@ namespace {
 // Names and string lengths are 29-bit fields of a node.
 constexpr std::size_t kMaxTextBytes = std::size_t{1} << 29;
 
+// Byte order of two names, as std::string orders them. Names are a few bytes
+// long: shorter than a call to memcmp is worth, and every member is ordered.
+int CompareNames(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : static_cast<int>(a.size() > b.size());
+}
+
 }  // namespace
 
 // picojson's parse context, one per value as its own default context:
@@ -129,12 +141,12 @@ private:
                                                      std::vector<std::uint32_t>::iterator last) {
         const auto name = [this](std::uint32_t node) { return m_tape.Name(m_tape.m_nodes[node]); };
         const auto before = [&](std::uint32_t a, std::uint32_t b) {
-            const int order = name(a).compare(name(b));
+            const int order = CompareNames(name(a), name(b));
             return order < 0 || (order == 0 && a < b);
         };
         // Mostly they come in name order already, as picojson writes them.
         if (std::adjacent_find(first, last, [&](std::uint32_t a, std::uint32_t b) {
-                return name(a).compare(name(b)) >= 0;
+                return CompareNames(name(a), name(b)) >= 0;
             }) == last) {
             return last;
         }
@@ -193,10 +205,6 @@ bool JsonTape::Empty() const noexcept {
     return m_nodes.empty() || m_nodes[0].span.length == 0;
 }
 
-std::string_view JsonTape::Name(const Node& node) const noexcept {
-    return {m_pool.data() + node.nameOffset, node.nameLength};
-}
-
 std::string_view JsonTape::Text(const Node& node) const noexcept {
     return {m_pool.data() + node.span.offset, node.span.length};
 }
@@ -205,7 +213,7 @@ const JsonTape::Node* JsonTape::Member(const Node& object, std::string_view name
     const auto first = m_runs.begin() + object.span.offset;
     const auto last = first + object.span.length;
     const auto found = std::lower_bound(first, last, name, [this](std::uint32_t node, std::string_view n) {
-        return Name(m_nodes[node]) < n;
+        return CompareNames(Name(m_nodes[node]), n) < 0;
     });
     if (found == last || Name(m_nodes[*found]) != name) return nullptr;
     return &m_nodes[*found];

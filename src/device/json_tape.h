@@ -73,7 +73,9 @@ private:
     };
     class ParseContext;
 
-    std::string_view Name(const Node& node) const noexcept;
+    std::string_view Name(const Node& node) const noexcept {
+        return {m_pool.data() + node.nameOffset, node.nameLength};
+    }
     std::string_view Text(const Node& node) const noexcept;
     const Node* Member(const Node& object, std::string_view name) const noexcept;
     void EmptyMembersOf(Node& node, bool (*picked)(std::string_view));
