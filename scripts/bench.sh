@@ -37,9 +37,13 @@ echo "== Windows, under Wine (build/win32/bench/bench_bakfile_selftimed.exe)"
 WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all wine build/win32/bench/bench_bakfile_selftimed.exe
 
 echo
+# Each section starts with the disk settled: the write-back of an earlier
+# section's gigabytes would otherwise be measured in the next one.
+sync
 echo "== native (build/native/bench/bench_restore_tools)"
 build/native/bench/bench_restore_tools build/bench
 
 echo
+sync
 echo "== Windows, under Wine (build/win32/bench/bench_restore_tools.exe)"
 WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all wine build/win32/bench/bench_restore_tools.exe 'build\bench'

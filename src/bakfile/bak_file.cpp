@@ -305,6 +305,10 @@ struct AlignedBuffer {
     std::size_t m_size;
 };
 
+// An observer is handed larger pieces: what it does with each (a compare
+// with another file's piece on another thread, a write) costs per piece.
+constexpr std::size_t kObservedPieceSize = 4 * kCrcPieceSize;
+
 // The CRC of [begin, end) of `file`, read in pieces from the 64-byte boundary
 // at or before `begin`, so that file position and buffer share their
 // alignment (the bytes before `begin` are skipped). Stops, false, at a read
@@ -315,8 +319,9 @@ bool CrcOfPieces(File& file, std::uint64_t begin, std::uint64_t end, std::uint32
     if (begin >= end) return true;
     const std::uint64_t start = begin & ~std::uint64_t{63};
     const std::uint64_t span = end - start;
+    const std::size_t pieceSize = piece ? kObservedPieceSize : kCrcPieceSize;
     const std::size_t bufferSize =
-        span < kCrcPieceSize ? static_cast<std::size_t>((span + 63) & ~std::uint64_t{63}) : kCrcPieceSize;
+        span < pieceSize ? static_cast<std::size_t>((span + 63) & ~std::uint64_t{63}) : pieceSize;
     AlignedBuffer buffer(bufferSize);
     if (!buffer.m_data || !file.Seek(start)) return false;
     std::uint64_t position = start;
