@@ -341,9 +341,10 @@ bool CrcOfPieces(File& file, std::uint64_t begin, std::uint64_t end, std::uint32
     return true;
 }
 
-// A range this long is checked in parts, each on a thread with a handle of
-// its own (File::OpenAgain): reading and checking a large file from the page
-// cache costs the CPU more than the copy alone, and the parts overlap.
+// A range of two or more parts of at least this length is checked in parts,
+// each on a thread with a handle of its own (File::OpenAgain): reading and
+// checking a large file from the page cache costs the CPU more than the copy
+// alone, and the parts overlap.
 constexpr std::uint64_t kCrcPartFrom = 16u << 20;
 constexpr unsigned kMaxCrcParts = 4;
 

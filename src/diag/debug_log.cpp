@@ -99,10 +99,10 @@ ByteString DumpContent(Document& json, std::size_t textSize, EmptyAll emptySecre
 }  // namespace
 
 ByteString CDebugLog::DataDumpContent(const ByteString& block) noexcept {
-    if (block.size() < device::kCommandHeaderLength) return ByteString();
+    const std::string_view text = device::StripCommandHeader(block);
     device::JsonTape json;
-    if (!json.Parse(block.view().substr(device::kCommandHeaderLength))) return ByteString();
-    return DataDumpContent(json, block.size() - device::kCommandHeaderLength);
+    if (!json.Parse(text)) return ByteString();
+    return DataDumpContent(json, text.size());
 }
 
 ByteString CDebugLog::DataDumpContent(device::JsonTape& json, std::size_t textSize) noexcept {
@@ -115,8 +115,7 @@ ByteString CDebugLog::DataDumpContent(device::CJSONParser& json, std::size_t tex
 
 void CDebugLog::WriteDataDump(const ByteString& block) noexcept {
     device::JsonTape json;
-    if (block.size() >= device::kCommandHeaderLength)
-        (void)json.Parse(block.view().substr(device::kCommandHeaderLength));
+    (void)json.Parse(device::StripCommandHeader(block));  // an empty tape: an empty dump
     WriteDataDump(json);
 }
 
