@@ -4,6 +4,8 @@
 // the offer to put the snapshot back after a restore that failed once the
 // printer had taken a block.
 #include "bakfile/bak_file_manager.h"
+#include "crypto/container_compare.h"
+#include "procedures/backup.h"
 #include "procedures/change_preview.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/backup_restore_view.h"
@@ -34,8 +36,25 @@ std::u16string CBackupRestoreView::RestorePreview(const IBakFile* file) {
     } else if (file == m_bakFileManager.V1()) {
         blocks = procedures::PreviewBlocksOf(*m_bakFileManager.V1());
     }
+    // On the user-interface thread: only the host's documents and its
+    // stored-logo file, no engine operation (procedures/change_preview.h).
+    procedures::PrinterNow now = procedures::ReadPrinterNow(m_printerSettings, m_supplementary);
+    int answer = 0;
+    const std::u16string logoPath = HostPathRequest(host::kRequestHostLogoFile, &answer);
+    if (answer == host::kAnswerOk) {
+        ByteString logo;
+        std::uint8_t kind = 0;
+        if (procedures::ReadLogoBlock(logoPath, logo, kind) == procedures::kBackupOk)
+            now.Know(bak::kKindLogo, kind, std::move(logo));
+    } else if (answer == host::kAnswerNoMoreData) {
+        // The host holds no stored logo of the printer.
+        now.Know(bak::kKindLogo, 1, std::nullopt);
+        now.Know(bak::kKindLogo, 2, std::nullopt);
+    }
     const procedures::ChangePreview preview =
-        procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(m_printerSettings));
+        procedures::PreviewRestore(blocks, now, [](const std::string& a, const std::string& b) {
+            return crypto::SameContainerContents(a, b);
+        });
     return PreviewParagraph(GetModuleTexts(), preview);
 }
 
