@@ -3,6 +3,8 @@
 // takes before the first block goes, the question when none can be taken, and
 // the offer to put the snapshot back after a restore that failed once the
 // printer had taken a block.
+#include <algorithm>
+
 #include "bakfile/bak_file_manager.h"
 #include "crypto/container_compare.h"
 #include "procedures/backup.h"
@@ -39,12 +41,16 @@ std::u16string CBackupRestoreView::RestorePreview(const IBakFile* file) {
     // On the user-interface thread: only the host's documents and its
     // stored-logo file, no engine operation (procedures/change_preview.h).
     procedures::PrinterNow now = procedures::ReadPrinterNow(m_printerSettings, m_supplementary);
+    // The host is asked for the printer's stored logos only when the file holds some.
+    const bool logos = std::any_of(blocks.begin(), blocks.end(),
+                                   [](const procedures::PreviewBlock& b) { return b.kind == bak::kKindLogo; });
     int answer = 0;
-    const std::u16string logoPath = HostPathRequest(host::kRequestHostLogoFile, &answer);
-    if (answer == host::kAnswerOk) {
+    const std::u16string logoPath = logos ? HostPathRequest(host::kRequestHostLogoFile, &answer) : std::u16string();
+    if (!logos) {
+    } else if (answer == host::kAnswerOk) {
         ByteString logo;
         std::uint8_t kind = 0;
-        if (procedures::ReadLogoBlock(logoPath, logo, kind) == procedures::kBackupOk)
+        if (ReadLogoBlock(logoPath, logo, kind) == kBackupOk)
             now.Know(bak::kKindLogo, kind, std::move(logo));
     } else if (answer == host::kAnswerNoMoreData) {
         // The host holds no stored logo of the printer.
