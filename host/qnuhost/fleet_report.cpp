@@ -68,6 +68,7 @@ picojson::object RecordObject(const RunRecord& r) {
         {"ended", Text(r.ended)},
         {"seconds", picojson::value(r.seconds)},
         {"log", Text(r.log)},
+        {"peakMemoryKiB", picojson::value(static_cast<double>(r.peakMemoryKiB))},
     };
 }
 
@@ -116,6 +117,10 @@ std::string Seconds(double s) {
 
 }  // namespace
 
+std::string ReasonWords(const RunRecord& r) {
+    return GroupOf(r.outcome) == Group::Ok || r.reason.empty() ? r.message : r.reason;
+}
+
 Group GroupOf(const std::string& outcome) {
     const OutcomeInfo* o = Find(outcome);
     return o ? o->group : Group::Failed;
@@ -163,6 +168,7 @@ std::optional<RunRecord> ParseRunRecord(const std::string& text, std::string* er
     r.ended = StringOf(o, "ended");
     r.seconds = NumberOf(o, "seconds", 0);
     r.log = StringOf(o, "log");
+    r.peakMemoryKiB = static_cast<std::uint64_t>(std::max(0.0, NumberOf(o, "peakMemoryKiB", 0)));
     auto changes = o.find("changes");
     if (changes != o.end() && changes->second.is<picojson::array>())
         for (const picojson::value& c : changes->second.get<picojson::array>())
@@ -302,7 +308,7 @@ std::string FleetHtml(const FleetRun& run) {
         "<th>Firmware</th><th>Reason</th><th>File or snapshot</th><th>Time</th></tr></thead><tbody>\n";
     for (const RunRecord* r : Ordered(run.printers)) {
         const Group g = GroupOf(r->outcome);
-        std::string reason = r->reason.empty() ? r->message : r->reason;
+        std::string reason = ReasonWords(*r);
         if (!r->partsTaken.empty()) reason += "\nParts taken: " + r->partsTaken;
         if (!r->readBack.empty()) reason += "\nRead-back: " + r->readBack;
         for (const std::string& c : r->changes) reason += "\n" + c;

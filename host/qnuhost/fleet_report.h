@@ -58,7 +58,11 @@ struct RunRecord {
     std::string started, ended;        // local time, yyyy-mm-dd hh:mm:ss
     double seconds = 0;
     std::string log;  // the run's own output
+    std::uint64_t peakMemoryKiB = 0;  // the run's host process at its largest (0: not measured)
 };
+
+// Why, for the report's reader: the module's message when all went well, else its reason.
+std::string ReasonWords(const RunRecord& record);
 
 std::string RunRecordJson(const RunRecord& record);
 // A record written by RunRecordJson; nullopt with why for anything else.
