@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/folder_list.h"
 #include "platform/text.h"
+#include "procedures/safety_snapshot.h"
 #include "screen_fixture.h"
 #include "sim_documents.h"
 #include "ui/resources/resource.h"
@@ -23,7 +24,7 @@ constexpr char16_t kQuestion[] = u"Restore the printer now?";
 constexpr char16_t kNetworkNote[] = u"\n\nQN Setup Utility must find the printer on the network again.";
 constexpr char16_t kDone[] = u"The restore is complete.\n\nCheck the printer's settings.";
 constexpr char16_t kFailed[] = u"Restore failed.\n\nCheck the connection and try again.";
-constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_202612220930_before-restore.BAK";
+constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK";
 
 // The printer's settings without the password container the authentication
 // writes afresh (a new salt each time).
@@ -60,7 +61,7 @@ protected:
         Click(IDC_BROWSE);
     }
     std::u16string SnapshotFolder() const { return m_dir.Path() + u"\\Snapshots"; }
-    std::vector<std::u16string> Snapshots() const { return platform::ListFileNames(SnapshotFolder()); }
+    std::vector<std::u16string> Snapshots() const { return procedures::SnapshotNames(SnapshotFolder()); }
     std::u16string Question(std::u16string_view paragraph) const {
         return std::u16string(kQuestion) + u"\n\n" + std::u16string(paragraph) + kNetworkNote;
     }
@@ -95,7 +96,7 @@ TEST_F(RestoreSafetyTest, TheQuestionSaysWhatChangesAndTheSnapshotComesFirst) {
                                 {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
     // The snapshot's gathering (stored-logo file, plug-in table, host sources) before the restore.
     EXPECT_EQ(Trace(),
-              (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "1233", "1226", "3026"}));
+              (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1233", "1226", "3026"}));
     EXPECT_EQ(Density(), 7);
 
     // The printer as it was, taken before the first block reached it.
@@ -123,14 +124,14 @@ TEST_F(RestoreSafetyTest, TheQuestionSaysWhatChangesAndTheSnapshotComesFirst) {
     EXPECT_EQ(std::vector<int>(reports.begin(), reports.begin() + 9),
               (std::vector<int>{10, 11, 13, 14, 17, 19, 19, 20, 25}));
 
-    // The time it adds: the wait before the host's stored-logo file and the
-    // backup's seven progress pauses.
+    // The time it adds: the wait before the host's stored-logo file, and not
+    // the Backup command's seven progress pauses.
     TurnSnapshotOff();
     Browse(MakeFile(8));
     const std::uint64_t again = m_clock.ElapsedMs();
     Click(IDC_RESTORE);
     const std::uint64_t withoutSnapshot = m_clock.ElapsedMs() - again;
-    EXPECT_EQ(withSnapshot - withoutSnapshot, 2000u + 7u * 550u);
+    EXPECT_EQ(withSnapshot - withoutSnapshot, 2000u);
     std::printf("virtual time of a restore: %llu ms with the safety snapshot, %llu ms without\n",
                 static_cast<unsigned long long>(withSnapshot),
                 static_cast<unsigned long long>(withoutSnapshot));
@@ -182,7 +183,7 @@ TEST_F(RestoreSafetyTest, WithoutASnapshotTheUserDecides) {
         EXPECT_EQ(Density(), c.density);
         if (c.answer == host::kAnswerNo) {
             EXPECT_TRUE(m_printer.SentBlocks().empty());  // nothing was sent
-            EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027"}));
+            EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216"}));
         }
     }
 }
@@ -224,7 +225,7 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
         if (c.answer == host::kAnswerYes) {
             EXPECT_EQ(WithoutOldPassword(m_printer.SettingsJson()), WithoutOldPassword(before));
             // Put back through the same path: no second authentication or snapshot, the restart waited for.
-            EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "1225",
+            EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1225",
                                        "1124", "1125", "1233", "1233", "1226", "3026"}));
         } else {
             EXPECT_TRUE(platform::FileExists(View().GetSnapshotPath()));
