@@ -1,11 +1,13 @@
 // Around the restore: the question says what will change, a safety snapshot
 // is taken before the first block goes (or the user is asked to go on
-// without one), the settings file can turn it off, and a restore that fails
-// once the printer took a block offers to put the snapshot back.
+// without one, or without the stored logos), the settings file can turn it
+// off, and a restore that fails once the printer took a block offers to put
+// the snapshot back: with the printer's own logos whatever the logo mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "bakfile/bak_file_v2.h"
 #include "platform/file.h"
 #include "platform/folder_list.h"
 #include "platform/text.h"
@@ -247,6 +249,98 @@ TEST_F(RestoreSafetyTest, NoOfferWhenThePrinterTookNothing) {
                                        u"\n\nThe printer refused the printer settings. Parts of the file "
                                        u"the printer has taken (they stay applied): 0 of 2."}}));
     EXPECT_EQ(Density(), 3);
+}
+
+TEST_F(RestoreSafetyTest, APutBackInUserFileModeGivesThePrinterBackItsOwnLogos) {
+    // The printer holds its own logo; the screen's logo mode offers a user's logo file.
+    // Logos in NV graphics form: a logo block of them begins with the logo clear command.
+    static constexpr char kOwn[] = "\x1D\x28\x4C\x06\x00\x30\x43\x30\x20\x20 own";
+    static constexpr char kUser[] = "\x1D\x28\x4C\x06\x00\x30\x43\x30\x20\x20 user";
+    const ByteString own(std::string_view(kOwn, sizeof kOwn - 1));
+    m_engine.Clear();
+    std::uint32_t written = 0;
+    ASSERT_EQ(m_engine.Write(own.data(), static_cast<std::uint32_t>(own.size()), &written, 100), 0u);
+    ASSERT_EQ(m_printer.StoredLogos(), std::vector<ByteString>{own});
+    SetStoredLogos(true);
+    m_windows.SetStoredLogoPath(WriteFile(Path(u"user.zkf"), std::string_view(kUser, sizeof kUser - 1)));
+    Open();
+    SelectLogoMode(kLogoModeUserFile);
+    const std::u16string path = Path(u"logo.BAK");
+    WriteBak(path, "QN-P40VI",
+             {{1, 1, ByteString(std::string_view("\x1C\x71 the file's logo"))},
+              {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":7}}})")}});
+    Browse(path);
+    ForgetRecords();
+    // The printer takes the logo, then refuses the network settings; the snapshot goes back.
+    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, 1);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    Click(IDC_RESTORE);
+    const BoxList boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].first, host::kBoxInformation) << WideToUtf8(boxes[2].second);
+    EXPECT_EQ(m_printer.StoredLogos(), std::vector<ByteString>{own});
+}
+
+TEST_F(RestoreSafetyTest, WhenTheStoredLogosCannotBeSavedTheUserDecidesFirst) {
+    m_sim.ModuleCalls().SetRequest(host::kRequestHostLogoFile,
+                                   [](std::intptr_t) -> std::intptr_t { return host::kAnswerNotSupported; });
+    const std::u16string noLogos =
+        u"The printer's stored logos could not be saved in the safety snapshot. This file replaces them, and "
+        u"a put-back could not bring them back. Restore anyway?";
+    const std::u16string withLogo = Path(u"logo.BAK");
+    WriteBak(withLogo, "QN-P40VI",
+             {{1, 1, ByteString(std::string_view("\x1C\x71 the file's logo"))},
+              {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":7}}})")}});
+    Open();
+    struct Case {
+        const char* name;
+        std::u16string file;
+        int answer;
+        bool asked;
+        bool sent;
+    } cases[] = {
+        {"no", withLogo, host::kAnswerNo, true, false},
+        {"yes", withLogo, host::kAnswerYes, true, true},
+        {"a file without logos", MakeFile(7), host::kAnswerYes, false, true},
+    };
+    for (const Case& c : cases) {
+        Browse(c.file);
+        ForgetRecords();
+        m_printer.ClearRecord();
+        m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+        m_sim.MessageBox().QueueAnswer(c.answer);
+        Click(IDC_RESTORE);
+        const BoxList boxes = Boxes();
+        ASSERT_GE(boxes.size(), 2u) << c.name;
+        EXPECT_EQ(boxes[1].first == host::kBoxQuestion && boxes[1].second == noLogos, c.asked) << c.name;
+        EXPECT_EQ(!m_printer.SentBlocks().empty(), c.sent) << c.name;
+        // The snapshot holds no logos, so a put-back would clear none.
+        CBakFileV2 snapshot;
+        ASSERT_EQ(snapshot.Open(View().GetSnapshotPath()), bak::kOk) << c.name;
+        for (const ContentEntry& e : snapshot.Table()) EXPECT_NE(e.m_kind, bak::kKindLogo) << c.name;
+        m_clock.Advance(60000);
+    }
+}
+
+TEST_F(RestoreSafetyTest, RestoringTheOldestSnapshotWorksAndKeepsIt) {
+    Open();
+    for (std::size_t i = 0; i < procedures::kSnapshotsKept; ++i) {
+        Browse(MakeFile(4 + static_cast<int>(i % 2)));
+        Click(IDC_RESTORE);
+        m_clock.Advance(60000);
+    }
+    const std::vector<std::u16string> taken = Snapshots();
+    ASSERT_EQ(taken.size(), procedures::kSnapshotsKept);
+    const std::u16string oldest = SnapshotFolder() + u"\\" + taken.back();
+    Browse(oldest);
+    ForgetRecords();
+    Click(IDC_RESTORE);
+    const BoxList boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().first, host::kBoxInformation) << WideToUtf8(boxes.back().second);
+    EXPECT_TRUE(platform::FileExists(oldest));
+    EXPECT_EQ(Density(), 3);  // as the printer was before the first of those restores
 }
 
 }  // namespace
