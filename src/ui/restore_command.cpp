@@ -95,7 +95,7 @@ void CBackupRestoreView::OnRestore() {
     if (!command) return;
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
-    if (!CheckSetUp()) return;
+    if (!CheckSetUpForRestore()) return;
     const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
     if (check.refusal != RestoreRefusal::None) {
         ShowRefusal(check);
