@@ -141,6 +141,7 @@ inline constexpr std::int32_t kMsgSnapshotCheck = 386;  // format: the snapshot'
 inline constexpr std::int32_t kMsgPutBackQuestion = 387;
 inline constexpr std::int32_t kMsgPutBack = 388;
 inline constexpr std::int32_t kMsgPutBackFailed = 389;
+inline constexpr std::int32_t kMsgSnapshotNoLogos = 510;
 // Why a backup failed, after message 2 and a blank line: how a part could not
 // be gathered (format: the part's name, one of 410 to 420, and for 390 and
 // 391 who answered what, one of 397 to 399; for 392 which sibling, 402 or
@@ -309,6 +310,9 @@ inline constexpr std::u16string_view kTextPutBack =
     u"The settings the printer had before were put back from %s.";
 inline constexpr std::u16string_view kTextPutBackFailed =
     u"The settings the printer had before could not be put back. The safety snapshot stays in %s.";
+inline constexpr std::u16string_view kTextSnapshotNoLogos =
+    u"The printer's stored logos could not be saved in the safety snapshot. This file replaces them, and a "
+    u"put-back could not bring them back. Restore anyway?";
 inline constexpr std::u16string_view kTextBackupUnreachable =
     u"The %s could not be gathered: the printer could not be reached or did not answer in time (%s). Check "
     u"that the printer is on and connected, then back up again.";
@@ -454,6 +458,7 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPutBackQuestion, kTextPutBackQuestion, 1, false},
     {kPrefixModule, LangTable::Message, kMsgPutBack, kTextPutBack, 1, false},
     {kPrefixModule, LangTable::Message, kMsgPutBackFailed, kTextPutBackFailed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgSnapshotNoLogos, kTextSnapshotNoLogos, 0, false},
     {kPrefixModule, LangTable::Message, kMsgBackupUnreachable, kTextBackupUnreachable, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupAnswered, kTextBackupAnswered, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupNeverDelivered, kTextBackupNeverDelivered, 2, false},

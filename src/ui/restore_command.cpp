@@ -120,6 +120,7 @@ void CBackupRestoreView::OnRestore() {
         return;
     }
 
+    m_snapshotSources = SnapshotWanted() ? SnapshotSourcesNow() : procedures::SnapshotSources{};
     const int r = RunRestoreWorker();
     switch (r) {
         case kCommandOk:
@@ -214,7 +215,7 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     }
     m_restorePassword = password;
 
-    IBakFile* file = m_bakFileManager.Open(m_puttingBack ? m_snapshotPath : m_restoreFileName);
+    IBakFile* file = m_bakFileManager.Open(m_puttingBack ? m_snapshot.path : m_restoreFileName);
     if (!file) {
         // Changed or gone since the question.
         m_lastRestore.fileProblem = procedures::RestoreFileProblem::NotReadInFull;
@@ -223,8 +224,8 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     Report(callback, 10);
     int progressStart = kRestoreProgressStart;
     if (!m_puttingBack) {
-        if (TakeSafetySnapshot(callback) == kWorkerCancelled) return kWorkerCancelled;
-        if (!m_snapshotPath.empty()) progressStart = kSnapshotProgressEnd;
+        if (TakeSafetySnapshot(callback, file) == kWorkerCancelled) return kWorkerCancelled;
+        if (!m_snapshot.path.empty()) progressStart = kSnapshotProgressEnd;
     }
 
     file->SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(GetEngine()));

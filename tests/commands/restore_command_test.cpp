@@ -162,7 +162,7 @@ TEST_F(RestoreTest, SuccessWithRebootCheckWaitsForThePrinterAndRestoresThePasswo
         (BoxList{{host::kBoxQuestion, Question(u"6", true, {u"Setting/NwDevInfo/NewPassword: changed"})},
                  {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
     // The safety snapshot gathers first: the stored-logo file, the plug-in table, the host's sources.
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "C830:1", "1233", "1233",
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "C830:1", "1233", "1233",
                                "1226", "3026"}));
     EXPECT_EQ(m_windows.WorkerRuns().at(0).kind, host::kWorkerRestore);
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 1u);
@@ -199,7 +199,7 @@ TEST_F(UsbRestoreTest, SuccessWithoutRebootCheckOnUsb) {
     Click(IDC_RESTORE);
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxQuestion, Question(u"2", false)}, {host::kBoxInformation, kDone}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "2027", "sources", "3026"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "3026"}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "2");
     EXPECT_EQ(m_sim.Context().RestoredPassword(), "");  // the file held no new password
 }
@@ -231,7 +231,7 @@ TEST_F(UsbRestoreTest, AWrongPasswordIsOutcome5005) {
     EXPECT_TRUE(m_workerDialogs.Done());
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxQuestion, Question(u"3", false)}, {host::kBoxError, u"Password failed."}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125"}));
     EXPECT_TRUE(m_printer.SentBlocks().empty());
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
@@ -244,7 +244,7 @@ TEST_F(UsbRestoreTest, CancelInThePasswordDialogEndsTheRestoreSilently) {
     Click(IDC_RESTORE);
     EXPECT_TRUE(m_workerDialogs.Done());
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"3", false)}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125"}));
     EXPECT_TRUE(m_printer.SentBlocks().empty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(RestoreTest, AutomaticCertificateUpdateClosesTheHostAfterItsNotice) {
                                 {host::kBoxNoticeBeforeClose,
                                  u"QN Printer Utility updates certificates by itself.\r\n"
                                  u"QN Printer Utility will now close.\r\n"}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -273,7 +273,7 @@ TEST_F(RestoreTest, APrinterThatDoesNotComeBackIsOutcome72) {
                                 {host::kBoxError,
                                  u"QN Setup Utility lost the printer. Close QN Setup Utility and "
                                  u"start it again."}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -293,7 +293,7 @@ TEST_F(RestoreTest, UnconfirmedSettingsAreOutcome73) {
                         u"The printer did not confirm the settings.\nCheck them on the printer.\n"
                         u"The utility will close."}}));
     // The restart is still waited for.
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -309,7 +309,7 @@ TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
                        {host::kBoxError, std::u16string(kFailed) +
                                              u"\n\nThe printer refused the network settings. Parts of the "
                                              u"file the printer has taken (they stay applied): 0 of 1."}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233"}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 
@@ -416,7 +416,7 @@ TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
                        taken ? std::pair{host::kBoxQuestion,
                                          failure + u"\n\nPut back the settings the printer had before this "
                                                    u"restore, from the safety snapshot "
-                                                   u"QN-P40VI Series_202612220930_before-restore.BAK?"}
+                                                   u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK?"}
                              : std::pair{host::kBoxError, failure}}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
