@@ -42,7 +42,7 @@ TEST_F(DocumentValues, ReadPassesTheHostsRefusalsOn) {
 }
 
 // A host that claims a huge size, or fills the whole buffer without a terminator.
-class OddAccessor final : public host::IDocumentAccessor {
+class OddAccessor final : public sim::host::IDocumentAccessor {
 public:
     void Reserved0() override {}
     void Clear() override {}
@@ -52,7 +52,7 @@ public:
                  std::uint32_t* needed) override {
         ++calls;
         *needed = claimed;
-        if (!buffer || capacity < claimed) return host::kDocBufferTooSmall;
+        if (!buffer || capacity < claimed) return sim::host::kDocBufferTooSmall;
         std::memset(buffer, 'x', capacity);
         return 1;
     }
@@ -64,12 +64,12 @@ public:
     int calls = 0;
 };
 
-class OddDocument final : public host::IHostDocument {
+class OddDocument final : public sim::host::IHostDocument {
 public:
     void Reserved0() override {}
     void Reserved1() override {}
     void Reserved2() override {}
-    int GetAccessor(int, host::IDocumentAccessor** out) override {
+    int GetAccessor(int, sim::host::IDocumentAccessor** out) override {
         *out = &accessor;
         return 1;
     }
@@ -92,12 +92,13 @@ TEST(DocumentValuesOddHost, NeitherAHugeSizeNorAMissingTerminatorOverrunsAnythin
     OddDocument document;
     std::string text;
     document.accessor.claimed = 0xFFFFFFFFu;
-    EXPECT_EQ(ReadDocumentValue(&document, "A", text), host::kDocBufferTooSmall);
+    EXPECT_EQ(ReadDocumentValue(qnu::test::AsModule(&document), "A", text), sim::host::kDocBufferTooSmall);
     EXPECT_EQ(document.accessor.calls, 1);
     document.accessor.claimed = 4;
-    EXPECT_EQ(ReadDocumentValue(&document, "A", text), kJsonOk);
+    EXPECT_EQ(ReadDocumentValue(qnu::test::AsModule(&document), "A", text), kJsonOk);
     EXPECT_EQ(text, "xxxx");
-    EXPECT_EQ(WriteDocumentValue(&document, 1, "A", "v"), -7);  // the add's result after a failed set
+    // The add's result after a failed set.
+    EXPECT_EQ(WriteDocumentValue(qnu::test::AsModule(&document), 1, "A", "v"), -7);
 }
 
 TEST_F(DocumentValues, WriteReplacesOrAddsInTheChosenAccessor) {

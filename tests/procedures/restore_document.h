@@ -1,6 +1,7 @@
 // A small printer-settings document for the restore tests: accessor 1 (the
 // work accessor) on a CJSONParser, MakeCommand code 50 framing a JSON text as
-// the JSON settings command. Every call is counted.
+// the JSON settings command. Every call is counted. A host's object, declared
+// from the host's side; module code takes it through AsModule.
 #pragma once
 
 #include <cstring>
@@ -8,11 +9,11 @@
 
 #include "device/device_bytes.h"
 #include "device/json_parser.h"
-#include "host_interface/host_interface.h"
+#include "host_side.h"
 
 namespace qnu::test {
 
-class WorkAccessor final : public host::IDocumentAccessor {
+class WorkAccessor final : public sim::host::IDocumentAccessor {
 public:
     void Reserved0() override {}
     void Clear() override { (void)m_json.Parse(std::string_view("{}")); }
@@ -35,7 +36,7 @@ public:
         std::string value;
         if (m_json.GetString(std::string_view(path, pathLength), value) != 1) return -2;
         if (needed) *needed = static_cast<std::uint32_t>(value.size() + 1);
-        if (!buffer || capacity < value.size() + 1) return host::kDocBufferTooSmall;
+        if (!buffer || capacity < value.size() + 1) return sim::host::kDocBufferTooSmall;
         std::memcpy(buffer, value.c_str(), value.size() + 1);
         return 1;
     }
@@ -58,13 +59,13 @@ private:
     device::CJSONParser m_json;
 };
 
-class RestoreDocument final : public host::IHostDocument {
+class RestoreDocument final : public sim::host::IHostDocument {
 public:
     void Reserved0() override {}
     void Reserved1() override {}
     void Reserved2() override {}
-    int GetAccessor(int index, host::IDocumentAccessor** accessor) override {
-        if (index != host::kAccessorWork || !workAvailable) return 0;
+    int GetAccessor(int index, sim::host::IDocumentAccessor** accessor) override {
+        if (index != sim::host::kAccessorWork || !workAvailable) return 0;
         *accessor = &work;
         return 1;
     }
@@ -73,7 +74,7 @@ public:
     void Reserved6() override {}
     int MakeCommand(int code, int, const char* input, std::uint32_t inputLength, std::uint8_t* output,
                     std::uint32_t* length) override {
-        if (code != host::kMakeJsonCommand) return 0;
+        if (code != sim::host::kMakeJsonCommand) return 0;
         ++makeCommands;
         ByteString command;
         (void)device::AddJsonSettingsHeader(std::string_view(input, inputLength), command);
