@@ -41,8 +41,16 @@ TEST_F(DocumentValues, ReadPassesTheHostsRefusalsOn) {
     EXPECT_FALSE(HasDocumentValue(qnu::test::AsModule(&m_document), kPathProductName));
 }
 
+}  // namespace
+}  // namespace qnu::device
+
+// A host object, in the simulated host's namespace like every host object the
+// module is handed (tests/support/ubsan.supp).
+namespace qnu::sim {
+namespace {
+
 // A host that claims a huge size, or fills the whole buffer without a terminator.
-class OddAccessor final : public sim::host::IDocumentAccessor {
+class OddAccessor final : public host::IDocumentAccessor {
 public:
     void Reserved0() override {}
     void Clear() override {}
@@ -52,7 +60,7 @@ public:
                  std::uint32_t* needed) override {
         ++calls;
         *needed = claimed;
-        if (!buffer || capacity < claimed) return sim::host::kDocBufferTooSmall;
+        if (!buffer || capacity < claimed) return host::kDocBufferTooSmall;
         std::memset(buffer, 'x', capacity);
         return 1;
     }
@@ -64,12 +72,12 @@ public:
     int calls = 0;
 };
 
-class OddDocument final : public sim::host::IHostDocument {
+class OddDocument final : public host::IHostDocument {
 public:
     void Reserved0() override {}
     void Reserved1() override {}
     void Reserved2() override {}
-    int GetAccessor(int, sim::host::IDocumentAccessor** out) override {
+    int GetAccessor(int, host::IDocumentAccessor** out) override {
         *out = &accessor;
         return 1;
     }
@@ -87,6 +95,14 @@ public:
     }
     OddAccessor accessor;
 };
+
+}  // namespace
+}  // namespace qnu::sim
+
+namespace qnu::device {
+namespace {
+
+using sim::OddDocument;
 
 TEST(DocumentValuesOddHost, NeitherAHugeSizeNorAMissingTerminatorOverrunsAnything) {
     OddDocument document;

@@ -11,9 +11,11 @@
 #include "device/json_parser.h"
 #include "host_side.h"
 
-namespace qnu::test {
+// In the simulated host's namespace: the module reaches it through its own
+// declarations, as it does every host object (tests/support/ubsan.supp).
+namespace qnu::sim::doubles {
 
-class WorkAccessor final : public sim::host::IDocumentAccessor {
+class WorkAccessor final : public host::IDocumentAccessor {
 public:
     void Reserved0() override {}
     void Clear() override { (void)m_json.Parse(std::string_view("{}")); }
@@ -36,7 +38,7 @@ public:
         std::string value;
         if (m_json.GetString(std::string_view(path, pathLength), value) != 1) return -2;
         if (needed) *needed = static_cast<std::uint32_t>(value.size() + 1);
-        if (!buffer || capacity < value.size() + 1) return sim::host::kDocBufferTooSmall;
+        if (!buffer || capacity < value.size() + 1) return host::kDocBufferTooSmall;
         std::memcpy(buffer, value.c_str(), value.size() + 1);
         return 1;
     }
@@ -59,13 +61,13 @@ private:
     device::CJSONParser m_json;
 };
 
-class RestoreDocument final : public sim::host::IHostDocument {
+class RestoreDocument final : public host::IHostDocument {
 public:
     void Reserved0() override {}
     void Reserved1() override {}
     void Reserved2() override {}
-    int GetAccessor(int index, sim::host::IDocumentAccessor** accessor) override {
-        if (index != sim::host::kAccessorWork || !workAvailable) return 0;
+    int GetAccessor(int index, host::IDocumentAccessor** accessor) override {
+        if (index != host::kAccessorWork || !workAvailable) return 0;
         *accessor = &work;
         return 1;
     }
@@ -74,7 +76,7 @@ public:
     void Reserved6() override {}
     int MakeCommand(int code, int, const char* input, std::uint32_t inputLength, std::uint8_t* output,
                     std::uint32_t* length) override {
-        if (code != sim::host::kMakeJsonCommand) return 0;
+        if (code != host::kMakeJsonCommand) return 0;
         ++makeCommands;
         ByteString command;
         (void)device::AddJsonSettingsHeader(std::string_view(input, inputLength), command);
@@ -95,4 +97,9 @@ public:
     int makeCommands = 0;
 };
 
+}  // namespace qnu::sim::doubles
+
+namespace qnu::test {
+using sim::doubles::RestoreDocument;
+using sim::doubles::WorkAccessor;
 }  // namespace qnu::test
