@@ -143,15 +143,13 @@ int CBakFileV2Restore::Run(const std::vector<ContentEntry>& table,
                         m_document && ApplyAdminPassword(block, DocumentOf(i, block), withPassword);
                     // Sent as stored, the block's data dump comes from its
                     // document; otherwise from the bytes the accessor made.
+                    DumpSource dump;
                     if (changed) {
                         m_documents[i].document.reset();
                     } else if (entry.m_subId == bak::kSubIdNetworkSettings) {
-                        m_sentAsStored = true;
-                        m_sentDocument = DocumentOf(i, block);
+                        dump = {true, DocumentOf(i, block)};
                     }
-                    result = taken(SendContentBlock(entry, changed ? withPassword : block));
-                    m_sentAsStored = false;
-                    m_sentDocument = nullptr;
+                    result = taken(SendContentBlock(entry, changed ? withPassword : block, dump));
                 }
                 if (i < m_documents.size()) m_documents[i].document.reset();
                 break;
@@ -208,7 +206,8 @@ int CBakFileV2Restore::SendSettingsBlock(const ByteString& block) noexcept {
     return kRestoreCommFailed;
 }
 
-int CBakFileV2Restore::SendContentBlock(const ContentEntry& entry, const ByteString& block) noexcept {
+int CBakFileV2Restore::SendContentBlock(const ContentEntry& entry, const ByteString& block,
+                                        DumpSource dump) noexcept {
     const std::uint32_t t0 = platform::NowMs();
     const int r = SendBlock(block, kContentSendTimeoutMs);
     const std::uint32_t t1 = platform::NowMs();
@@ -220,7 +219,7 @@ int CBakFileV2Restore::SendContentBlock(const ContentEntry& entry, const ByteStr
             platform::SleepMs(LogoPauseMs(size, t1 - t0));
             return kRestoreOk;
         case bak::kKindPrinterSettings:
-            if (entry.m_subId == bak::kSubIdNetworkSettings) return AwaitVerdict(block);
+            if (entry.m_subId == bak::kSubIdNetworkSettings) return AwaitVerdict(block, dump);
             return kRestoreOk;
         case bak::kKindCertificate: {
             platform::SleepMs(size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1500) : kMinimumPauseMs);
@@ -250,7 +249,7 @@ std::uint32_t CBakFileV2Restore::LogoPauseMs(std::size_t size, std::uint32_t sen
     return size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1000) : kMinimumPauseMs;
 }
 
-int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
+int CBakFileV2Restore::AwaitVerdict(const ByteString& sent, DumpSource dump) noexcept {
     platform::SleepMs(kVerdictFirstPauseMs);
     std::uint32_t limit = kVerdictLimitMs;
     std::uint32_t statusWord = 0;
@@ -266,10 +265,10 @@ int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
     for (int attempt = 0; attempt < kVerdictAttempts; ++attempt) {
         if (ReceiveReply(reply, limit, status) == kRestoreOk &&
             device::ClassifyJsonSettingsReply(Span(reply)) != device::JsonSettingsReply::NoValidReply) {
-            if (!m_sentAsStored) {
+            if (!dump.asStored) {
                 diag::CDebugLog::WriteDataDump(sent);
-            } else if (m_sentDocument) {
-                diag::CDebugLog::WriteDataDump(*m_sentDocument);
+            } else if (dump.document) {
+                diag::CDebugLog::WriteDataDump(*dump.document);
             } else {
                 diag::CDebugLog::WriteDataDump(ByteString());  // no JSON in it: an empty dump
             }
