@@ -113,7 +113,7 @@ int CBakFileV2Restore::Run(const std::vector<ContentEntry>& table,
         // Counts a part the printer took; notes the first part whose failure decides the result.
         auto taken = [&](int r) {
             if (r == kRestoreOk) {
-                ++m_result.partsTaken;
+                m_result.NoteTaken(PartOfKind(entry.m_kind, entry.m_subId));
             } else if (!m_result.HasFailedPart()) {
                 NoteFailure(PartOfKind(entry.m_kind, entry.m_subId), static_cast<int>(i), m_lastFault);
             }
@@ -134,7 +134,8 @@ int CBakFileV2Restore::Run(const std::vector<ContentEntry>& table,
                 break;
             }
             case bak::kKindFurtherSettings:
-                if (SendContentBlock(entry, block) == kRestoreOk) ++m_result.partsTaken;
+                if (SendContentBlock(entry, block) == kRestoreOk)
+                    m_result.NoteTaken(PartOfKind(entry.m_kind, entry.m_subId));
                 break;
             case bak::kKindPrinterSettings:
                 if (result == kRestoreOk) {

@@ -23,6 +23,7 @@
 #include "frame/common_form_view.h"
 #include "platform/winui/controls.h"
 #include "procedures/file_procedures.h"
+#include "procedures/restore_session.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/ex_combo_box.h"
 #include "ui/portable/restorable.h"
@@ -103,7 +104,9 @@ public:
     std::int32_t GetAutoCertUpdate() const noexcept { return m_autoCertUpdate; }
     void SetAutoCertUpdate(std::int32_t value) noexcept { m_autoCertUpdate = value; }
     // What the last restore worker's Restore took and, on a failure, which part failed how.
-    const procedures::RestoreResult& GetLastRestoreResult() const noexcept { return m_lastRestore; }
+    const procedures::RestoreResult& GetLastRestoreResult() const noexcept { return m_restoreReport.restore; }
+    // How the last restore session ended.
+    const procedures::RestoreReport& GetLastRestoreReport() const noexcept { return m_restoreReport; }
     // Which part the last backup worker could not gather or save, and how.
     const procedures::BackupResult& GetLastBackupResult() const noexcept { return m_lastBackup; }
 
@@ -112,8 +115,9 @@ public:
     // password as a Base64 salted container.
     [[nodiscard]] int AuthenticateAdmin(std::string& out);
     [[nodiscard]] bool VerifyAdminPassword(std::string_view text) const;
-    // The name test, the open and the model rule, with the reason a file is
-    // refused; also sets the auto-certificate-update flag.
+    // The name test, the open, the model rule and the restore's own file
+    // check, with the reason a file is refused; also sets the
+    // auto-certificate-update flag.
     [[nodiscard]] RestoreFileCheck CheckRestorableFile(const std::u16string& path);
 
     // The workers and their thread entries (the parameter is the view).
@@ -204,9 +208,15 @@ private:
     // phrase is missing or malformed.
     bool CheckSetUp();
     void TakeRestoredPassword(std::string_view password);
-    // The restore worker, from the engine's pre-restore entry point to its
-    // end; its result (restore_command.cpp).
+    // The restore worker running `m_restoreRequest`, from the engine's
+    // pre-restore entry point to its end (restore_command.cpp).
     int RunRestoreWorker();
+    // The last message of a restore, from the session's report; some
+    // outcomes close the host.
+    void ShowRestoreEnd(const procedures::RestoreReport& report, const std::u16string& networkNote,
+                        std::u16string_view utility);
+    // What the restore session asks of the screen (restore_command.cpp).
+    friend class RestoreScreenHost;
     // After a restore the printer took: the ready wait and the host's
     // messages that the restore is done.
     void TellHostRestored();
@@ -233,17 +243,23 @@ private:
     std::u16string RestorePreview(const IBakFile* file);
     std::u16string SnapshotFolder() const;
     bool SnapshotWanted() const;
-    procedures::SnapshotSources SnapshotSourcesNow(frame::ProgressCallback callback);
+    // The snapshot's sources as they are now, on the user-interface thread.
+    procedures::SnapshotSources SnapshotSourcesNow();
     int TakeSafetySnapshot(frame::ProgressCallback callback);
-    bool OfferPutBack(const std::u16string& failure);
+    // The question after a failure the printer took parts of.
+    bool AskPutBack(const procedures::RestoreReport& report);
+    // Messages 6, 15 and why the restore failed.
+    std::u16string RestoreFailure(const procedures::RestoreResult& result);
 
     host::IDocumentProvider* m_documentProvider = nullptr;
-    procedures::RestoreResult m_lastRestore;
     procedures::BackupResult m_lastBackup;
     bool m_commandRunning = false;
     std::u16string m_snapshotPath;  // the last restore's safety snapshot; empty: none
-    bool m_puttingBack = false;     // the restore worker sends the snapshot back
-    std::string m_restorePassword;  // the password container the last restore used
+    // The restore the next restore worker runs, and its sources of a
+    // snapshot, both fixed on the user-interface thread; what it reported.
+    procedures::RestoreRequest m_restoreRequest;
+    procedures::SnapshotSources m_snapshotSources;
+    procedures::RestoreReport m_restoreReport;
 };
 
 }  // namespace qnu::ui

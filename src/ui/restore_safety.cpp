@@ -1,8 +1,8 @@
 // What the Restore command adds around the restore itself: the paragraph of
 // the question that says what will change, the safety snapshot the worker
 // takes before the first block goes, the question when none can be taken, and
-// the offer to put the snapshot back after a restore that failed once the
-// printer had taken a block.
+// the question whether to put the snapshot back after a restore that failed
+// once the printer had taken a block.
 #include "bakfile/bak_file_manager.h"
 #include "procedures/change_preview.h"
 #include "procedures/safety_snapshot.h"
@@ -49,7 +49,7 @@ bool CBackupRestoreView::SnapshotWanted() const {
     return !m_settingsFile.empty() ? SafetySnapshotEnabled(m_settingsFile) : true;
 }
 
-procedures::SnapshotSources CBackupRestoreView::SnapshotSourcesNow(frame::ProgressCallback callback) {
+procedures::SnapshotSources CBackupRestoreView::SnapshotSourcesNow() {
     procedures::SnapshotSources s;
     s.printerSettings = m_printerSettings;
     s.supplementary = m_supplementary;
@@ -67,8 +67,6 @@ procedures::SnapshotSources CBackupRestoreView::SnapshotSourcesNow(frame::Progre
         m_certificateCapability == kNoCertificateExport ? kNoCertificateExport : SelectedCertificate();
     s.fallbackModel = FallbackModelName();
     s.pluginTable = PluginTableAddress();
-    s.callback = callback;
-    s.userValue = GetRunner().GetProgressUserValue();
     s.progressStart = kSnapshotProgressStart;
     s.progressEnd = kSnapshotProgressEnd;
     return s;
@@ -81,7 +79,10 @@ int CBackupRestoreView::TakeSafetySnapshot(frame::ProgressCallback callback) {
     const std::u16string folder = SnapshotFolder();
     procedures::SnapshotOutcome taken;
     if (!folder.empty()) {
-        const procedures::SnapshotSources sources = SnapshotSourcesNow(callback);
+        // Fixed on the user-interface thread; only the progress is the worker's.
+        procedures::SnapshotSources sources = m_snapshotSources;
+        sources.callback = callback;
+        sources.userValue = GetRunner().GetProgressUserValue();
         if (m_context) m_context->m_backupInProgress = 1;
         taken = procedures::TakeSnapshot(folder, sources);
         if (m_context) m_context->m_backupInProgress = 0;
@@ -97,26 +98,11 @@ int CBackupRestoreView::TakeSafetySnapshot(frame::ProgressCallback callback) {
                                                                                  : kWorkerCancelled;
 }
 
-bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
-    if (m_snapshotPath.empty() || GetLastRestoreResult().partsTaken <= 0) return false;
-    const std::u16string name = FileNameOf(m_snapshotPath);
-    if (ShowMessage(Hwnd(), host::kBoxQuestion,
-                    failure + u"\n\n" + PutBackQuestion(GetModuleTexts(), name)) != host::kAnswerYes) {
-        return true;  // the failure was said; the snapshot stays
-    }
-
-    m_puttingBack = true;
-    const int r = RunRestoreWorker();
-    m_puttingBack = false;
-
-    if (r == kCommandOk) {
-        TellHostRestored();
-        ShowMessage(Hwnd(), host::kBoxInformation,
-                    PutBackOutcome(GetModuleTexts(), true, name, m_snapshotPath));
-    } else {
-        ShowMessage(Hwnd(), host::kBoxError, PutBackOutcome(GetModuleTexts(), false, name, m_snapshotPath));
-    }
-    return true;
+bool CBackupRestoreView::AskPutBack(const procedures::RestoreReport& report) {
+    const std::u16string failure = RestoreFailure(report.restore);
+    return ShowMessage(Hwnd(), host::kBoxQuestion,
+                       failure + u"\n\n" + PutBackQuestion(GetModuleTexts(), FileNameOf(report.snapshot.path))) ==
+           host::kAnswerYes;
 }
 
 }  // namespace qnu::ui

@@ -2,6 +2,7 @@
 
 #include "lang/module_texts.h"
 #include "platform/text.h"
+#include "procedures/file_procedures.h"
 #include "ui/portable/message_text.h"
 #include "ui/portable/model_rule.h"
 
@@ -70,7 +71,20 @@ RestoreFileCheck CheckRestoreFile(CBakFileManager& manager, std::u16string_view 
     ByteString field;
     if (check.file->GetProperty(bak::kFieldModel, 0, field) == bak::kOk)
         check.fileModel = Utf8ToWide(UntilNul(field.view()));
-    if (!IsModelSuitable(check.fileModel, printerModel)) check.refusal = RestoreRefusal::OtherModel;
+    if (!IsModelSuitable(check.fileModel, printerModel)) {
+        check.refusal = RestoreRefusal::OtherModel;
+        return check;
+    }
+    switch (procedures::CheckFileForRestore(manager, check.file)) {
+        case procedures::RestoreFileProblem::None:
+            break;
+        case procedures::RestoreFileProblem::NotReadInFull:
+            check.refusal = RestoreRefusal::NotReadInFull;
+            break;
+        case procedures::RestoreFileProblem::BlockTooLarge:
+            check.refusal = RestoreRefusal::BlockTooLarge;
+            break;
+    }
     return check;
 }
 
@@ -88,6 +102,8 @@ std::u16string RefusalText(const lang::CLangResMgr& texts, const RestoreFileChec
         {RestoreRefusal::CutShort, kMsgRefusedCutShort, kTextRefusedCutShort},
         {RestoreRefusal::Damaged, kMsgRefusedDamaged, kTextRefusedDamaged},
         {RestoreRefusal::OtherModel, kMsgRefusedOtherModel, kTextRefusedOtherModel},
+        {RestoreRefusal::NotReadInFull, kMsgFileNotReadInFull, kTextFileNotReadInFull},
+        {RestoreRefusal::BlockTooLarge, kMsgFileBlockTooLarge, kTextFileBlockTooLarge},
     };
     for (const Reason& reason : kReasons) {
         if (reason.refusal != check.refusal) continue;
