@@ -23,6 +23,23 @@ inline constexpr std::u16string_view kPrefixModule =
 inline constexpr std::u16string_view kPrefixAuthentication = u"QNNETWORK_AUTHENTICATION_DLG";  // dialog 8000
 inline constexpr std::u16string_view kPrefixLogoSelect = u"BACKUP_LOGOSELECT_DLG";             // dialog 11001
 
+// --- The module's own texts ---------------------------------------------------
+// The module's message ids from kFirstOwnMessage on name texts of this module's
+// own (why a file is refused, the preview, the snapshot, the put-back, ...),
+// not texts of the installation. The installation's files own every id of
+// QNUSTGSAV_RST_DLL_MSG, so these are read from a section that no
+// installation's file has; where a file lacks it, the built-in English stands.
+// MessageText routes such an id there; the constants below keep their numbers.
+inline constexpr std::u16string_view kOwnMessageSection = u"QNUBACKUPRESTORE_OWN_MSG";
+inline constexpr std::int32_t kFirstOwnMessage = 300;
+inline constexpr bool IsOwnMessage(std::int32_t id) noexcept {
+    return id >= kFirstOwnMessage;
+}
+// The table a module message is read from.
+inline constexpr LangTable MessageTableOf(std::int32_t id) noexcept {
+    return IsOwnMessage(id) ? LangTable::OwnMessage : LangTable::Message;
+}
+
 // --- View controller: PLUGIN_COMMON_MSG --------------------------------------
 // First message of the block asked (Yes/No) when a screen cannot be left.
 inline constexpr std::int32_t kMsgLeaveScreenBlock = 100;
@@ -48,6 +65,8 @@ inline constexpr std::int32_t kMsgAutoCertUpdateBlock = 102;  // block; format: 
 inline constexpr std::int32_t kMsgNotConfirmed1 = 200;        // 200 to 202, joined by "\n"
 inline constexpr std::int32_t kMsgNotConfirmed2 = 201;
 inline constexpr std::int32_t kMsgNotConfirmed3 = 202;
+// The module's own texts from here on (ids from kFirstOwnMessage, section
+// kOwnMessageSection).
 // Why a file is not taken for a restore, after message 4 and a blank line; in
 // the order the checks run.
 inline constexpr std::int32_t kMsgRefusedNoFile = 300;

@@ -75,15 +75,16 @@ const Case kCases[] = {
 TEST(BackupTexts, EachRecordReadsAsItsMessagesWithTheirArgumentsInPlace) {
     test::TempDir folder;
     std::u16string file = u"[" + std::u16string(lang::texts::kPrefixModule) + u"_MSG]\r\n";
+    std::u16string own = u"[" + std::u16string(lang::texts::kOwnMessageSection) + u"]\r\n";
     for (const lang::texts::RequiredText& t : lang::texts::RequiredTexts()) {
         if (t.prefix != lang::texts::kPrefixModule || t.table != lang::LangTable::Message || t.block)
             continue;
         const std::u16string id = Utf8ToWide(std::to_string(t.id));
         std::u16string arguments;
         for (int i = 0; i < t.formatArguments; ++i) arguments += u" %s";
-        file += u"IDM_" + id + u"=<" + id + arguments + u">\r\n";
+        (lang::texts::IsOwnMessage(t.id) ? own : file) += u"IDM_" + id + u"=<" + id + arguments + u">\r\n";
     }
-    test::WriteLanguageFile(folder.Path(), 0x0409, file);
+    test::WriteLanguageFile(folder.Path(), 0x0409, file + own);
     lang::CLangResMgr numbered;
     ASSERT_EQ(numbered.SelectLanguageFile(folder.Path(), 0x0409, lang::kLangEnglish),
               lang::kLangPreferredFound);
