@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     serve->add_option("--time-limit", timeLimit, "Stop after this many seconds (0: never)")
         ->capture_default_str();
     serve->add_flag("--echo", options.echo, "Also write the log to standard output");
+    serve->footer(FaultHelp());
 
     std::string path, value, bakFile;
     std::uint32_t restartMs = 0;

@@ -164,7 +164,8 @@ SnapshotOutcome TakeSnapshot(std::u16string_view folder, const SnapshotSources& 
             out.code = bak::kErrDamagedFile;
             return out;
         }
-        out.code = file.Save(*path);
+        // A name of our own making: a link planted there is replaced, not followed.
+        out.code = file.Save(*path, platform::AtLink::Replace);
         if (out.code != bak::kOk) return out;
         out.path = *path;
 

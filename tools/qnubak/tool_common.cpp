@@ -85,7 +85,7 @@ bool WriteResultInPieces(const std::string& output, const std::function<bool(con
                 return written;
             });
             return produced;
-        });
+        }, platform::AtLink::Follow);
     switch (saved) {
         case platform::SaveResult::Ok:
             return true;

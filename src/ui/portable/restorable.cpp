@@ -88,23 +88,35 @@ RestoreFileCheck CheckRestoreFile(CBakFileManager& manager, std::u16string_view 
     return check;
 }
 
+namespace {
+
+struct Reason {
+    RestoreRefusal refusal;
+    std::int32_t id;
+    std::u16string_view builtIn;
+};
+constexpr Reason kReasons[] = {
+    {RestoreRefusal::NoFile, kMsgRefusedNoFile, kTextRefusedNoFile},
+    {RestoreRefusal::NotBakName, kMsgRefusedName, kTextRefusedName},
+    {RestoreRefusal::CannotRead, kMsgRefusedCannotRead, kTextRefusedCannotRead},
+    {RestoreRefusal::NotBackupFile, kMsgRefusedNotBackup, kTextRefusedNotBackup},
+    {RestoreRefusal::CutShort, kMsgRefusedCutShort, kTextRefusedCutShort},
+    {RestoreRefusal::Damaged, kMsgRefusedDamaged, kTextRefusedDamaged},
+    {RestoreRefusal::OtherModel, kMsgRefusedOtherModel, kTextRefusedOtherModel},
+    {RestoreRefusal::NotReadInFull, kMsgFileNotReadInFull, kTextFileNotReadInFull},
+    {RestoreRefusal::BlockTooLarge, kMsgFileBlockTooLarge, kTextFileBlockTooLarge},
+};
+
+}  // namespace
+
+std::int32_t RefusalMessageId(RestoreRefusal refusal) noexcept {
+    for (const Reason& reason : kReasons) {
+        if (reason.refusal == refusal) return reason.id;
+    }
+    return 0;
+}
+
 std::u16string RefusalText(const lang::CLangResMgr& texts, const RestoreFileCheck& check) {
-    struct Reason {
-        RestoreRefusal refusal;
-        std::int32_t id;
-        std::u16string_view builtIn;
-    };
-    static constexpr Reason kReasons[] = {
-        {RestoreRefusal::NoFile, kMsgRefusedNoFile, kTextRefusedNoFile},
-        {RestoreRefusal::NotBakName, kMsgRefusedName, kTextRefusedName},
-        {RestoreRefusal::CannotRead, kMsgRefusedCannotRead, kTextRefusedCannotRead},
-        {RestoreRefusal::NotBackupFile, kMsgRefusedNotBackup, kTextRefusedNotBackup},
-        {RestoreRefusal::CutShort, kMsgRefusedCutShort, kTextRefusedCutShort},
-        {RestoreRefusal::Damaged, kMsgRefusedDamaged, kTextRefusedDamaged},
-        {RestoreRefusal::OtherModel, kMsgRefusedOtherModel, kTextRefusedOtherModel},
-        {RestoreRefusal::NotReadInFull, kMsgFileNotReadInFull, kTextFileNotReadInFull},
-        {RestoreRefusal::BlockTooLarge, kMsgFileBlockTooLarge, kTextFileBlockTooLarge},
-    };
     for (const Reason& reason : kReasons) {
         if (reason.refusal != check.refusal) continue;
         std::u16string text = MessageText(texts, reason.id, reason.builtIn);

@@ -51,6 +51,9 @@ struct RestoreFileCheck {
 [[nodiscard]] RestoreFileCheck CheckRestoreFile(CBakFileManager& manager, std::u16string_view path,
                                                 std::u16string_view printerModel);
 
+// The id of the reason in the module's message table (0 for None).
+[[nodiscard]] std::int32_t RefusalMessageId(RestoreRefusal refusal) noexcept;
+
 // The paragraph that says why, from the module's message table of `texts`
 // (the built-in English texts where it lacks them); empty for None.
 std::u16string RefusalText(const lang::CLangResMgr& texts, const RestoreFileCheck& check);
