@@ -207,6 +207,9 @@ private:
     // False, after saying that the module is not set up, when the module pass
     // phrase is missing or malformed.
     bool CheckSetUp();
+    // CheckSetUp where the restore of the chosen file needs the pass phrase:
+    // with the password check, or for a file with password containers.
+    bool CheckSetUpForRestore();
     void TakeRestoredPassword(std::string_view password);
     // The restore worker running `m_restoreRequest`, from the engine's
     // pre-restore entry point to its end (restore_command.cpp).

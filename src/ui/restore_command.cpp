@@ -99,7 +99,7 @@ void CBackupRestoreView::OnRestore() {
     if (!command) return;
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
-    if (!CheckSetUp()) return;
+    if (!CheckSetUpForRestore()) return;
     // Every refusal comes before the question, the password and the snapshot.
     const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
     if (check.refusal != RestoreRefusal::None) {
