@@ -171,7 +171,7 @@ void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u1
         reason.erase(std::min(reason.size(), reason.find(kPutBackOffer)));
         while (!reason.empty() && reason.back() == '\n') reason.pop_back();
         m_record.partsTaken = After(failure, kPartsTaken);
-        const bool putBack = !After(text, kPutBackFrom).empty();
+        const bool putBack = outcome.restoreEnd == RestoreEnd::PutBack;
         m_record.outcome = putBack ? fleet::kPutBack : fleet::kPartlyRestored;
         m_record.reason = reason + (&box == &shown.back() ? "" : "\n" + text);
         if (m_record.snapshot.empty()) m_record.snapshot = putBack ? After(text, kPutBackFrom) : After(text, kNotPutBack);
