@@ -154,6 +154,7 @@ inline constexpr std::int32_t kMsgPutBackReplaced = 435;
 inline constexpr std::int32_t kMsgPutBackPrinterNotBack = 436;
 inline constexpr std::int32_t kMsgNotConnected = 437;          // a restore stopped before its first block
 inline constexpr std::int32_t kMsgPutBackNotConfirmed = 438;   // format: the snapshot's name
+inline constexpr std::int32_t kMsgSnapshotNoLogos = 510;
 // Why a backup failed, after message 2 and a blank line: how a part could not
 // be gathered (format: the part's name, one of 410 to 420, and for 390 and
 // 391 who answered what, one of 397 to 399; for 392 which sibling, 402 or
@@ -323,6 +324,9 @@ inline constexpr std::u16string_view kTextNotConnected =
     u"The printer could not be reached; nothing was sent to it.";
 inline constexpr std::u16string_view kTextPutBackNotConfirmed =
     u"The safety snapshot %s was sent back, but the printer did not confirm its network settings.";
+inline constexpr std::u16string_view kTextSnapshotNoLogos =
+    u"The printer's stored logos could not be saved in the safety snapshot. This file replaces them, and a "
+    u"put-back could not bring them back. Restore anyway?";
 inline constexpr std::u16string_view kTextBackupUnreachable =
     u"The %s could not be gathered: the printer could not be reached or did not answer in time (%s). Check "
     u"that the printer is on and connected, then back up again.";
@@ -460,6 +464,7 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPutBackPrinterNotBack, kTextPutBackPrinterNotBack, 0, false},
     {kPrefixModule, LangTable::Message, kMsgNotConnected, kTextNotConnected, 0, false},
     {kPrefixModule, LangTable::Message, kMsgPutBackNotConfirmed, kTextPutBackNotConfirmed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgSnapshotNoLogos, kTextSnapshotNoLogos, 0, false},
     {kPrefixModule, LangTable::Message, kMsgBackupUnreachable, kTextBackupUnreachable, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupAnswered, kTextBackupAnswered, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupNeverDelivered, kTextBackupNeverDelivered, 2, false},

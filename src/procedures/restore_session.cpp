@@ -2,40 +2,11 @@
 
 #include <utility>
 
-#include "bakfile/bak_file_v2.h"
-#include "platform/file.h"
 #include "platform/text.h"
 #include "procedures/file_procedures.h"
 #include "procedures/restore_base.h"
 
 namespace qnu::procedures {
-
-SnapshotRecord RecordSnapshot(std::u16string_view path) noexcept {
-    try {
-        CBakFileManager manager(&FileProcedures());
-        SnapshotRecord record;
-        // The manager's Open checks the data area against the CRC it records.
-        const IBakFile* opened = manager.Open(path);
-        CBakFileV2* v2 = manager.V2();
-        if (!opened || opened != v2) return {};
-        record.path.assign(path);
-        record.size = v2->OpenedSize();
-        record.crc = v2->StoredCrc();
-        ByteString model;
-        if (v2->GetProperty(bak::kFieldModel, 0, model) == bak::kOk)
-            record.model.assign(UntilNul(model.view()));
-        return record;
-    } catch (...) {
-        return {};
-    }
-}
-
-bool IsRecordedSnapshot(const SnapshotRecord& record) noexcept {
-    if (record.path.empty()) return false;
-    const SnapshotRecord now = RecordSnapshot(record.path);
-    return now.path == record.path && now.size == record.size && now.crc == record.crc &&
-           now.model == record.model;
-}
 
 RestoreSession::RestoreSession(CBakFileManager& manager, RestoreSessionHost& host, RestoreRequest request) noexcept
     : m_manager(manager), m_host(host), m_request(std::move(request)) {}
@@ -101,16 +72,11 @@ RestoreReport RestoreSession::Run() noexcept {
 
         int start = m_request.progressStart;
         if (m_request.snapshotWanted) {
-            std::u16string path;
-            if (!m_host.TakeSnapshot(m_request.callback, path)) {
+            if (!m_host.TakeSnapshot(file, report.snapshot)) {
                 report.end = RestoreEnd::Cancelled;
                 return report;
             }
-            if (!path.empty()) {
-                report.snapshot = RecordSnapshot(path);
-                // A snapshot that no longer reads as written is none to put back.
-                start = m_request.snapshotProgressEnd;
-            }
+            if (!report.snapshot.path.empty()) start = m_request.snapshotProgressEnd;
         }
 
         std::string taken;
@@ -146,7 +112,8 @@ void RestoreSession::PutBack(RestoreReport& report, const std::string& password)
         report.putBackRefusal = PutBackRefusal::PrinterNotBack;
         return;
     }
-    if (!IsRecordedSnapshot(report.snapshot)) {
+    // Only the snapshot as it was written goes back.
+    if (!IsSnapshotAsWritten(report.snapshot)) {
         report.putBackRefusal = PutBackRefusal::SnapshotReplaced;
         return;
     }

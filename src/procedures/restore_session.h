@@ -23,6 +23,7 @@
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/restore_result.h"
 #include "host_interface/host_interface.h"
+#include "procedures/safety_snapshot.h"
 #include "qnu/bak_file.h"
 
 namespace qnu::procedures {
@@ -40,20 +41,6 @@ struct RestoreRequest {
     int snapshotProgressEnd = 0;  // where the restore starts after a snapshot
     int progressEnd = 0;
 };
-
-// The snapshot as it was written, to tell it from a file put in its place.
-struct SnapshotRecord {
-    std::u16string path;  // empty: no snapshot
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
-    std::string model;
-};
-
-// The record of the snapshot at `path` as it reads now (empty path when it
-// does not open as a backup file).
-[[nodiscard]] SnapshotRecord RecordSnapshot(std::u16string_view path) noexcept;
-// True when the file at `record.path` is still the snapshot recorded.
-[[nodiscard]] bool IsRecordedSnapshot(const SnapshotRecord& record) noexcept;
 
 enum class RestoreEnd : std::uint8_t {
     Cancelled,           // the user ended it before anything was sent
@@ -92,9 +79,10 @@ class RestoreSessionHost {
 public:
     // The administrator password: Ok with its container in `password`.
     virtual Authentication Authenticate(std::string& password) = 0;
-    // Takes the safety snapshot: true with its path (empty: none, the user
-    // chose to go on); false when the user will not restore without one.
-    virtual bool TakeSnapshot(BakProgressCallback callback, std::u16string& path) = 0;
+    // Takes the safety snapshot before `restoring` is sent: true with its
+    // record (path empty: none, the user chose to go on); false when the user
+    // will not restore without one.
+    virtual bool TakeSnapshot(const IBakFile* restoring, SnapshotRecord& record) = 0;
     // True when the connection to the printer is good now (the engine claimed).
     virtual bool ConnectionGood() = 0;
     // The printer took the file's new administrator password `password`.

@@ -94,7 +94,7 @@ public:
     const std::u16string& GetSettingsFile() const noexcept { return m_settingsFile; }
     const std::u16string& GetSettingsSection() const noexcept { return m_settingsSection; }
     // The safety snapshot the last restore took (empty: none).
-    const std::u16string& GetSnapshotPath() const noexcept { return m_snapshotPath; }
+    const std::u16string& GetSnapshotPath() const noexcept { return m_snapshot.path; }
     CBakFileManager& GetBakFileManager() noexcept { return m_bakFileManager; }
     host::IHostDocument* GetPrinterSettings() const noexcept { return m_printerSettings; }
     host::IHostDocument* GetSupplementary() const noexcept { return m_supplementary; }
@@ -246,9 +246,10 @@ private:
     std::u16string RestorePreview(const IBakFile* file);
     std::u16string SnapshotFolder() const;
     bool SnapshotWanted() const;
-    // The snapshot's sources as they are now, on the user-interface thread.
+    // On the user-interface thread, before the worker starts.
     procedures::SnapshotSources SnapshotSourcesNow();
-    int TakeSafetySnapshot(frame::ProgressCallback callback);
+    // On the worker, from m_snapshotSources; `restoring`: the file the restore sends.
+    int TakeSafetySnapshot(frame::ProgressCallback callback, const IBakFile* restoring);
     // The question after a failure the printer took parts of.
     bool AskPutBack(const procedures::RestoreReport& report);
     // Messages 6, 15 and why the restore failed.
@@ -257,11 +258,11 @@ private:
     host::IDocumentProvider* m_documentProvider = nullptr;
     procedures::BackupResult m_lastBackup;
     bool m_commandRunning = false;
-    std::u16string m_snapshotPath;  // the last restore's safety snapshot; empty: none
-    // The restore the next restore worker runs, and its sources of a
-    // snapshot, both fixed on the user-interface thread; what it reported.
+    procedures::SnapshotSources m_snapshotSources;  // fixed when the restore starts
+    procedures::SnapshotRecord m_snapshot;          // the last restore's safety snapshot; path empty: none
+    // The restore the next restore worker runs, fixed on the user-interface
+    // thread, and what it reported.
     procedures::RestoreRequest m_restoreRequest;
-    procedures::SnapshotSources m_snapshotSources;
     procedures::RestoreReport m_restoreReport;
 };
 

@@ -133,8 +133,8 @@ void CBackupRestoreView::OnRestore() {
     request.snapshotProgressEnd = kSnapshotProgressEnd;
     request.progressEnd = kRestoreProgressEnd;
     m_restoreRequest = std::move(request);
-    if (m_restoreRequest.snapshotWanted) m_snapshotSources = SnapshotSourcesNow();
-    m_snapshotPath.clear();
+    m_snapshotSources = m_restoreRequest.snapshotWanted ? SnapshotSourcesNow() : procedures::SnapshotSources{};
+    m_snapshot = {};
 
     (void)RunRestoreWorker();
     ShowRestoreEnd(m_restoreReport, networkNote, utility);
@@ -196,7 +196,8 @@ void CBackupRestoreView::ShowRestoreEnd(const procedures::RestoreReport& report,
     }
 
     // The printer took parts of the file: the failure, then what it holds now.
-    const bool snapshotExists = !report.snapshot.path.empty() && platform::FileExists(report.snapshot.path);
+    // Only a snapshot that is still the one written is named.
+    const bool snapshotExists = procedures::IsSnapshotAsWritten(report.snapshot);
     std::u16string text = RestoreFailure(report.restore) + u"\n\n";
     switch (report.end) {
         case RestoreEnd::PutBack:
@@ -277,9 +278,9 @@ public:
                 return procedures::Authentication::Refused;
         }
     }
-    bool TakeSnapshot(BakProgressCallback, std::u16string& path) override {
-        if (m_view.TakeSafetySnapshot(m_callback) == kWorkerCancelled) return false;
-        path = m_view.m_snapshotPath;
+    bool TakeSnapshot(const IBakFile* restoring, procedures::SnapshotRecord& record) override {
+        if (m_view.TakeSafetySnapshot(m_callback, restoring) == kWorkerCancelled) return false;
+        record = m_view.m_snapshot;
         return true;
     }
     bool ConnectionGood() override {

@@ -27,7 +27,7 @@ constexpr char16_t kQuestion[] = u"Restore the printer now?";
 constexpr char16_t kNetworkNote[] = u"\n\nQN Setup Utility must find the printer on the network again.";
 constexpr char16_t kDone[] = u"The restore is complete.\n\nCheck the printer's settings.";
 constexpr char16_t kFailed[] = u"Restore failed.\n\nCheck the connection and try again.";
-constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_202612220930_before-restore.BAK";
+constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK";
 
 // The network settings a backup of the printer carries (kind 4, sub-id 2).
 std::string SettingsJson(std::string_view density, std::string_view extra = {}) {
@@ -156,7 +156,7 @@ TEST_F(RestoreTest, SuccessWithRebootCheckWaitsForThePrinterAndRestoresThePasswo
         (BoxList{{host::kBoxQuestion, Question(u"6", true, {u"Setting/NwDevInfo/NewPassword: changed"})},
                  {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
     // The safety snapshot gathers first: the stored-logo file, the plug-in table, the host's sources.
-    EXPECT_EQ(Trace(), (Tokens{"0216", "2027", "1225", "1124", "1125", "sources", "C830:1", "1233", "1233",
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "C830:1", "1233", "1233",
                                "1226", "3026"}));
     EXPECT_EQ(m_windows.WorkerRuns().at(0).kind, host::kWorkerRestore);
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 1u);
@@ -193,7 +193,7 @@ TEST_F(UsbRestoreTest, SuccessWithoutRebootCheckOnUsb) {
     Click(IDC_RESTORE);
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxQuestion, Question(u"2", false)}, {host::kBoxInformation, kDone}}));
-    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "sources", "3026"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "3026"}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "2");
     EXPECT_EQ(m_sim.Context().RestoredPassword(), "");  // the file held no new password
 }
@@ -253,7 +253,7 @@ TEST_F(RestoreTest, AutomaticCertificateUpdateClosesTheHostAfterItsNotice) {
                                 {host::kBoxNoticeBeforeClose,
                                  u"QN Printer Utility updates certificates by itself.\r\n"
                                  u"QN Printer Utility will now close.\r\n"}}));
-    EXPECT_EQ(Trace(), (Tokens{"0216", "2027", "1225", "1124", "1125", "sources", "1233", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -267,7 +267,7 @@ TEST_F(RestoreTest, APrinterThatDoesNotComeBackIsOutcome72) {
                                 {host::kBoxError,
                                  u"QN Setup Utility lost the printer. Close QN Setup Utility and "
                                  u"start it again."}}));
-    EXPECT_EQ(Trace(), (Tokens{"0216", "2027", "1225", "1124", "1125", "sources", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -287,7 +287,7 @@ TEST_F(RestoreTest, UnconfirmedSettingsAreOutcome73) {
                         u"The printer did not confirm the settings.\nCheck them on the printer.\n"
                         u"The utility will close."}}));
     // The restart is still waited for.
-    EXPECT_EQ(Trace(), (Tokens{"0216", "2027", "1225", "1124", "1125", "sources", "1233", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -303,7 +303,7 @@ TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
                        {host::kBoxError, std::u16string(kFailed) +
                                              u"\n\nThe printer refused the network settings. Parts of the "
                                              u"file the printer has taken (they stay applied): 0 of 1."}}));
-    EXPECT_EQ(Trace(), (Tokens{"0216", "2027", "1225", "1124", "1125", "sources", "1233"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233"}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 
