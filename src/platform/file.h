@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,18 @@ bool DirectoryExists(std::u16string_view path);
 // Creates one folder level; true when it exists afterwards.
 bool CreateDirectoryOne(std::u16string_view path);
 bool RemoveFile(std::u16string_view path);
+// A link stands at the name (a symbolic link natively, a reparse point on
+// Windows); false for a plain file or folder and for nothing at all.
+bool IsLink(std::u16string_view path);
+// Which file stands at the name, without following a final link (where the
+// system tells links apart): the same identity for the same file under any
+// path, another for another file. Empty when nothing can be opened there.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+std::optional<FileIdentity> IdentityOf(std::u16string_view path);
 // Moves `from` over `to`, replacing it (atomic on one volume).
 bool MoveReplacing(std::u16string_view from, std::u16string_view to);
 

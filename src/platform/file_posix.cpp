@@ -206,6 +206,17 @@ detail::TargetKind detail::ExamineSaveTarget(std::u16string_view path, AtLink li
 
 bool RemoveFile(std::u16string_view path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
+bool IsLink(std::u16string_view path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool MoveReplacing(std::u16string_view from, std::u16string_view to) {
     if (detail::FileFault(FileOp::Rename, to)) return false;
     return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;

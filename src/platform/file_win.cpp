@@ -171,6 +171,25 @@ detail::TargetKind detail::ExamineSaveTarget(std::u16string_view path, AtLink li
 
 bool RemoveFile(std::u16string_view path) { return DeleteFileW(WinPath(path).c_str()) != 0; }
 
+bool IsLink(std::u16string_view path) {
+    const DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(WinPath(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path) {
+    if (path.empty()) return std::nullopt;
+    HANDLE h = CreateFileW(WinPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool got = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!got) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 bool MoveReplacing(std::u16string_view from, std::u16string_view to) {
     if (detail::FileFault(FileOp::Rename, to)) return false;
     return MoveFileExW(WinPath(from).c_str(), WinPath(to).c_str(),
