@@ -173,6 +173,23 @@ inline constexpr std::int32_t kMsgBackupPartNetworkSettings = 417;
 inline constexpr std::int32_t kMsgBackupPartSiblingSettings = 418;
 inline constexpr std::int32_t kMsgBackupPartFurtherSettings = 419;
 inline constexpr std::int32_t kMsgBackupPartFile = 420;
+// A refusal names the file (its name), then the reason and what to do next.
+inline constexpr std::int32_t kMsgRefusedFile = 560;  // format: the file's name
+inline constexpr std::int32_t kMsgActionName = 561;
+inline constexpr std::int32_t kMsgActionCannotRead = 562;
+inline constexpr std::int32_t kMsgActionNotBackup = 563;
+inline constexpr std::int32_t kMsgActionCutShort = 564;
+inline constexpr std::int32_t kMsgActionDamaged = 565;
+inline constexpr std::int32_t kMsgActionOtherModel = 566;  // format: printer model
+// After message 3: an option that was ticked but that the file does not hold.
+inline constexpr std::int32_t kMsgLeftOut = 570;
+inline constexpr std::int32_t kMsgLeftOutCertificate = 571;  // format: the option as shown
+inline constexpr std::int32_t kMsgLeftOutWebContents = 572;  // format: the option as shown
+inline constexpr std::int32_t kMsgLeftOutSettings = 573;     // format: the option as shown
+// In the restore question: the pauses the file prescribes, when long.
+inline constexpr std::int32_t kMsgPauses = 580;         // format: a duration (581 or 582)
+inline constexpr std::int32_t kMsgHoursMinutes = 581;   // format: hours, minutes
+inline constexpr std::int32_t kMsgMinutes = 582;        // format: minutes
 
 // --- Module: QNUSTGSAV_RST_DLL_CAP (dialog templates 9 and 11003) --------------
 inline constexpr std::int32_t kCaptionsView[] = {
@@ -217,7 +234,7 @@ inline constexpr std::u16string_view kTextRefusedName =
     u"The restore takes only files whose name ends in \".BAK\".";
 inline constexpr std::u16string_view kTextRefusedCannotRead = u"The file does not exist or cannot be read.";
 inline constexpr std::u16string_view kTextRefusedNotBackup =
-    u"This is not a backup file: it has no header of a format version the module reads.";
+    u"This is not a backup file: it has no header of a format version this screen reads.";
 inline constexpr std::u16string_view kTextRefusedCutShort =
     u"The file is cut short: it ends before the data it describes.";
 inline constexpr std::u16string_view kTextRefusedDamaged =
@@ -243,9 +260,11 @@ inline constexpr std::u16string_view kTextPartLogo = u"logo";
 inline constexpr std::u16string_view kTextPartCertificates = u"certificates";
 inline constexpr std::u16string_view kTextPartWebContents = u"web contents";
 inline constexpr std::u16string_view kTextFileNotReadInFull =
-    u"The file could not be read in full; nothing was sent to the printer.";
+    u"The file could not be read in full; nothing was sent to the printer. Copy the file again, then restore "
+    u"it.";
 inline constexpr std::u16string_view kTextFileBlockTooLarge =
-    u"The file holds printer settings larger than the module sends; nothing was sent to the printer.";
+    u"The file holds printer settings larger than this screen sends; nothing was sent to the printer. Take a "
+    u"new backup of the printer.";
 inline constexpr std::u16string_view kTextPreviewUnavailable =
     u"The printer's current settings cannot be read, so what the restore changes cannot be shown.";
 inline constexpr std::u16string_view kTextPreviewNothing =
@@ -329,6 +348,23 @@ inline constexpr std::u16string_view kTextBackupPartNetworkSettings = u"network 
 inline constexpr std::u16string_view kTextBackupPartSiblingSettings = u"settings of the sibling modules";
 inline constexpr std::u16string_view kTextBackupPartFurtherSettings = u"further printer settings";
 inline constexpr std::u16string_view kTextBackupPartFile = u"backup file";
+inline constexpr std::u16string_view kTextRefusedFile = u"File: %s";
+inline constexpr std::u16string_view kTextActionName = u"Choose a file whose name ends in \".BAK\".";
+inline constexpr std::u16string_view kTextActionCannotRead =
+    u"Check that the file is there and that you may read it, or copy it again.";
+inline constexpr std::u16string_view kTextActionNotBackup = u"Choose a file made with the Backup button.";
+inline constexpr std::u16string_view kTextActionCutShort = u"Copy the file again.";
+inline constexpr std::u16string_view kTextActionDamaged =
+    u"Copy the file again; if it is still damaged, take a new backup of the printer.";
+inline constexpr std::u16string_view kTextActionOtherModel = u"Choose a backup of a %s.";
+inline constexpr std::u16string_view kTextLeftOut = u"Ticked, but not in the file:";
+inline constexpr std::u16string_view kTextLeftOutCertificate = u"%s: the printer has no such certificate.";
+inline constexpr std::u16string_view kTextLeftOutWebContents = u"%s: the printer gave no web contents.";
+inline constexpr std::u16string_view kTextLeftOutSettings = u"%s: the utility gave no printer settings.";
+inline constexpr std::u16string_view kTextPauses =
+    u"The restore gives the printer %s of pauses to take in this file; it takes at least that long.";
+inline constexpr std::u16string_view kTextHoursMinutes = u"%s h %s min";
+inline constexpr std::u16string_view kTextMinutes = u"%s min";
 inline constexpr std::u16string_view kTextCommunicationError = u"Communication error.";
 inline constexpr std::u16string_view kTextSelectLogoFile = u"Select Logo File";
 // The language policy's two notices; never taken from a file.
@@ -452,6 +488,20 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgBackupPartFurtherSettings, kTextBackupPartFurtherSettings, 0,
      false},
     {kPrefixModule, LangTable::Message, kMsgBackupPartFile, kTextBackupPartFile, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgRefusedFile, kTextRefusedFile, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgActionName, kTextActionName, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionCannotRead, kTextActionCannotRead, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionNotBackup, kTextActionNotBackup, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionCutShort, kTextActionCutShort, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionDamaged, kTextActionDamaged, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionOtherModel, kTextActionOtherModel, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgLeftOut, kTextLeftOut, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgLeftOutCertificate, kTextLeftOutCertificate, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgLeftOutWebContents, kTextLeftOutWebContents, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgLeftOutSettings, kTextLeftOutSettings, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPauses, kTextPauses, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgHoursMinutes, kTextHoursMinutes, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgMinutes, kTextMinutes, 1, false},
     {kPrefixModule, LangTable::ComboItem, kComboLogoMode, {}, 0, false},
     {kPrefixModule, LangTable::ComboItem, kComboCertificate, {}, 0, false},
 

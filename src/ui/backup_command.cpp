@@ -229,8 +229,24 @@ void CBackupRestoreView::OnBackup() {
         if (newPasswordUndo) newPasswordUndo->Keep();
         m_restoreFileName = m_backupTarget;
         RefreshRestoreInfo();
+        // A ticked option the printer gave nothing for is said, not passed over.
+        auto shown = [](const winui::Window& control) {
+            std::u16string text = winui::ToU16(control.GetText());
+            std::erase(text, u'&');
+            return text;
+        };
+        TickedOptions ticked;
+        if (m_printerSettingsCheck.IsChecked()) {
+            ticked.printerSettings = shown(m_printerSettingsCheck);
+            if (m_webContents.IsVisible() && m_webContents.IsChecked()) ticked.webContents = shown(m_webContents);
+        }
+        if (m_certificateCapability != kNoCertificateExport && m_saveCertificate.IsChecked())
+            ticked.certificate = shown(m_saveCertificate) + u" (" + shown(m_certificateCombo) + u")";
+        const std::u16string leftOut =
+            m_bakFileManager.V2() ? BackupLeftOutText(texts, ticked, m_bakFileManager.V2()->Table()) : u"";
         ShowMessage(Hwnd(), host::kBoxInformation,
-                    MessageText(texts, kMsgBackupCompleted, kTextBackupCompleted));
+                    MessageText(texts, kMsgBackupCompleted, kTextBackupCompleted) +
+                        (leftOut.empty() ? u"" : u"\n\n" + leftOut));
     } else if (r != kWorkerFailedShown) {
         std::u16string message = MessageText(texts, kMsgBackupFailed, kTextBackupFailed);
         if (const std::u16string why = BackupFailureText(texts, m_lastBackup); !why.empty())

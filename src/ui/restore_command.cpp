@@ -21,6 +21,7 @@
 #include "ui/command_codes.h"
 #include "ui/command_support.h"
 #include "ui/command_texts.h"
+#include "ui/portable/pause_texts.h"
 #include "ui/portable/restorable.h"
 #include "ui/resources/resource.h"
 
@@ -113,7 +114,9 @@ void CBackupRestoreView::OnRestore() {
     const std::u16string preview = RestorePreview(check.file);
     if (ShowMessage(Hwnd(), host::kBoxQuestion,
                     MessageText(texts, kMsgRestoreConfirm, kTextRestoreConfirm) +
-                        (preview.empty() ? u"" : u"\n\n" + preview) + networkNote) != host::kAnswerYes) {
+                        (preview.empty() ? u"" : u"\n\n" + preview) +
+                        PausesParagraph(texts, m_bakFileManager, check.file, m_context) + networkNote) !=
+        host::kAnswerYes) {
         return;
     }
 

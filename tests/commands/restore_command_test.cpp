@@ -67,7 +67,8 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
         const char16_t* name;
         std::string_view model;
         bool taken;
-        std::u16string_view why = u"The restore takes only files whose name ends in \".BAK\".";
+        std::u16string_view why =
+            u"The restore takes only files whose name ends in \".BAK\". Choose a file whose name ends in \".BAK\".";
     };
     const std::vector<Case> cases = {
         {u"plain.BAK", "QN-P40VI", true},
@@ -75,7 +76,7 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
         {u"older.BAK", "QN-P40V", true},   // the model rule: an older generation
         {u"prefix.BaK", "QN-P4", true},    // not by the rule, but the printer's name begins with it
         {u"other.BAK", "QN-J4100", false,  // the model rule says no
-         u"This backup is of a QN-J4100; this printer is a QN-P40VI."},
+         u"This backup is of a QN-J4100; this printer is a QN-P40VI. Choose a backup of a QN-P40VI."},
         {u"empty.BAK", "", true},  // an empty model is a prefix of every model
         {u"backup.BAK.old", "QN-P40VI", false},
         {u"noextension", "QN-P40VI", false},
@@ -94,7 +95,10 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
             EXPECT_EQ(View().GetRestoreFileName(), path);
             EXPECT_TRUE(IsEnabled(IDC_RESTORE));
         } else {
-            EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported + std::u16string(c.why)}}));
+            const std::u16string_view name(c.name);
+            const std::u16string file(name.substr(name.find_last_of(u"\\") + 1));
+            EXPECT_EQ(Boxes(),
+                      (BoxList{{host::kBoxError, kNotSupported + (u"File: " + file + u"\n") + std::u16string(c.why)}}));
             EXPECT_EQ(View().GetRestoreFileName(), before);
         }
         EXPECT_EQ(Trace(), Tokens{});
@@ -107,8 +111,9 @@ TEST_F(RestoreTest, AFileThatDoesNotOpenIsNotTaken) {
     Browse(path);
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxError,
-                        kNotSupported + std::u16string(u"This is not a backup file: it has no header of "
-                                                       u"a format version the module reads.")}}));
+                        kNotSupported + std::u16string(u"File: broken.BAK\nThis is not a backup file: it has "
+                                                       u"no header of a format version this screen reads. "
+                                                       u"Choose a file made with the Backup button.")}}));
     EXPECT_EQ(View().GetRestoreFileName(), u"");
 }
 
@@ -121,7 +126,9 @@ TEST_F(RestoreTest, RestoreChecksTheFileAgainFirst) {
     Click(IDC_RESTORE);
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxError,
-                        kNotSupported + std::u16string(u"The file does not exist or cannot be read.")}}));
+                        kNotSupported + std::u16string(u"File: gone.BAK\nThe file does not exist or cannot be "
+                                                       u"read. Check that the file is there and that you may "
+                                                       u"read it, or copy it again.")}}));
     EXPECT_EQ(Trace(), Tokens{});
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 0u);
 }
@@ -345,7 +352,7 @@ TEST_F(RestoreTest, AFileThatCannotBeReadInFullSendsNothingAndSaysSo) {
         EXPECT_EQ(boxes[1].first, host::kBoxError);
         EXPECT_EQ(boxes[1].second, std::u16string(kFailed) +
                                        u"\n\nThe file could not be read in full; nothing "
-                                       u"was sent to the printer.");
+                                       u"was sent to the printer. Copy the file again, then restore it.");
         EXPECT_TRUE(m_printer.SentBlocks().empty());
         EXPECT_EQ(m_windows.CloseRequests(), 0);
         (void)platform::RemoveFile(path);

@@ -334,7 +334,8 @@ TEST(QnubakVerify, OneLinePerFileAndTheWorstStatus) {
     EXPECT_EQ(some.out,
               good + ": ok (version 2, 6 blocks)\n" + bad +
                   ": does not open: This is not a backup file: it has no header of a format version "
-                  "the module reads. (the file has 60 bytes, fewer than the 120 of a BAK header)\n");
+                  "this screen reads. Choose a file made with the Backup button. (the file has 60 bytes, fewer "
+                  "than the 120 of a BAK header)\n");
 
     ToolResult json = RunQnubak({"verify", "--json", good, missing});
     EXPECT_EQ(json.exit, 2);
@@ -357,7 +358,10 @@ TEST(QnubakVerify, OneLinePerFileAndTheWorstStatus) {
     EXPECT_EQ(io.exit, 2);
     EXPECT_EQ(
         io.out.rfind(
-            missing + ": cannot be read: The file does not exist or cannot be read. (no such file)\n", 0),
+            missing +
+                ": cannot be read: The file does not exist or cannot be read. Check that the file is there and "
+                "that you may read it, or copy it again. (no such file)\n",
+            0),
         0u)
         << io.out;
 }

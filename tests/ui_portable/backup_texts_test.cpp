@@ -98,5 +98,37 @@ TEST(BackupTexts, EachRecordReadsAsItsMessagesWithTheirArgumentsInPlace) {
     }
 }
 
+// A ticked option whose content the printer did not give is named with why;
+// what the file holds, or was not ticked, is not.
+TEST(BackupTexts, TickedOptionsTheFileDoesNotHoldAreSaid) {
+    const std::vector<ContentEntry> everything = {
+        {2, 2, 10}, {4, 2, 20}, {5, 2, 3}, {5, 1, 8}, {0, 0, 0}};
+    const std::vector<ContentEntry> noCertificate = {{2, 2, 10}, {4, 2, 20}, {5, 2, 3}, {0, 0, 0}};
+    // Only the network settings (no settings image): the settings are there.
+    const std::vector<ContentEntry> onlyLogo = {{1, 1, 5}, {0, 0, 0}, {5, 1, 8}};  // nothing after the end marker
+    const TickedOptions all{u"Printer settings", u"Web Contents", u"Certificate (Certificate 2)"};
+    struct Case {
+        const char* name;
+        TickedOptions ticked;
+        std::vector<ContentEntry> table;
+        std::u16string said;
+    } const cases[] = {
+        {"all there", all, everything, u""},
+        {"no certificate", all, noCertificate,
+         u"Ticked, but not in the file:\nCertificate (Certificate 2): the printer has no such certificate."},
+        {"the certificate not ticked", {u"Printer settings", u"Web Contents", u""}, noCertificate, u""},
+        {"only a logo", all, onlyLogo,
+         u"Ticked, but not in the file:\nPrinter settings: the utility gave no printer settings.\nWeb Contents: the "
+         u"printer gave no web contents.\nCertificate (Certificate 2): the printer has no such certificate."},
+        {"network settings alone", {u"Printer settings", u"", u""}, {{4, 2, 20}, {0, 0, 0}}, u""},
+        {"nothing ticked", {}, onlyLogo, u""},
+    };
+    const lang::CLangResMgr english;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WideToUtf8(BackupLeftOutText(english, c.ticked, c.table)), WideToUtf8(c.said));
+    }
+}
+
 }  // namespace
 }  // namespace qnu::ui
