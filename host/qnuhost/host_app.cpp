@@ -117,6 +117,8 @@ QnuHost::QnuHost(HostOptions options)
       m_engine(sim::TcpEngineConfig{m_options.printerHost, m_options.printerPort}),
       m_answerer([this](const std::string& line) { Say(line); }) {
     m_engine.SetLog([this](const std::string& line) { Say("engine: " + line); });
+    if (!m_texts.Load(m_options.languageFolder, m_options.languageId))
+        Say("host: the language file has no texts of the module's own; a restore's end is read from its kind only");
 }
 
 QnuHost::~QnuHost() {
@@ -525,8 +527,8 @@ CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, boo
     if (backup) {
         outcome.success = last.kind == host::kBoxInformation && platform::FileExists(U16(file));
     } else {
-        outcome.success = (last.kind == host::kBoxInformation && m_restoreAnnounced) ||
-                          last.kind == host::kBoxNoticeBeforeClose;
+        outcome.restoreEnd = ClassifyRestoreEnd(last.kind, last.text, m_restoreAnnounced, m_texts);
+        outcome.success = outcome.restoreEnd == RestoreEnd::Restored;
     }
     std::wstring text(last.text.begin(), last.text.end());
     outcome.why = OneLine(text);
