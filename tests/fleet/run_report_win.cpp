@@ -21,6 +21,7 @@ TEST(RunReport, ARestoreEndsAsTheModuleSaid) {
     struct Case {
         const char* name;
         bool success;
+        RestoreEnd end;
         bool workerRan;
         std::vector<std::u16string> shown;  // the last is the outcome's message
         const char* outcome;
@@ -30,21 +31,21 @@ TEST(RunReport, ARestoreEndsAsTheModuleSaid) {
         const char* snapshot;
     };
     const Case cases[] = {
-        {"restored", true, true,
+        {"restored", true, RestoreEnd::Restored, true,
          {u"This will restore your printer settings. Continue?", u"Restore completed successfully.\n\nCheck it."},
          fleet::kRestored, "Restore completed successfully.\n\nCheck it.", "", "", "C:\\w\\Snapshots\\S.BAK"},
-        {"put back", true, true,
+        {"put back", false, RestoreEnd::PutBack, true,
          {kFailure, u"The settings the printer had before were put back from S_before-restore.BAK."},
          fleet::kPutBack, "Restore failed.\n\nCheck the printer and its connection, then try again.",
          "The printer refused the network settings. Parts of the file the printer has taken (they stay applied): 5 of "
          "6.\nThe settings the printer had before were put back from S_before-restore.BAK.",
          "5 of 6", "C:\\w\\Snapshots\\S.BAK"},
-        {"put-back declined", false, true, {kFailure}, fleet::kPartlyRestored,
+        {"put-back declined", false, RestoreEnd::PartlyRestored, true, {kFailure}, fleet::kPartlyRestored,
          "Restore failed.\n\nCheck the printer and its connection, then try again.",
          "The printer refused the network settings. Parts of the file the printer has taken (they stay applied): 5 of "
          "6.",
          "5 of 6", "C:\\w\\Snapshots\\S.BAK"},
-        {"put-back failed", false, true,
+        {"put-back failed", false, RestoreEnd::PartlyRestored, true,
          {kFailure, u"The settings the printer had before could not be put back. The safety snapshot stays in "
                     u"C:\\w\\Snapshots\\S.BAK."},
          fleet::kPartlyRestored, "Restore failed.\n\nCheck the printer and its connection, then try again.",
@@ -52,9 +53,9 @@ TEST(RunReport, ARestoreEndsAsTheModuleSaid) {
          "6.\nThe settings the printer had before could not be put back. The safety snapshot stays in "
          "C:\\w\\Snapshots\\S.BAK.",
          "5 of 6", "C:\\w\\Snapshots\\S.BAK"},
-        {"nothing sent", false, true, {u"Restore failed.\n\nThe file could not be read in full; nothing was sent."},
+        {"nothing sent", false, RestoreEnd::Failed, true, {u"Restore failed.\n\nThe file could not be read in full; nothing was sent."},
          fleet::kFailed, "Restore failed.", "The file could not be read in full; nothing was sent.", "", ""},
-        {"refused by the model rule", false, false,
+        {"refused by the model rule", false, RestoreEnd::Failed, false,
          {u"This file is not supported.\n\nThis backup is of a QN-P40VI Series; this printer is a QN-J4100."},
          fleet::kRefused, "This file is not supported.", "This backup is of a QN-P40VI Series; this printer is a QN-J4100.",
          "", ""},
@@ -62,6 +63,7 @@ TEST(RunReport, ARestoreEndsAsTheModuleSaid) {
     for (const Case& c : cases) {
         CommandOutcome outcome;
         outcome.success = c.success;
+        outcome.restoreEnd = c.end;
         outcome.lastText = c.shown.back();
         const std::wstring snapshot =
             std::string(c.snapshot).empty() ? L"" : L"C:\\w\\Snapshots\\S.BAK";
