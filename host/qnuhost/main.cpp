@@ -9,7 +9,8 @@
 // Scripted, it prints each progress value and each message box to standard
 // output and exits 0 only when every command reported success (1 when the
 // module reported a failure, 2 for a usage or host error, 3 at the time limit,
-// 4 when the host crashed).
+// 4 when the host crashed, 6 when a restore failed and the printer's snapshot
+// was put back, 7 when a restore failed and the printer keeps part of it).
 #include <fcntl.h>
 #include <io.h>
 #include <shlobj.h>
@@ -41,6 +42,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitTimeLimit = 3;
+// The restore did not complete: the snapshot of the printer was put back (6),
+// or the printer keeps part of the file (7).
+constexpr int kExitPutBack = 6;
+constexpr int kExitPartlyRestored = 7;
 
 std::mutex g_outMutex;
 const auto g_start = std::chrono::steady_clock::now();
@@ -268,6 +273,10 @@ int Run(const std::vector<std::string>& args) {
     }
     // Named by the printer's identity; the check's backup stays in the work folder.
     const std::wstring folder = !backupFolder.empty() ? Full(Wide(backupFolder)) : work;
+    if (!backupFolder.empty() && !platform::CreateDirectoryOne(U16Of(folder))) {
+        report.HostError("cannot create the folder " + WideToUtf8(U16Of(folder)));
+        return finish(kExitUsage);
+    }
     if (!backupFolder.empty() || !checkFile.empty())
         backupFile = WideToUtf8(
             U16Of(folder + L"\\" + FleetBackupName(host.Identity().model, report.Record().serial, printer)));
@@ -327,9 +336,16 @@ int Run(const std::vector<std::string>& args) {
             const std::size_t reportsBefore = host.Progress().Reports().size();
             const std::size_t boxesBefore = host.MessageBoxes().Count();
             const CommandOutcome outcome = host.Restore(file);
-            Out(std::string("restore: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why +
-                ")");
-            if (!outcome.success) exitCode = kExitFailed;
+            const char* ended = outcome.success                                    ? "success"
+                                : outcome.restoreEnd == RestoreEnd::PutBack        ? "FAILED, put back"
+                                : outcome.restoreEnd == RestoreEnd::PartlyRestored ? "FAILED, partly restored"
+                                                                                   : "FAILED";
+            Out(std::string("restore: ") + ended + " (" + outcome.why + ")");
+            if (!outcome.success) {
+                exitCode = outcome.restoreEnd == RestoreEnd::PutBack          ? kExitPutBack
+                           : outcome.restoreEnd == RestoreEnd::PartlyRestored ? kExitPartlyRestored
+                                                                              : kExitFailed;
+            }
             const std::vector<std::wstring> after = SnapshotFiles(work);
             const bool taken = !after.empty() && std::find(before.begin(), before.end(), after.front()) == before.end();
             std::vector<std::u16string> shown;

@@ -386,9 +386,8 @@ TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommun
     EXPECT_EQ(restore.lastKind, host::kBoxError);
     EXPECT_EQ(
         Text(restore),
-        "Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe connection to "
-        "the printer was lost while sending the network settings. Parts of the file the printer has taken "
-        "(they stay applied): 0 of 1.");
+        "Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe printer could not "
+        "be reached; nothing was sent to it.");
     const sim::TcpEngine::Counts counts = host.Engine().GetCounts();
     EXPECT_EQ(counts.connects, 0u);
     EXPECT_GE(counts.refusedConnects, 1u);
