@@ -207,6 +207,7 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     m_boxes = std::make_unique<HostMessageBoxes>(
         m_options.interactive, m_options.questionAnswer, [this](const std::string& line) { Say(line); },
         !m_options.questionShots.empty());
+    m_boxes->SetTitle(reinterpret_cast<const wchar_t*>(Utf8ToWide(title).c_str()));
     m_progress = std::make_unique<ProgressWindow>(m_windows->MainWindow(),
                                                   [this](const std::string& line) { Say(line); });
     SetWindowSubclass(m_windows->MainWindow(), &QnuHost::MainSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -334,6 +335,14 @@ std::intptr_t QnuHost::RunWorker(const host::WorkerRecord* record) {
     HANDLE thread = record && record->m_threadHandle ? static_cast<HANDLE>(*record->m_threadHandle) : nullptr;
     const bool restore = record && record->m_kind == host::kWorkerRestore;
     m_progress->SetCaption(restore ? L"Restore - please wait" : L"Backup - please wait");
+    std::uint64_t logoPause = 0;
+    if (restore) {
+        // The file the screen restores, as its file-name field shows it.
+        wchar_t file[MAX_PATH + 1] = {};
+        if (const HWND view = ViewWindow()) GetDlgItemTextW(view, kRestoreFileEdit, file, MAX_PATH);
+        logoPause = sim::LongestLogoPauseMs(U16(file));
+    }
+    m_progress->Begin(restore, logoPause);
     // Like a modal progress window: the main window takes no input while the
     // worker runs, but it still repaints, and the worker's progress, ready
     // checks and message boxes come in while the host waits.

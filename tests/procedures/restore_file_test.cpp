@@ -10,6 +10,7 @@
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
+#include "support/host_bridge.h"
 #include "support/temp_dir.h"
 
 namespace qnu::test {
@@ -25,7 +26,8 @@ protected:
         file.SetProperty(bak::kPropUserValue, m_progress.User());
         file.SetProperty(bak::kPropProgressStart, 10);
         file.SetProperty(bak::kPropProgressEnd, 60);
-        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&m_document));
+        file.SetProperty(bak::kPropPrinterSettings,
+                         reinterpret_cast<std::intptr_t>(qnu::test::AsModule(&m_document)));
         if (password) file.SetProperty(bak::kPropPassword, reinterpret_cast<std::intptr_t>(password));
     }
     std::u16string Path(std::u16string_view name) const { return m_dir.File(name); }

@@ -19,6 +19,7 @@
 #include "restore_document.h"
 #include "restore_fixture.h"
 #include "sim_documents.h"
+#include "support/host_bridge.h"
 #include "support/temp_dir.h"
 
 namespace qnu::test {
@@ -122,7 +123,8 @@ protected:
         CBakFileV2 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(m_v2), 0);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
-        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&document));
+        file.SetProperty(bak::kPropPrinterSettings,
+                         reinterpret_cast<std::intptr_t>(qnu::test::AsModule(&document)));
         file.SetProperty(bak::kPropProgressEnd, 100);
         RestoreResult result;
         const int code = RestoreV2(file, &result);
