@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "qnu/bak_file.h"
+#include "restore_fixture.h"
 #include "sim_engine.h"
 #include "sim_host.h"
 #include "support/temp_dir.h"
@@ -183,6 +184,24 @@ TEST_F(SiblingCallerTest, RestoreSendsTheFileAndNothingElse) {
     for (const ByteString& b : blocks) {
         EXPECT_NE(std::find(sent.begin(), sent.end(), b), sent.end());
     }
+}
+
+// A version-1 file through the same manager: its logo and settings go to the
+// printer, and nothing else happens.
+TEST_F(SiblingCallerTest, VersionOneRestoreSendsItsTwoBlocksAndNothingElse) {
+    const std::u16string path = m_dir.File(u"old.BAK");
+    const ByteString logo = Logo(64), settings = Bytes(32, 7);
+    WriteV1File(path, 1, logo, 1, settings);
+    IBakFile* file = OpenForRestore(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetContents(), nullptr);  // a version-1 object
+    m_printer.ClearRecord();
+    Watch watch(m_host);
+    EXPECT_EQ(file->Restore(), bak::kOk);
+    EXPECT_EQ(watch.Made(), std::vector<std::u16string>{});
+    EXPECT_TRUE(m_host.Messages().Recorded().empty());
+    EXPECT_TRUE(m_host.MessageBox().Shown().empty());
+    EXPECT_EQ(m_printer.SentBlocks(), (std::vector<ByteString>{logo, settings}));
 }
 
 // A restore that cannot complete ends with a code of the Parts' tables, at
