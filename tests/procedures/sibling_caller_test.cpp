@@ -89,12 +89,21 @@ protected:
 
     static std::intptr_t Address(void* object) { return reinterpret_cast<std::intptr_t>(object); }
 
+    static void QNU_BAKAPI Progress(int percent, std::intptr_t user) {
+        reinterpret_cast<std::vector<int>*>(user)->push_back(percent);
+    }
+
     // A backup as a sibling makes one: the documents, the plug-in table and
-    // the host window for the sources; 0 from Backup and from Save.
+    // the host window for the sources, progress from 10 to 80 into
+    // m_progress; 0 from Backup and from Save.
     std::u16string Backup() {
         IBakFile* file = m_manager->Create(0xFF);
         EXPECT_NE(file, nullptr);
         if (!file) return {};
+        file->SetProperty(bak::kPropProgressCallback, reinterpret_cast<std::intptr_t>(&Progress));
+        file->SetProperty(bak::kPropUserValue, Address(&m_progress));
+        file->SetProperty(bak::kPropProgressStart, 10);
+        file->SetProperty(bak::kPropProgressEnd, 80);
         file->SetProperty(bak::kPropPrinterSettings, Address(&m_host.PrinterSettings()));
         file->SetProperty(bak::kPropSupplementary, Address(&m_host.Supplementary()));
         file->SetProperty(bak::kPropPluginTable, static_cast<std::intptr_t>(m_host.Plugins().Address()));
@@ -122,6 +131,7 @@ protected:
     sim::PrinterModel m_printer;
     sim::SimEngine m_engine{m_printer};
     IBakFileManager* m_manager = nullptr;
+    std::vector<int> m_progress;
 };
 
 TEST_F(SiblingCallerTest, BackupSavesOnlyItsFileAndAsksOnlyTheSources) {
@@ -129,7 +139,11 @@ TEST_F(SiblingCallerTest, BackupSavesOnlyItsFileAndAsksOnlyTheSources) {
     std::vector<std::u16string> made;
     {
         Watch watch(m_host);
+        const std::uint64_t slept = m_clock.SleptMs();
         path = Backup();
+        // The Parts' progress marks, each with its pause, as a sibling sees them.
+        EXPECT_EQ(m_progress, (std::vector<int>{17, 24, 31, 45, 52, 55, 59}));
+        EXPECT_GE(m_clock.SleptMs() - slept, 7u * 550u);
         made = watch.Made();
         EXPECT_EQ(watch.OtherMessages(), std::vector<std::uint32_t>{});
         EXPECT_TRUE(m_host.MessageBox().Shown().empty());
