@@ -3,7 +3,13 @@
 // host's document of a printer that was backed up and then changed.
 #include <gtest/gtest.h>
 
+#include "bakfile/bak_file_v2.h"
+#include "contents/backup_contents.h"
+#include "crypto/container_compare.h"
+#include "crypto/crypto_functions.h"
+#include "crypto/pass_phrase.h"
 #include "platform/text.h"
+#include "procedures/file_procedures.h"
 #include "procedures/change_preview.h"
 #include "restore_fixture.h"
 #include "sim_host.h"
@@ -139,10 +145,12 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
          {{1, 1, Logo(20)}},
          Now([](PrinterNow& n) { n.Know(1, 1, std::nullopt); }),
          "What will change:\nStored logos: will be replaced."},
-        {"unreadable JSON settings",
-         {{4, 1, JsonCommand(R"({"Setting":)")}},
+        {"unreadable network settings, other modules' settings that are no JSON",
+         {{4, 2, JsonCommand(R"({"Setting":)")}, {4, 1, Text("sibling settings")}},
          Now(),
-         "What will change:\n" JSON_SETTINGS ": cannot be read as settings; sent as it is, not compared."},
+         "What will change:\n" JSON_SETTINGS ": cannot be read as settings; sent as it is, not compared.\n"
+         "Other modules' data: sent as it is, not compared.\n"
+         "Network settings change: the printer restarts and may take a new address."},
         {"device bytes that cannot be had",
          {{2, 2, Text("device-bytes-old")}},
          PrinterNow{},
@@ -297,6 +305,91 @@ TEST_F(ChangePreviewHostTest, BackupOfThePrinterAgainstItselfAndAfterAChange) {
     document.SetAccessorResult(host::kAccessorCurrent, 0);
     EXPECT_FALSE(procedures::ReadPrinterNow(qnu::test::AsModule(&document)).settings.has_value());
     EXPECT_FALSE(procedures::ReadPrinterNow(nullptr).settings.has_value());
+}
+
+// Restore a backup onto the printer it was taken of and ask again: nothing
+// will change. Each restore writes the administrator password into a new
+// container (Setting/NwDevInfo/OldPassword): the printer's settings image
+// carries no password, and containers are compared by what they hold.
+class ChangePreviewFidelityTest : public RestoreFixture {
+protected:
+    void SetUp() override {
+        m_host.Install();
+        sim::ConnectPrinter(m_host, m_engine);
+        // The network module adds the network settings as the printer holds them now.
+        sim::SiblingAnswer answer = sim::Reply(host::kAnswerOk);
+        answer.action = [this](std::intptr_t) {
+            picojson::value v;
+            ASSERT_TRUE(device::ParseJsonObject(m_printer.SettingsJson(), v));
+            picojson::object setting;
+            for (const char* name : {"NwTcpip", "NwDevInfo"}) setting[name] = v.get("Setting").get(name);
+            picojson::object root;
+            root["Setting"] = picojson::value(setting);
+            (void)m_host.PrinterSettings().Work().Merge(picojson::value(root).serialize());
+        };
+        m_host.AddSibling(u"QNUNetwork.dll").Fallback(host::kSiblingAddSettings, std::move(answer));
+    }
+
+    std::u16string Backup(std::u16string_view name) {
+        CBakFileV2 file(&procedures::FileProcedures());
+        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&m_host.PrinterSettings()));
+        file.SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(&m_host.Supplementary()));
+        file.SetProperty(bak::kPropPluginTable, static_cast<std::intptr_t>(m_host.Plugins().Address()));
+        file.GetContents()->SetSource(kSourceHostWindow, reinterpret_cast<std::intptr_t>(m_host.Window()));
+        EXPECT_EQ(file.Backup(), bak::kOk);
+        const std::u16string path = m_dir.File(name);
+        EXPECT_EQ(file.Save(path), bak::kOk);
+        return path;
+    }
+
+    // As the Restore command restores: the administrator password as a container.
+    void Restore(const std::u16string& path, std::string_view password) {
+        ByteString container;
+        std::string text;
+        ASSERT_TRUE(crypto::EncryptText(password, container) && crypto::Base64Encode(container, text));
+        CBakFileV2 file(&procedures::FileProcedures());
+        ASSERT_EQ(file.Open(path), bak::kOk);
+        file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&m_engine));
+        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&m_host.PrinterSettings()));
+        file.SetProperty(bak::kPropPassword, reinterpret_cast<std::intptr_t>(text.c_str()));
+        ASSERT_EQ(file.Restore(), bak::kOk);
+    }
+
+    procedures::ChangePreview Preview(const std::u16string& path, bool openContainers = true) {
+        CBakFileV2 file(&procedures::FileProcedures());
+        EXPECT_EQ(file.Open(path), bak::kOk);
+        const procedures::PrinterNow now = procedures::ReadPrinterNow(
+            qnu::test::AsModule(&m_host.PrinterSettings()), qnu::test::AsModule(&m_host.Supplementary()));
+        device::SameSecret same;
+        if (openContainers) same = [](const std::string& a, const std::string& b) { return crypto::SameContainerContents(a, b); };
+        return procedures::PreviewRestore(procedures::PreviewBlocksOf(file), now, same);
+    }
+
+    crypto::ScopedModulePassPhraseForTesting m_passPhrase{"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWY="};
+    TempDir m_dir;
+    sim::SimHost m_host;
+};
+
+TEST_F(ChangePreviewFidelityTest, AfterARestoreOfTheFileNothingWillChange) {
+    // A printer restored once: its password in a container.
+    Restore(Backup(u"first.BAK"), "admin-1");
+    const std::u16string path = Backup(u"backup.BAK");
+    EXPECT_EQ(Paragraph(Preview(path)), kNothing);
+
+    const std::optional<std::string> speed = m_printer.SettingValue("Setting/Print/Speed");
+    ASSERT_TRUE(speed && *speed != "Low");
+    ASSERT_TRUE(m_printer.SetSettingValue("Setting/Print/Speed", "Low"));
+    const procedures::ChangePreview changed = Preview(path);
+    EXPECT_EQ(changed.GroupVerdict(procedures::BlockGroup::OwnSettings), procedures::Verdict::Differs);
+
+    // The same password in a new container: restored, nothing changes.
+    Restore(path, "admin-1");
+    EXPECT_EQ(m_printer.SettingValue("Setting/Print/Speed"), speed);
+    EXPECT_EQ(Paragraph(Preview(path)), kNothing);
+    // Compared as text, the new salt would read as a changed password.
+    const procedures::ChangePreview asText = Preview(path, false);
+    ASSERT_EQ(asText.settings.size(), 1u);
+    EXPECT_EQ(device::DescribeSettingChange(asText.settings[0]), "Setting/NwDevInfo/OldPassword: changed");
 }
 
 }  // namespace
