@@ -98,6 +98,18 @@ std::optional<picojson::value> ParseObject(const std::string& text) {
     return v;
 }
 
+// The read-back paragraph of a success message, by its English texts.
+ReadBackSaid ReadBackOf(std::u16string_view text) {
+    constexpr std::u16string_view kChecked = u"Checked after the restart: ";
+    constexpr std::u16string_view kHolds = u"Checked after the restart: the printer holds the file's settings.";
+    constexpr std::u16string_view kNotChecked = u"\n\nNot checked: ";
+    const std::size_t at = text.find(kChecked);
+    if (at != std::u16string_view::npos)
+        return text.substr(at, kHolds.size()) == kHolds ? ReadBackSaid::Holds : ReadBackSaid::Differs;
+    return text.find(kNotChecked) != std::u16string_view::npos ? ReadBackSaid::NotChecked
+                                                                : ReadBackSaid::Nothing;
+}
+
 CommandOutcome Failed(std::string why) {
     CommandOutcome outcome;
     outcome.why = std::move(why);
@@ -239,6 +251,9 @@ void QnuHost::InstallHandlers() {
     });
     messages.SetHandler(host::kMsgRestoreDone, [this](const RecordedMessage&) -> std::intptr_t {
         Say("host: the printer is ready after the restore (message 1226)");
+        // The printer came back from its restart: what it holds now is the
+        // truth, so the host reads it again before anyone asks.
+        (void)RefreshFromPrinter(Refresh::AfterRestart);
         return 1;
     });
     messages.SetHandler(WM_CLOSE, [this](const RecordedMessage&) -> std::intptr_t {
@@ -265,7 +280,7 @@ void QnuHost::InstallHandlers() {
     });
 }
 
-bool QnuHost::RefreshFromPrinter() {
+bool QnuHost::RefreshFromPrinter(Refresh kind) {
     sim::net::NetResult why = sim::net::NetResult::Ok;
     const auto text = m_engine.Query(sim::wire::kQueryIdentity, 5000, &why);
     std::string err;
@@ -294,7 +309,9 @@ bool QnuHost::RefreshFromPrinter() {
     const auto now = ParseObject(current.Text());
     const auto loaded = ParseObject(m_loadedSettings);
     if (fresh && now) {
-        OverlayChanges(*fresh, *now, loaded ? &*loaded : nullptr);
+        // After the restart the module's earlier writes (the authentication's
+        // containers) belong to a session the printer has ended.
+        if (kind == Refresh::KeepModuleChanges) OverlayChanges(*fresh, *now, loaded ? &*loaded : nullptr);
         (void)current.Replace(fresh->serialize());
     }
     m_loadedSettings = identity->settingsJson;
@@ -304,7 +321,8 @@ bool QnuHost::RefreshFromPrinter() {
     if (!identity->logos.empty()) (void)platform::WriteWholeFile(m_logoFile, logos.view());
     m_identity = *identity;
     PrepareHostSources();
-    Say("host: read the printer's settings and data");
+    Say(kind == Refresh::AfterRestart ? "host: read the printer's settings and data after its restart"
+                                      : "host: read the printer's settings and data");
     return true;
 }
 
@@ -521,6 +539,7 @@ CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, boo
     } else {
         outcome.success = (last.kind == host::kBoxInformation && m_restoreAnnounced) ||
                           last.kind == host::kBoxNoticeBeforeClose;
+        if (outcome.success) outcome.readBack = ReadBackOf(last.text);
     }
     std::wstring text(last.text.begin(), last.text.end());
     outcome.why = OneLine(text);

@@ -8,7 +8,8 @@
 // Scripted, it prints each progress value and each message box to standard
 // output and exits 0 only when every command reported success (1 when the
 // module reported a failure, 2 for a usage or host error, 3 at the time limit,
-// 4 when the host crashed).
+// 4 when the host crashed, 5 when a restore succeeded but the module's check
+// after the restart found the printer differs from the file).
 #include <fcntl.h>
 #include <io.h>
 #include <shlobj.h>
@@ -36,6 +37,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitTimeLimit = 3;
+constexpr int kExitPrinterDiffers = 5;
 
 std::mutex g_outMutex;
 const auto g_start = std::chrono::steady_clock::now();
@@ -234,6 +236,10 @@ int Run(const std::vector<std::string>& args) {
             Out(std::string("restore: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why +
                 ")");
             if (!outcome.success) exitCode = kExitFailed;
+            if (outcome.readBack == ReadBackSaid::Differs) {
+                Out("restore: the printer differs from the file after the restart");
+                if (exitCode == kExitOk) exitCode = kExitPrinterDiffers;
+            }
         }
     }
     if (!screenshot.empty()) {
