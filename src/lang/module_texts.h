@@ -170,6 +170,7 @@ inline constexpr std::int32_t kMsgReadBackLogosSame = 541;
 inline constexpr std::int32_t kMsgReadBackLogosDiffer = 542;
 inline constexpr std::int32_t kMsgReadBackLogosNotCompared = 543;
 inline constexpr std::int32_t kMsgReadBackOthers = 544;
+inline constexpr std::int32_t kMsgReadBackFileUnreadable = 545;
 
 // --- Module: QNUSTGSAV_RST_DLL_CAP (dialog templates 9 and 11003) --------------
 inline constexpr std::int32_t kCaptionsView[] = {
@@ -353,6 +354,8 @@ inline constexpr std::u16string_view kTextReadBackLogosNotCompared =
     u"Stored logos: not compared (the host gives no stored logos of the printer).";
 inline constexpr std::u16string_view kTextReadBackOthers =
     u"Certificates, web contents and the other modules' data: not compared (they cannot be read back from the printer).";
+inline constexpr std::u16string_view kTextReadBackFileUnreadable =
+    u"the file could not be read again";
 inline constexpr std::u16string_view kTextCommunicationError = u"Communication error.";
 inline constexpr std::u16string_view kTextSelectLogoFile = u"Select Logo File";
 // The language policy's two notices; never taken from a file.
@@ -490,6 +493,7 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgReadBackLogosDiffer, kTextReadBackLogosDiffer, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackLogosNotCompared, kTextReadBackLogosNotCompared, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackOthers, kTextReadBackOthers, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackFileUnreadable, kTextReadBackFileUnreadable, 0, false},
     {kPrefixModule, LangTable::ComboItem, kComboLogoMode, {}, 0, false},
     {kPrefixModule, LangTable::ComboItem, kComboCertificate, {}, 0, false},
 

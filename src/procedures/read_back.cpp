@@ -122,7 +122,8 @@ ReadBackBaseline TakeReadBackBaseline(host::IHostDocument* document) noexcept {
     return b;
 }
 
-ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file, const std::vector<PreviewBlock>& now,
+ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file,
+                                   const std::vector<PreviewBlock>& now,
                                    const std::optional<picojson::value>& nowSettings) {
     ReadBackOutcome o;
     bool bad = false;
@@ -173,10 +174,11 @@ ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSo
         gathered.SetProperty(bak::kPropLogoPath, reinterpret_cast<std::intptr_t>(s.logoFile.c_str()));
         gathered.SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(s.supplementary));
         gathered.SetProperty(bak::kPropPrinterSettingsOn, 1);
-        gathered.SetProperty(bak::kPropWebContents, 1);
+        gathered.SetProperty(bak::kPropWebContents, 0);  // not compared
         gathered.GetContents()->SetSource(kSourceHostWindow, reinterpret_cast<std::intptr_t>(s.hostWindow));
         gathered.SetProperty(bak::kPropCertificates, s.certificates);
-        gathered.SetProperty(bak::kPropFallbackModel, reinterpret_cast<std::intptr_t>(s.fallbackModel.c_str()));
+        gathered.SetProperty(bak::kPropFallbackModel,
+                             reinterpret_cast<std::intptr_t>(s.fallbackModel.c_str()));
         gathered.SetProperty(bak::kPropPluginTable, s.pluginTable);
         if (gathered.Backup() != bak::kOk) return o;
 
@@ -200,30 +202,56 @@ ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSo
     return o;
 }
 
-std::string DescribeReadBack(const ReadBackOutcome& o) {
-    switch (o.state) {
-        case ReadBackState::Holds:
-            return "read-back: the printer holds the file's settings (" + std::to_string(o.settingsCompared) +
-                   " settings compared)";
-        case ReadBackState::NotChecked:
-            switch (o.why) {
-                case NotCheckedWhy::TurnedOff:
-                    return "read-back: not checked (turned off)";
-                case NotCheckedWhy::HostNotRefreshed:
-                    return "read-back: not checked (the host's data was not refreshed)";
-                case NotCheckedWhy::PrinterNotAnswering:
-                case NotCheckedWhy::None:
-                    break;
-            }
-            return "read-back: not checked (the printer did not answer)";
-        case ReadBackState::Differs:
-            break;
-    }
-    std::string line = "read-back: the printer differs from the file:";
-    for (const device::SettingChange& c : o.differences) line += " " + c.path + (c.secret ? " (changed)" : "");
-    if (o.deviceSettings == PartCheck::Differs) line += " the printer's own settings (bytes)";
-    if (o.logos == PartCheck::Differs) line += " stored logos";
-    return line;
+ReadBackRecord ReadBackOutcome::Record() const {
+    ReadBackRecord r;
+    r.state = state;
+    r.why = why;
+    for (const device::SettingChange& c : differences) r.differing.push_back(c.path);
+    r.deviceSettingsDiffer = deviceSettings == PartCheck::Differs;
+    r.logosDiffer = logos == PartCheck::Differs;
+    return r;
+}
+
+std::string ReadBackLogText(const ReadBackRecord& r, std::size_t settingsCompared) {
+    auto name = [](ReadBackState s) {
+        switch (s) {
+            case ReadBackState::Holds:
+                return "holds the file's settings";
+            case ReadBackState::Differs:
+                return "differs from the file";
+            case ReadBackState::NotChecked:
+                return "not checked";
+            case ReadBackState::NotRun:
+                break;
+        }
+        return "not run";
+    };
+    auto why = [](NotCheckedWhy w) {
+        switch (w) {
+            case NotCheckedWhy::TurnedOff:
+                return "turned off";
+            case NotCheckedWhy::PrinterNotAnswering:
+                return "the printer did not answer";
+            case NotCheckedWhy::HostNotRefreshed:
+                return "the host's data was not refreshed";
+            case NotCheckedWhy::FileUnreadable:
+                return "the file could not be read again";
+            case NotCheckedWhy::None:
+                break;
+        }
+        return "";
+    };
+    picojson::array paths;
+    for (const std::string& p : r.differing) paths.emplace_back(p);
+    picojson::object o{
+        {"readBack", picojson::value(name(r.state))},
+        {"why", picojson::value(why(r.why))},
+        {"settingsCompared", picojson::value(static_cast<double>(settingsCompared))},
+        {"settingsDiffering", picojson::value(paths)},
+        {"printerOwnSettingsDiffer", picojson::value(r.deviceSettingsDiffer)},
+        {"storedLogosDiffer", picojson::value(r.logosDiffer)},
+    };
+    return picojson::value(o).serialize();
 }
 
 }  // namespace qnu::procedures

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bakfile/restore_result.h"
 #include "device/json_diff.h"
 #include "host_interface/host_interface.h"
 #include "procedures/change_preview.h"
@@ -28,8 +29,6 @@
 
 namespace qnu::procedures {
 
-enum class ReadBackState { Holds, Differs, NotChecked };
-enum class NotCheckedWhy { None, TurnedOff, PrinterNotAnswering, HostNotRefreshed };
 // A part of the file compared as a whole: the file holds none of it, the
 // printer holds the same, or something else.
 enum class PartCheck { Absent, Same, Differs, NotCompared };
@@ -40,12 +39,14 @@ struct ReadBackOutcome {
     // JSON settings that differ: `file` the file's value, `now` the printer's
     // (isNew: the printer has none), in path order.
     std::vector<device::SettingChange> differences;
-    std::size_t settingsCompared = 0;          // values of the file's JSON settings
+    std::size_t settingsCompared = 0;              // values of the file's JSON settings
     PartCheck deviceSettings = PartCheck::Absent;  // kinds 2 and 3
     PartCheck logos = PartCheck::Absent;           // NotCompared: the host gives no stored logos
     bool othersNotCompared = false;  // the file holds certificates, web contents or other modules' data
 
     bool Differs() const noexcept { return state == ReadBackState::Differs; }
+    // What the restore result keeps of it.
+    ReadBackRecord Record() const;
 };
 
 // The printer-settings document's text before the restore, so that a host
@@ -57,7 +58,8 @@ ReadBackBaseline TakeReadBackBaseline(host::IHostDocument* document) noexcept;
 
 // The comparison alone: the file's blocks with the blocks gathered from the
 // printer now and its current settings document (none: it cannot be had).
-ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file, const std::vector<PreviewBlock>& now,
+ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file,
+                                   const std::vector<PreviewBlock>& now,
                                    const std::optional<picojson::value>& nowSettings);
 
 // Gathers from `sources` (its progress callback is not used: the caller
@@ -67,7 +69,9 @@ ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file, const 
 ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSources& sources,
                          const ReadBackBaseline& before) noexcept;
 
-// A one-line account for the module's log, secrets only as "changed" (UTF-8).
-std::string DescribeReadBack(const ReadBackOutcome& outcome);
+// The record as the module's log keeps it: a JSON object of the state, the
+// reason, the number of values compared and the paths that differ (never a
+// value).
+std::string ReadBackLogText(const ReadBackRecord& record, std::size_t settingsCompared);
 
 }  // namespace qnu::procedures

@@ -23,6 +23,7 @@
 #include "frame/common_form_view.h"
 #include "platform/winui/controls.h"
 #include "procedures/file_procedures.h"
+#include "procedures/read_back.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/ex_combo_box.h"
 #include "ui/portable/restorable.h"
@@ -120,9 +121,11 @@ public:
     static DWORD WINAPI BackupThreadEntry(void* view) noexcept;
     static DWORD WINAPI RestoreThreadEntry(void* view) noexcept;
     static DWORD WINAPI JsonExportThreadEntry(void* view) noexcept;
+    static DWORD WINAPI ReadBackThreadEntry(void* view) noexcept;
     int BackupWorker(frame::ProgressCallback callback);
     int RestoreWorker(frame::ProgressCallback callback);
     int JsonExportWorker(frame::ProgressCallback callback);
+    int ReadBackWorker(frame::ProgressCallback callback);
 
 protected:
     BOOL OnInitDialog() override;
@@ -237,6 +240,15 @@ private:
     int TakeSafetySnapshot(frame::ProgressCallback callback);
     bool OfferPutBack(const std::u16string& failure);
 
+    // The check of the printer after a restore that succeeded
+    // (restore_read_back.cpp): the document as it was before anything was
+    // sent; then, after the host was told the restore is done, the printer
+    // read again on a worker of its own and compared with `path` (the
+    // restored file or the snapshot put back). Its paragraph for the success
+    // message; recorded in the last restore result and the module's log.
+    void TakeReadBackBaseline();
+    std::u16string ReadBackAfterRestore(const std::u16string& path);
+
     host::IDocumentProvider* m_documentProvider = nullptr;
     procedures::RestoreResult m_lastRestore;
     procedures::BackupResult m_lastBackup;
@@ -244,6 +256,11 @@ private:
     std::u16string m_snapshotPath;  // the last restore's safety snapshot; empty: none
     bool m_puttingBack = false;     // the restore worker sends the snapshot back
     std::string m_restorePassword;  // the password container the last restore used
+    procedures::ReadBackBaseline m_readBackBaseline;
+    // The read-back worker's input, fixed on the user-interface thread, and its outcome.
+    std::u16string m_readBackPath;
+    procedures::SnapshotSources m_readBackSources;
+    procedures::ReadBackOutcome m_readBack;
 };
 
 }  // namespace qnu::ui

@@ -117,6 +117,7 @@ void CBackupRestoreView::OnRestore() {
         return;
     }
 
+    TakeReadBackBaseline();
     const int r = RunRestoreWorker();
     switch (r) {
         case kCommandOk:
@@ -136,7 +137,8 @@ void CBackupRestoreView::OnRestore() {
             TellHostRestored();
             ShowMessage(Hwnd(), host::kBoxInformation,
                         MessageText(texts, kMsgRestoreCompleted, kTextRestoreCompleted) + u"\n\n" +
-                            MessageText(texts, kMsgRestoreCompletedNote) + networkNote);
+                            MessageText(texts, kMsgRestoreCompletedNote) + networkNote + u"\n\n" +
+                            ReadBackAfterRestore(m_restoreFileName));
             break;
         case kWorkerCancelled:
             break;

@@ -106,13 +106,15 @@ bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
     }
 
     m_puttingBack = true;
+    TakeReadBackBaseline();
     const int r = RunRestoreWorker();
     m_puttingBack = false;
 
     if (r == kCommandOk) {
         TellHostRestored();
         ShowMessage(Hwnd(), host::kBoxInformation,
-                    PutBackOutcome(GetModuleTexts(), true, name, m_snapshotPath));
+                    PutBackOutcome(GetModuleTexts(), true, name, m_snapshotPath) + u"\n\n" +
+                        ReadBackAfterRestore(m_snapshotPath));
     } else {
         ShowMessage(Hwnd(), host::kBoxError, PutBackOutcome(GetModuleTexts(), false, name, m_snapshotPath));
     }

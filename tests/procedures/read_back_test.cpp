@@ -64,10 +64,11 @@ protected:
     procedures::SnapshotSources Sources() {
         if (m_gone) {
             // As a host answers once it cannot read the printer.
-            m_host.ModuleCalls().RemoveTarget(host::kTargetWebContents);
-            m_host.ModuleCalls().SetEndAnswer(host::kTargetWebContents, -7);
+            m_host.ModuleCalls().RemoveTarget(host::kTargetHostData);
+            m_host.ModuleCalls().SetEndAnswer(host::kTargetHostData, -7);
         } else {
-            m_host.ModuleCalls().Queue(host::kTargetWebContents, ByteString(std::string_view("web contents")));
+            m_host.ModuleCalls().Queue(host::kTargetWebContents,
+                                       ByteString(std::string_view("web contents")));
             m_host.ModuleCalls().Queue(host::kTargetHostData, ByteString(std::string_view("host data")));
         }
         procedures::SnapshotSources s;
@@ -87,7 +88,8 @@ protected:
         CBakFileV2 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(m_file), bak::kOk);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
-        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&m_host.PrinterSettings()));
+        file.SetProperty(bak::kPropPrinterSettings,
+                         reinterpret_cast<std::intptr_t>(&m_host.PrinterSettings()));
         file.SetProperty(bak::kPropProgressEnd, 60);
         EXPECT_EQ(file.Restore(), bak::kOk);
         m_gone = goneAfterRestart;

@@ -37,6 +37,8 @@ std::u16string Why(const lang::CLangResMgr& texts, NotCheckedWhy why) {
             return MessageText(texts, kMsgReadBackTurnedOff, kTextReadBackTurnedOff);
         case NotCheckedWhy::HostNotRefreshed:
             return MessageText(texts, kMsgReadBackNotRefreshed, kTextReadBackNotRefreshed);
+        case NotCheckedWhy::FileUnreadable:
+            return MessageText(texts, kMsgReadBackFileUnreadable, kTextReadBackFileUnreadable);
         case NotCheckedWhy::PrinterNotAnswering:
         case NotCheckedWhy::None:
             break;
@@ -48,7 +50,8 @@ std::u16string Why(const lang::CLangResMgr& texts, NotCheckedWhy why) {
 
 std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedures::ReadBackOutcome& o) {
     if (o.state == ReadBackState::NotChecked)
-        return FillFormat(MessageText(texts, kMsgReadBackNotChecked, kTextReadBackNotChecked), {Why(texts, o.why)});
+        return FillFormat(MessageText(texts, kMsgReadBackNotChecked, kTextReadBackNotChecked),
+                          {Why(texts, o.why)});
 
     std::u16string out;
     auto line = [&](std::u16string_view text) {
@@ -66,7 +69,8 @@ std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedure
         line(MessageText(texts, kMsgReadBackPartsDiffer, kTextReadBackPartsDiffer));
 
     const std::string notSet = WideToUtf8(MessageText(texts, kMsgPreviewNotSet, kTextPreviewNotSet));
-    const std::string changed = WideToUtf8(MessageText(texts, kMsgPreviewSecretChanged, kTextPreviewSecretChanged));
+    const std::string changed =
+        WideToUtf8(MessageText(texts, kMsgPreviewSecretChanged, kTextPreviewSecretChanged));
     const device::ChangeWords words{notSet, changed};
     const std::size_t shown = std::min(n, procedures::kPreviewListedSettings);
     for (std::size_t i = 0; i < shown; ++i) line(DifferenceLine(o.differences[i], words));
@@ -75,12 +79,15 @@ std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedure
              FillFormat(MessageText(texts, kMsgPreviewMore, kTextPreviewMore), {Number(n - shown)}));
 
     if (o.settingsCompared > 0)
-        line(FillFormat(MessageText(texts, kMsgReadBackNetwork, kTextReadBackNetwork), {Number(o.settingsCompared)}));
-    if (o.deviceSettings == PartCheck::Same) line(MessageText(texts, kMsgReadBackOwnSame, kTextReadBackOwnSame));
+        line(FillFormat(MessageText(texts, kMsgReadBackNetwork, kTextReadBackNetwork),
+                        {Number(o.settingsCompared)}));
+    if (o.deviceSettings == PartCheck::Same)
+        line(MessageText(texts, kMsgReadBackOwnSame, kTextReadBackOwnSame));
     if (o.deviceSettings == PartCheck::Differs)
         line(MessageText(texts, kMsgReadBackOwnDiffer, kTextReadBackOwnDiffer));
     if (o.logos == PartCheck::Same) line(MessageText(texts, kMsgReadBackLogosSame, kTextReadBackLogosSame));
-    if (o.logos == PartCheck::Differs) line(MessageText(texts, kMsgReadBackLogosDiffer, kTextReadBackLogosDiffer));
+    if (o.logos == PartCheck::Differs)
+        line(MessageText(texts, kMsgReadBackLogosDiffer, kTextReadBackLogosDiffer));
     if (o.logos == PartCheck::NotCompared)
         line(MessageText(texts, kMsgReadBackLogosNotCompared, kTextReadBackLogosNotCompared));
     if (o.othersNotCompared) line(MessageText(texts, kMsgReadBackOthers, kTextReadBackOthers));
