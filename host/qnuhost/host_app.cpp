@@ -216,7 +216,7 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     if (!identity.logos.empty()) m_windows->SetStoredLogoPath(m_logoFile);
     m_boxes = std::make_unique<HostMessageBoxes>(
         m_options.interactive, m_options.questionAnswer, [this](const std::string& line) { Say(line); },
-        !m_options.questionShots.empty());
+        !m_options.questionShots.empty(), !m_options.questionShots.empty() && m_options.allBoxes);
     m_progress = std::make_unique<ProgressWindow>(m_windows->MainWindow(),
                                                   [this](const std::string& line) { Say(line); });
     SetWindowSubclass(m_windows->MainWindow(), &QnuHost::MainSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -578,7 +578,8 @@ bool QnuHost::SaveScreenshot(const std::wstring& path) {
 }
 
 DialogAnswers QnuHost::Answers(const std::wstring& file) {
-    DialogAnswers answers{file, m_options.password, m_options.questionAnswer == host::kAnswerYes, nullptr};
+    DialogAnswers answers{file, m_options.password, m_options.questionAnswer == host::kAnswerYes, nullptr,
+                          !m_options.questionShots.empty() && m_options.allBoxes};
     if (!m_options.questionShots.empty()) {
         answers.beforeQuestion = [this](HWND question) {
             const std::wstring path =

@@ -47,6 +47,7 @@ struct HostOptions {
     // Questions as real message boxes, the screen saved as <prefix>-1.png,
     // <prefix>-2.png … before each is answered (scripted; empty: none).
     std::wstring questionShots;
+    bool allBoxes = false;  // every message box so, not only the questions
     int width = 720;
     int height = 520;
     OutputSink out;  // the host's lines for the user

@@ -35,8 +35,10 @@ class HostMessageBoxes final : public host::IMessageBoxService {
 public:
     // interactive: real message boxes; otherwise every text goes to `out` and
     // questions get `questionAnswer`, unless `realQuestions`: then questions
-    // are real message boxes too, for the host's dialog answerer to answer.
-    HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out, bool realQuestions = false);
+    // are real message boxes too, for the host's dialog answerer to answer;
+    // with `realAll` every box is.
+    HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out, bool realQuestions = false,
+                     bool realAll = false);
 
     void Reserved0() override {}
     int Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
@@ -49,6 +51,7 @@ private:
     bool m_interactive;
     int m_questionAnswer;
     bool m_realQuestions;
+    bool m_realAll;
     OutputSink m_out;
     mutable std::mutex m_mutex;
     std::vector<ShownBox> m_shown;

@@ -100,7 +100,7 @@ int Run(const std::vector<std::string>& args) {
     app.allow_windows_style_options(false);
     std::string printer = "127.0.0.1:9100";
     std::string module, languageFolder, workFolder, backupFile, restoreFile, answer = "yes", password;
-    std::string screenshot, progressShot, questionShots;
+    std::string screenshot, progressShot, questionShots, boxShots;
     int progressShotAt = 60;
     double timeLimit = 600;  // scripted; a person gets an hour
     bool hidden = false;
@@ -125,6 +125,8 @@ int Run(const std::vector<std::string>& args) {
     app.add_option("--question-screenshots", questionShots,
                    "Show the module's questions as real message boxes and save the screen with each as\n"
                    "PREFIX-1.png, PREFIX-2.png ... before it is answered");
+    app.add_option("--box-screenshots", boxShots,
+                   "The same for every message box of the module, the success message among them");
     app.add_flag("--hidden", hidden, "Do not show the main window (screenshots then show nothing)");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -170,6 +172,10 @@ int Run(const std::vector<std::string>& args) {
     if (!password.empty()) options.password = Wide(password);
     options.visible = !hidden;
     if (!questionShots.empty()) options.questionShots = Full(Wide(questionShots));
+    if (!boxShots.empty()) {
+        options.questionShots = Full(Wide(boxShots));
+        options.allBoxes = true;
+    }
     options.out = &Out;
 
     // The host stops by itself: a command that never ends ends the process.
