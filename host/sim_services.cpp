@@ -134,13 +134,13 @@ bool SimCapabilityReader::HasCapability(const char* path, char* buffer, std::uin
 bool SimCapabilityReader::GetModelNameWide(int, char16_t* buffer, std::uint32_t capacity, std::intptr_t,
                                            std::intptr_t) {
     std::lock_guard lock(m_mutex);
-    return CopyWide(Utf8ToWide(m_modelName), buffer, capacity);
+    return CopyWide(Utf8ToWide(m_modelName), buffer, capacity) && m_modelNameResult;
 }
 
 bool SimCapabilityReader::GetModelNameNarrow(int, char* buffer, std::uint32_t capacity, std::intptr_t,
                                              std::intptr_t) {
     std::lock_guard lock(m_mutex);
-    return CopyNarrow(m_modelName, buffer, capacity);
+    return CopyNarrow(m_modelName, buffer, capacity) && m_modelNameResult;
 }
 
 void SimCapabilityReader::SetCapability(std::string path, std::string text) {
@@ -156,6 +156,11 @@ void SimCapabilityReader::RemoveCapability(const std::string& path) {
 void SimCapabilityReader::SetModelName(std::string name) {
     std::lock_guard lock(m_mutex);
     m_modelName = std::move(name);
+}
+
+void SimCapabilityReader::SetModelNameResult(bool result) {
+    std::lock_guard lock(m_mutex);
+    m_modelNameResult = result;
 }
 
 // ---------------------------------------------------------------------------

@@ -85,11 +85,15 @@ public:
     void SetCapability(std::string path, std::string text);
     void RemoveCapability(const std::string& path);
     void SetModelName(std::string name);
+    // What the two model-name operations return besides filling the buffer
+    // (a host gives them no defined result; true unless set).
+    void SetModelNameResult(bool result);
 
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_capabilities;
     std::string m_modelName;
+    bool m_modelNameResult = true;
 };
 
 class SimDataManager final : public host::IPluginDataManager {

@@ -172,7 +172,7 @@ printf "\\$(printf %03o $((LAST ^ 1)))" | dd of="$DAMAGED" bs=1 seek=$((SIZE - 1
 REFUSED_FROM=$(wc -l < "$OUT/qnuhost.log")
 if run_host --restore "$(zpath "$DAMAGED")"; then fail "the screen took the damaged file"; fi
 REASON="The file is damaged: its contents do not match their check value."
-tail -n +$((REFUSED_FROM + 1)) "$OUT/qnuhost.log" | grep -A2 "message box (error): This file is not supported." |
+tail -n +$((REFUSED_FROM + 1)) "$OUT/qnuhost.log" | grep -A3 "message box (error): This file is not supported." |
     grep -F "$REASON" >/dev/null || fail "the screen did not say why it refused the file"
 if "$QNUBAK" verify "$DAMAGED" | tee "$OUT/damaged-verify.txt"; then fail "qnubak accepted the damaged file"; fi
 grep -F "$REASON" "$OUT/damaged-verify.txt" >/dev/null || fail "qnubak gives another reason"

@@ -201,7 +201,7 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     ByteString logos;
     for (const ByteString& logo : identity.logos) (void)logos.append(logo);
     m_logoFile = m_options.workFolder + u"\\StoredLogos.zkf";
-    if (!identity.logos.empty()) (void)platform::WriteWholeFile(m_logoFile, logos.view());
+    m_logosCurrent = identity.logos.empty() || platform::WriteWholeFile(m_logoFile, logos.view());
     ByteString block;
     (void)block.resize(kLogoBlockSize);
     const std::int32_t count = static_cast<std::int32_t>(identity.logos.size());
@@ -264,6 +264,10 @@ void QnuHost::InstallHandlers() {
     });
     m_sim->ModuleCalls().SetRequest(
         host::kRequestHostLogoFile, [this](std::intptr_t lParam) -> std::intptr_t {
+            if (!m_logosCurrent) {
+                Say("host: cannot hand out the stored logos: the printer could not be read");
+                return kAnswerPrinterUnreachable;
+            }
             if (m_identity.logos.empty()) return host::kAnswerNoMoreData;
             if (lParam) {
                 auto* buffer = reinterpret_cast<char16_t*>(lParam);
@@ -296,10 +300,12 @@ bool QnuHost::RefreshFromPrinter(Refresh kind) {
             calls.RemoveTarget(target);
             calls.SetEndAnswer(target, kAnswerPrinterUnreachable);
         }
+        m_logosCurrent = false;
         return false;
     }
     if (identity->model != m_identity.model) {
         Say("host: the printer is now a " + identity->model + ", not the " + m_identity.model);
+        m_logosCurrent = false;
         return false;
     }
     // The printer-settings document as the printer has it now, with what the
@@ -318,7 +324,7 @@ bool QnuHost::RefreshFromPrinter(Refresh kind) {
     for (const auto& [path, value] : identity->capabilities) m_sim->Capabilities().SetCapability(path, value);
     ByteString logos;
     for (const ByteString& logo : identity->logos) (void)logos.append(logo);
-    if (!identity->logos.empty()) (void)platform::WriteWholeFile(m_logoFile, logos.view());
+    m_logosCurrent = identity->logos.empty() || platform::WriteWholeFile(m_logoFile, logos.view());
     m_identity = *identity;
     PrepareHostSources();
     Say(kind == Refresh::AfterRestart ? "host: read the printer's settings and data after its restart"

@@ -146,6 +146,9 @@ private:
     bool m_closeRequested = false;
     bool m_restoreAnnounced = false;  // message 3026 since the command began
     std::u16string m_logoFile;
+    // The logo file holds what the printer holds now: false after a read of
+    // the printer failed, when the host cannot tell which logos it has.
+    bool m_logosCurrent = false;
     std::string m_loadedSettings;  // the printer's settings as the host last read them
     HWND m_lastFocus = nullptr;    // the screen's control with the focus when the main window was left
     HWND m_view = nullptr;         // the screen, while the host watches its Restore button

@@ -4,6 +4,7 @@
 //
 //   qnuhost.exe --printer 127.0.0.1:PORT                    interactive: the screen for a person
 //   qnuhost.exe --printer … --backup FILE [--restore FILE]  scripted: through the screen's buttons
+//   qnuhost.exe --fleet PRINTERS --backup FOLDER | --restore FILE | --check FILE   many printers
 //
 // Scripted, it prints each progress value and each message box to standard
 // output and exits 0 only when every command reported success (1 when the
@@ -16,14 +17,18 @@
 #include <windows.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "fleet_command.h"
 #include "host_app.h"
+#include "run_report.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "tcp_engine_socket.h"
@@ -52,6 +57,10 @@ void Out(const std::string& line) {
 std::wstring Wide(const std::string& utf8) {
     const std::u16string w = Utf8ToWide(utf8);
     return std::wstring(w.begin(), w.end());
+}
+
+std::u16string U16Of(const std::wstring& s) {
+    return std::u16string(s.begin(), s.end());
 }
 
 std::wstring ExeFolder() {
@@ -104,6 +113,10 @@ int Run(const std::vector<std::string>& args) {
     int progressShotAt = 60;
     double timeLimit = 600;  // scripted; a person gets an hour
     bool hidden = false;
+    std::string reportFile, checkFile, backupFolder, expectModel, passwordEnv;
+    std::string fleetList, reportFolder;
+    unsigned parallel = 0;
+    bool yes = false;
     app.add_option("--printer", printer, "HOST:PORT of the printer (a loopback address)")
         ->capture_default_str();
     app.add_option("--module", module, "The module DLL (default: QNUBackupRestore.dll beside qnuhost.exe)");
@@ -128,12 +141,51 @@ int Run(const std::vector<std::string>& args) {
     app.add_option("--box-screenshots", boxShots,
                    "The same for every message box of the module, the success message among them");
     app.add_flag("--hidden", hidden, "Do not show the main window (screenshots then show nothing)");
+    app.add_option("--report", reportFile, "Write the run's result as JSON into FILE");
+    app.add_option("--check", checkFile,
+                   "Back the printer up and compare it with FILE.BAK: exit 0 when it holds the file's settings");
+    app.add_option("--backup-in", backupFolder,
+                   "Back the printer up into FOLDER, the file named by model, serial number and time");
+    app.add_option("--expect-model", expectModel, "Refuse a printer of another model (nothing is run)");
+    app.add_option("--password-env", passwordEnv, "Take the administrator password from this environment variable");
+    app.add_option("--fleet", fleetList,
+                   "Run --backup FOLDER, --restore FILE or --check FILE on every printer of the list PRINTERS");
+    app.add_option("--parallel", parallel, "Fleet: printers at once (default: the smaller of 8 and the cores)");
+    app.add_flag("--yes", yes, "Fleet: restore without asking first");
+    app.add_option("--report-folder", reportFolder,
+                   "Fleet: where fleet-report.{json,csv,html} and each printer's folder go (default: .)");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? kExitOk : kExitUsage;
+    }
+
+    if (!passwordEnv.empty()) {
+        const char* value = std::getenv(passwordEnv.c_str());
+        if (!value) {
+            Out("--password-env: " + passwordEnv + " is not set");
+            return kExitUsage;
+        }
+        password = value;
+    }
+    if (!fleetList.empty()) {
+        fleet::FleetCommandOptions f;
+        f.list = fleetList;
+        f.backupFolder = backupFile;
+        f.restoreFile = restoreFile;
+        f.checkFile = checkFile;
+        f.reportFolder = reportFolder.empty() ? "." : reportFolder;
+        f.parallel = parallel;
+        f.yes = yes;
+        f.answer = answer;
+        f.password = password;
+        f.timeLimit = timeLimitOption->count() ? timeLimit : 0;
+        f.module = module;
+        f.languageFolder = languageFolder;
+        f.out = &Out;
+        return fleet::RunFleetCommand(f);
     }
 
     HostOptions options;
@@ -153,7 +205,15 @@ int Run(const std::vector<std::string>& args) {
         Out("--time-limit is 0 to 86400 seconds");
         return kExitUsage;
     }
-    const bool scripted = !backupFile.empty() || !restoreFile.empty();
+    if (!backupFolder.empty() && !backupFile.empty()) {
+        Out("--backup and --backup-in exclude each other");
+        return kExitUsage;
+    }
+    if (!checkFile.empty() && (!backupFile.empty() || !backupFolder.empty() || !restoreFile.empty())) {
+        Out("--check runs alone");
+        return kExitUsage;
+    }
+    const bool scripted = !backupFile.empty() || !restoreFile.empty() || !backupFolder.empty() || !checkFile.empty();
     if (!scripted && timeLimitOption->count() == 0) timeLimit = 3600;
     const std::wstring exeFolder = ExeFolder();
     const std::wstring modulePath =
@@ -189,21 +249,39 @@ int Run(const std::vector<std::string>& args) {
     }
 
     CreateMakerFolder();
+    RunReport report(!checkFile.empty() ? "check" : !restoreFile.empty() ? "restore" : "backup", printer);
+    // The run's record, when asked for, whatever the run ends with.
+    auto finish = [&](int code) {
+        if (!reportFile.empty() && !report.Write(Full(Wide(reportFile)), code)) {
+            Out("cannot write the report " + reportFile);
+            if (code == kExitOk) code = kExitUsage;
+        }
+        return code;
+    };
+    auto hostError = [&](const std::string& why) {
+        Out(why);
+        report.HostError(why);
+        return finish(kExitUsage);
+    };
     QnuHost host(options);
     std::string error;
-    if (!host.ConnectPrinter(&error)) {
-        Out(error);
-        return kExitUsage;
+    if (!host.ConnectPrinter(&error)) return hostError(error);
+    report.SetPrinter(host.Identity());
+    if (!expectModel.empty() && host.Identity().model != expectModel) {
+        const std::string why =
+            "The printer is a " + host.Identity().model + ", not the " + expectModel + " the list expects.";
+        Out(why);
+        report.Refused(why);
+        return finish(kExitFailed);
     }
+    // Named by the printer's identity; the check's backup stays in the work folder.
+    const std::wstring folder = !backupFolder.empty() ? Full(Wide(backupFolder)) : work;
+    if (!backupFolder.empty() || !checkFile.empty())
+        backupFile = WideToUtf8(
+            U16Of(folder + L"\\" + FleetBackupName(host.Identity().model, report.Record().serial, printer)));
     LoadedModule loaded;
-    if (!loaded.Load(modulePath, &error)) {
-        Out(error);
-        return kExitUsage;
-    }
-    if (!host.StartModule(loaded.Exports(), &error)) {
-        Out(error);
-        return kExitUsage;
-    }
+    if (!loaded.Load(modulePath, &error)) return hostError(error);
+    if (!host.StartModule(loaded.Exports(), &error)) return hostError(error);
     if (!progressShot.empty()) host.ScreenshotAtProgress(progressShotAt, Full(Wide(progressShot)));
 
     int exitCode = kExitOk;
@@ -230,6 +308,21 @@ int Run(const std::vector<std::string>& args) {
             Out(std::string("backup: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why +
                 ")");
             if (!outcome.success) exitCode = kExitFailed;
+            report.Backup(outcome, file);
+            if (outcome.success && !checkFile.empty()) {
+                std::vector<std::string> changes;
+                if (!PlanAgainst(Full(Wide(checkFile)), host.Identity().settingsJson, &changes, &error)) {
+                    Out("check: " + error);
+                    report.CheckFailed(error);
+                    exitCode = kExitFailed;
+                } else {
+                    for (const std::string& c : changes) Out("check: differs: " + c);
+                    Out(changes.empty() ? "check: the printer holds the file's settings"
+                                        : "check: " + std::to_string(changes.size()) + " setting(s) differ");
+                    report.Check(changes);
+                    if (!changes.empty()) exitCode = kExitFailed;
+                }
+            }
         }
     }
     if (!restoreFile.empty()) {
@@ -238,10 +331,20 @@ int Run(const std::vector<std::string>& args) {
         } else {
             const std::wstring file = Full(Wide(restoreFile));
             Out("restore of " + WideToUtf8(std::u16string(file.begin(), file.end())));
+            const std::vector<std::wstring> before = SnapshotFiles(work);
+            const std::size_t reportsBefore = host.Progress().Reports().size();
+            const std::size_t boxesBefore = host.MessageBoxes().Count();
             const CommandOutcome outcome = host.Restore(file);
             Out(std::string("restore: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why +
                 ")");
             if (!outcome.success) exitCode = kExitFailed;
+            const std::vector<std::wstring> after = SnapshotFiles(work);
+            const bool taken = !after.empty() && std::find(before.begin(), before.end(), after.front()) == before.end();
+            std::vector<std::u16string> shown;
+            for (std::size_t i = boxesBefore; i < host.MessageBoxes().Shown().size(); ++i)
+                shown.push_back(host.MessageBoxes().Shown()[i].text);
+            report.Restore(outcome, shown, host.Progress().Reports().size() > reportsBefore,
+                           taken ? after.front() : L"");
             if (outcome.readBack == ReadBackSaid::Differs) {
                 Out("restore: the printer differs from the file after the restart");
                 if (exitCode == kExitOk) exitCode = kExitPrinterDiffers;
@@ -256,7 +359,7 @@ int Run(const std::vector<std::string>& args) {
     }
     if (host.CloseRequested()) Out("the host closes");
     host.StopModule();
-    return exitCode;
+    return finish(exitCode);
 }
 
 // A crash ends the host with a line that says where, instead of a debugger

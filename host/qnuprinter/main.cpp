@@ -8,25 +8,52 @@
 //   qnuprinter settings|status|stop --state DIR
 //   qnuprinter restart MS --state DIR        restart now, refusing connections for MS
 //   qnuprinter check FILE.BAK --state DIR    confirm the last restore block by block
+//   qnuprinter fleet --state DIR --count N   N printers at 127.0.0.2, .3, … (DIR/printers.txt lists them)
 //
 // The control commands find the running printer through DIR/control.port.
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
+#include "printer_fleet.h"
 #include "printer_server.h"
+#include "platform/file.h"
+#include "platform/text.h"
 #include "restore_check.h"
+#include "tcp_engine_socket.h"
 
 namespace {
 
 using namespace qnu::printer;
 
 PrinterServer* g_server = nullptr;
+PrinterFleet* g_fleet = nullptr;
 
 void OnSignal(int) {
     if (g_server) g_server->RequestStop();
+    if (g_fleet) g_fleet->RequestStop();
+}
+
+// ADDRESS:PORT of --listen, on 127.0.0.0/8 only.
+bool SplitListen(const std::string& text, ServerOptions* options, std::string* error) {
+    const std::size_t colon = text.rfind(':');
+    const std::string port = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    options->host = text.substr(0, colon);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(port) > 65535) {
+        *error = "--listen takes 127.0.0.N:PORT (PORT 0: a free one)";
+        return false;
+    }
+    if (options->host == "localhost" || !qnu::sim::net::IsLoopbackHost(options->host)) {
+        *error = "--listen: " + options->host + " is not an address of 127.0.0.0/8";
+        return false;
+    }
+    options->port = static_cast<std::uint16_t>(std::stoul(port));
+    return true;
 }
 
 int Control(const std::string& state, const std::string& request) {
@@ -66,6 +93,8 @@ int main(int argc, char** argv) {
     auto* serve = app.add_subcommand("serve", "Run the printer");
     serve->add_option("--state", state, "The state folder (created when missing)")->required();
     serve->add_option("--host", options.host, "The loopback address to listen on")->capture_default_str();
+    std::string listen;
+    serve->add_option("--listen", listen, "127.0.0.N:PORT to listen on (in place of --host and --port)");
     serve->add_option("--port", options.port,
                       "The printer's port (0: a free one, written to DIR/printer.port)");
     serve->add_option("--control-port", options.controlPort, "The maintenance port (0: a free one)");
@@ -82,6 +111,7 @@ int main(int argc, char** argv) {
     serve->add_option("--time-limit", timeLimit, "Stop after this many seconds (0: never)")
         ->capture_default_str();
     serve->add_flag("--echo", options.echo, "Also write the log to standard output");
+    serve->footer(FaultHelp());
 
     std::string path, value, bakFile;
     std::uint32_t restartMs = 0;
@@ -104,6 +134,17 @@ int main(int argc, char** argv) {
     auto* check = app.add_subcommand("check", "Confirm the last restore of a BAK file block by block");
     check->add_option("FILE", bakFile, "The BAK file that was restored")->required();
     check->add_option("--state", state, "The printer's state folder")->required();
+
+    FleetOptions fleetOptions;
+    std::string fleetModels;
+    auto* fleet = app.add_subcommand("fleet", "Run many printers, each at a loopback address of its own");
+    fleet->add_option("--state", fleetOptions.stateFolder, "The folder of their state folders and printers.txt")
+        ->required();
+    fleet->add_option("--count", fleetOptions.count, "How many")->capture_default_str();
+    fleet->add_option("--first", fleetOptions.firstAddress, "The first one's address (the next ones follow it)")
+        ->capture_default_str();
+    fleet->add_option("--models", fleetModels, "Their models, in turn, comma-separated (default QN-P40VI)");
+    fleet->add_option("--time-limit", timeLimit, "Stop after this many seconds (0: never)")->capture_default_str();
 
     try {
         app.parse(argc, argv);
@@ -131,6 +172,51 @@ int main(int argc, char** argv) {
         }
 
         std::string error;
+        if (timeLimit < 0 || timeLimit > 86400) {
+            std::fprintf(stderr, "qnuprinter: --time-limit is 0 to 86400 seconds\n");
+            return 2;
+        }
+        if (*fleet) {
+            if (!fleetModels.empty()) {
+                fleetOptions.models.clear();
+                for (std::size_t from = 0; from <= fleetModels.size();) {
+                    const std::size_t comma = std::min(fleetModels.find(',', from), fleetModels.size());
+                    fleetOptions.models.push_back(fleetModels.substr(from, comma - from));
+                    from = comma + 1;
+                }
+            }
+            fleetOptions.timeLimitMs = static_cast<std::uint32_t>(timeLimit * 1000);
+            std::error_code failed;
+            std::filesystem::create_directories(fleetOptions.stateFolder, failed);
+            if (failed) {
+                std::fprintf(stderr, "qnuprinter: cannot create %s\n", fleetOptions.stateFolder.c_str());
+                return 2;
+            }
+            PrinterFleet printers;
+            if (!printers.Start(fleetOptions, &error)) {
+                std::fprintf(stderr, "qnuprinter: %s\n", error.c_str());
+                return 2;
+            }
+            const std::string list = printers.ListText();
+            const std::string listFile = fleetOptions.stateFolder + "/printers.txt";
+            if (!qnu::platform::WriteWholeFile(qnu::Utf8ToWide(listFile), list)) {
+                std::fprintf(stderr, "qnuprinter: cannot write %s\n", listFile.c_str());
+                return 2;
+            }
+            g_fleet = &printers;
+            std::signal(SIGINT, OnSignal);
+            std::signal(SIGTERM, OnSignal);
+            std::printf("qnuprinter: %d printers, listed in %s\n%s", fleetOptions.count, listFile.c_str(),
+                        list.c_str());
+            std::fflush(stdout);
+            printers.Wait();
+            g_fleet = nullptr;
+            return 0;
+        }
+        if (!listen.empty() && !SplitListen(listen, &options, &error)) {
+            std::fprintf(stderr, "qnuprinter: %s\n", error.c_str());
+            return 2;
+        }
         if (!profileFile.empty()) {
             auto profile = LoadProfileFile(profileFile, &error);
             if (!profile) {
@@ -165,13 +251,10 @@ int main(int argc, char** argv) {
             }
             options.clamped.emplace_back(spec.substr(0, equals), spec.substr(equals + 1));
         }
-        if (timeLimit < 0 || timeLimit > 86400) {
-            std::fprintf(stderr, "qnuprinter: --time-limit is 0 to 86400 seconds\n");
-            return 2;
-        }
         options.timeLimitMs = static_cast<std::uint32_t>(timeLimit * 1000);
         options.stateFolder = state;
 
+        const std::string host = options.host;
         PrinterServer server(std::move(options));
         if (!server.Start(&error)) {
             std::fprintf(stderr, "qnuprinter: %s\n", error.c_str());
@@ -180,7 +263,7 @@ int main(int argc, char** argv) {
         g_server = &server;
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
-        std::printf("qnuprinter: listening on 127.0.0.1:%u, maintenance port %u, state %s\n",
+        std::printf("qnuprinter: listening on %s:%u, maintenance port %u, state %s\n", host.c_str(),
                     static_cast<unsigned>(server.Port()), static_cast<unsigned>(server.ControlPort()),
                     state.c_str());
         std::fflush(stdout);

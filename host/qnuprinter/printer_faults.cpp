@@ -1,5 +1,6 @@
 #include "printer_faults.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -25,20 +26,58 @@ std::optional<std::uint32_t> Number(std::string_view text) {
     return value;
 }
 
+
+// The words the options take, with what each means for --help.
+struct ClassWord {
+    std::string_view word;
+    sim::BlockClass cls;
+    std::string_view meaning;
+};
+constexpr ClassWord kClasses[] = {
+    {"json-settings", sim::BlockClass::JsonSettings, "the network settings (a JSON settings command)"},
+    {"settings-image", sim::BlockClass::SettingsImage, "the printer's own settings (the settings image)"},
+    {"logo", sim::BlockClass::LogoData, "stored logo data"},
+    {"opaque", sim::BlockClass::Opaque, "any other block: certificates, web contents, further data"},
+};
+
+struct AnswerWord {
+    std::string_view word;
+    sim::ReplyKind kind;
+    std::string_view meaning;
+};
+constexpr AnswerWord kAnswers[] = {
+    {"accept", sim::ReplyKind::Accept, "the acceptance reply; the block is applied"},
+    {"accept-short", sim::ReplyKind::AcceptShort, "the short acceptance reply; applied"},
+    {"busy", sim::ReplyKind::Busy, "the busy reply; not applied"},
+    {"refuse", sim::ReplyKind::Refuse, "the refusal reply; not applied"},
+    {"silent", sim::ReplyKind::Silent, "no answer at all; not applied"},
+};
+
 }  // namespace
 
 std::optional<std::function<bool(const sim::ReceivedBlock&)>> ParseBlockClass(std::string_view name) {
-    using sim::BlockClass;
     if (name == "any") return std::function<bool(const sim::ReceivedBlock&)>();
-    const std::pair<std::string_view, BlockClass> classes[] = {
-        {"json-settings", BlockClass::JsonSettings},
-        {"settings-image", BlockClass::SettingsImage},
-        {"logo", BlockClass::LogoData},
-        {"opaque", BlockClass::Opaque},
-    };
-    for (const auto& [text, cls] : classes)
-        if (name == text) return sim::OfClass(cls);
+    for (const ClassWord& c : kClasses)
+        if (name == c.word) return sim::OfClass(c.cls);
     return std::nullopt;
+}
+
+std::string FaultHelp() {
+    auto line = [](std::string_view word, std::string_view meaning) {
+        std::string text = "    " + std::string(word);
+        text.resize(std::max<std::size_t>(text.size() + 2, 20), ' ');
+        return text + std::string(meaning) + "\n";
+    };
+    std::string help =
+        "--reply ANSWER:CLASS[:TIMES[:DELAY_MS]]: the next TIMES blocks of CLASS (default 1, 0 every one)\n"
+        "get ANSWER, DELAY_MS after the block. --restart-after CLASS:DELAY_MS:DOWN_MS: DELAY_MS after\n"
+        "the first applied block of CLASS the printer restarts and refuses connections for DOWN_MS.\n"
+        "ANSWER is one of:\n";
+    for (const AnswerWord& a : kAnswers) help += line(a.word, a.meaning);
+    help += "CLASS is one of:\n";
+    for (const ClassWord& c : kClasses) help += line(c.word, c.meaning);
+    help += line("any", "every block");
+    return help;
 }
 
 std::optional<sim::ReplyRule> ParseReplyRule(std::string_view spec, std::string* error) {
@@ -48,15 +87,10 @@ std::optional<sim::ReplyRule> ParseReplyRule(std::string_view spec, std::string*
         return std::nullopt;
     }
     sim::ReplyRule rule;
-    const std::pair<std::string_view, sim::ReplyKind> answers[] = {
-        {"accept", sim::ReplyKind::Accept}, {"accept-short", sim::ReplyKind::AcceptShort},
-        {"busy", sim::ReplyKind::Busy},     {"refuse", sim::ReplyKind::Refuse},
-        {"silent", sim::ReplyKind::Silent},
-    };
     bool known = false;
-    for (const auto& [text, kind] : answers) {
-        if (parts[0] == text) {
-            rule.reply = kind;
+    for (const AnswerWord& a : kAnswers) {
+        if (parts[0] == a.word) {
+            rule.reply = a.kind;
             known = true;
         }
     }

@@ -34,5 +34,7 @@ std::optional<sim::ReplyRule> ParseReplyRule(std::string_view spec, std::string*
 std::optional<RestartSpec> ParseRestart(std::string_view spec, std::string* error);
 // Null for "any".
 std::optional<std::function<bool(const sim::ReceivedBlock&)>> ParseBlockClass(std::string_view name);
+// The answers and block classes the two options take, for --help.
+std::string FaultHelp();
 
 }  // namespace qnu::printer

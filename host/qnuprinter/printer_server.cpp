@@ -134,7 +134,8 @@ void PrinterServer::Say(const std::string& line) {
     }
 }
 
-bool PrinterServer::Listen(std::uint16_t port, int* fd, std::uint16_t* bound, std::string* error) {
+bool PrinterServer::Listen(const std::string& on, std::uint16_t port, int* fd, std::uint16_t* bound,
+                           std::string* error) {
     *fd = -1;
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
@@ -146,7 +147,7 @@ bool PrinterServer::Listen(std::uint16_t port, int* fd, std::uint16_t* bound, st
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    const std::string host = m_options.host == "localhost" ? "127.0.0.1" : m_options.host;
+    const std::string host = on == "localhost" ? "127.0.0.1" : on;
     if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
         bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(s, 16) != 0) {
         *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
@@ -177,8 +178,9 @@ bool PrinterServer::Start(std::string* error) {
                                .count()) +
             "-" + std::to_string(getpid());
     Boot();
-    if (!Listen(m_options.controlPort, &m_controlListener, &m_controlPort, error)) return false;
-    if (!Listen(m_options.port, &m_listener, &m_port, error)) return false;
+    // The maintenance port stays on 127.0.0.1, where the control commands look, whatever address the printer has.
+    if (!Listen("127.0.0.1", m_options.controlPort, &m_controlListener, &m_controlPort, error)) return false;
+    if (!Listen(m_options.host, m_options.port, &m_listener, &m_port, error)) return false;
     if (m_options.downAtStartMs > 0) {
         m_model.RestartNow(m_options.downAtStartMs);
         Say("down for " + std::to_string(m_options.downAtStartMs) + " ms at start: connections are refused");
@@ -261,7 +263,7 @@ void PrinterServer::GoDown() {
 
 void PrinterServer::ComeUp() {
     std::string error;
-    if (!Listen(m_port, &m_listener, &m_port, &error)) return;  // tried again on the next round
+    if (!Listen(m_options.host, m_port, &m_listener, &m_port, &error)) return;  // tried again on the next round
     m_up = true;
     if (auto stored = m_state.Load()) (void)m_model.SetSettingsJson(stored->settingsJson);
     Say("up again after the restart (settings read back from the state folder); listening on port " +

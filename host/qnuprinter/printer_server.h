@@ -88,7 +88,7 @@ private:
         double since = 0;
     };
 
-    bool Listen(std::uint16_t port, int* fd, std::uint16_t* bound, std::string* error);
+    bool Listen(const std::string& on, std::uint16_t port, int* fd, std::uint16_t* bound, std::string* error);
     void Boot();
     void GoDown();
     void ComeUp();

@@ -358,7 +358,7 @@ public:
 
 }  // namespace
 
-int CBakFileV2::Save(std::u16string_view path) noexcept {
+int CBakFileV2::Save(std::u16string_view path, platform::AtLink link) noexcept {
     if (path.empty()) return bak::kErrDamagedFile;
     if (m_streamed) return bak::kErrBadArgument;
     ByteString head;
@@ -367,10 +367,10 @@ int CBakFileV2::Save(std::u16string_view path) noexcept {
     return SaveCode(platform::WriteFileAtomically(path, [&](File& file) {
         return file.Write(head.data(), head.size()) &&
                (m_image.empty() || file.Write(m_image.data(), m_image.size()));
-    }));
+    }, link));
 }
 
-int CBakFileV2::SaveStreamed(std::u16string_view path, BakBlockSource& source) noexcept {
+int CBakFileV2::SaveStreamed(std::u16string_view path, BakBlockSource& source, platform::AtLink link) noexcept {
     if (path.empty()) return bak::kErrDamagedFile;
     ByteString head;
     if (!HeadBytes(head)) return bak::kErrWriteFailed;
@@ -394,7 +394,7 @@ int CBakFileV2::SaveStreamed(std::u16string_view path, BakBlockSource& source) n
         std::uint8_t crc[4];
         StoreLe32(crc, sink.m_count == 0 ? kBakEmptyAreaCrc : sink.m_crc);
         return file.Seek(head.size() - 4) && file.Write(crc, sizeof crc);
-    });
+    }, link);
     if (result != bak::kOk) return result;
     return SaveCode(saved);
 }

@@ -20,6 +20,7 @@
 #include "bakfile/bak_file.h"
 #include "bakfile/content_entry.h"
 #include "contents/backup_contents.h"
+#include "platform/file.h"
 
 namespace qnu {
 
@@ -70,7 +71,9 @@ public:
     // 0; -2 cannot open; -1 shorter than the header; -3 read error or no
     // readable table; -5 not version 2; -4 damaged data area.
     [[nodiscard]] int Open(std::u16string_view path) noexcept;
-    [[nodiscard]] int Save(std::u16string_view path) noexcept;
+    // A link at `path` is followed, as the caller named it; a file of the
+    // module's own naming passes AtLink::Replace.
+    [[nodiscard]] int Save(std::u16string_view path, platform::AtLink link = platform::AtLink::Follow) noexcept;
 
     // Settings of version 2.
     host::IHostDocument* PrinterSettings() const noexcept { return m_printerSettings; }
@@ -105,7 +108,8 @@ public:
     // refuses such an object. SaveStreamed: the codes of Save, -1 when a block
     // comes out of another length than its entry's, or the source's code.
     [[nodiscard]] bool AddStreamedBlock(std::uint8_t kind, std::uint8_t subId, std::uint32_t length) noexcept;
-    [[nodiscard]] int SaveStreamed(std::u16string_view path, BakBlockSource& source) noexcept;
+    [[nodiscard]] int SaveStreamed(std::u16string_view path, BakBlockSource& source,
+                                   platform::AtLink link = platform::AtLink::Follow) noexcept;
 
     // Restore: reads the content table again from `file`, which is open on
     // this object's file. 0, or -3 (the table is then empty).

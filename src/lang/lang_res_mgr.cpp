@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "lang/module_texts.h"
 #include "platform/file.h"
 
 namespace qnu::lang {
@@ -62,6 +63,7 @@ void CLangResMgr::Clear() noexcept {
     m_captions.clear();
     m_strings.clear();
     m_messages.clear();
+    m_ownMessages.clear();
     m_listColumns.clear();
     m_comboItems.clear();
     m_skippedLines = 0;
@@ -109,6 +111,10 @@ std::int32_t CLangResMgr::LoadSections(std::u16string_view prefix) noexcept {
             name += step.kind;
             std::int32_t r = LoadSection(*reader, name, step.table, step.lineKind, step.ownSection);
             if (r != kLangOk) return r;
+        }
+        if (prefix == texts::kPrefixModule) {
+            return LoadSection(*reader, std::u16string(texts::kOwnMessageSection), LangTable::OwnMessage,
+                               LangKind::Message, true);
         }
     } catch (const std::bad_alloc&) {
         return kLangErrReadFailed;
@@ -210,6 +216,8 @@ CLangResMgr::SingleTable& CLangResMgr::MutableTable(LangTable table) noexcept {
             return m_captions;
         case LangTable::String:
             return m_strings;
+        case LangTable::OwnMessage:
+            return m_ownMessages;
         default:
             return m_messages;
     }

@@ -58,6 +58,9 @@ enum class LangTable {
     Message,        // P_MSG
     ListColumn,     // P_LSTCTRL (several entries per identifier)
     ComboItem,      // P_CMB (several entries per identifier)
+    // The module's own texts, from a section of their own (module_texts.h): no
+    // installation's file gives their identifiers a meaning.
+    OwnMessage,
 };
 
 // A line that gave no entry, or a reference left as written.
@@ -100,8 +103,9 @@ public:
                                                   std::int32_t fallback) noexcept;
 
     // Reads "CMN_STR", "CMN_MSG", P_CAP, P_CMB, P_LSTCTRL, P_MSG and P_STR of
-    // the selected file, in this order, adding to the tables. Missing or empty
-    // sections are skipped.
+    // the selected file, in this order, adding to the tables; for the module's
+    // prefix then its own message section. Missing or empty sections are
+    // skipped.
     [[nodiscard]] std::int32_t LoadSections(std::u16string_view prefix) noexcept;
 
     // Empties `text`; then 0 and the entry's text, or kLangErrNotFound. For the
@@ -131,7 +135,7 @@ public:
     std::int32_t Language() const noexcept { return m_language; }
     bool IsFileSelected() const noexcept { return m_fileSelected; }
 
-    const SingleTable& Table(LangTable table) const noexcept;  // one of the five single tables
+    const SingleTable& Table(LangTable table) const noexcept;  // one of the six single tables
     const ComboTable& ComboItems() const noexcept { return m_comboItems; }
     const ListTable& ListColumns() const noexcept { return m_listColumns; }
 
@@ -157,6 +161,7 @@ private:
     SingleTable m_captions;
     SingleTable m_strings;
     SingleTable m_messages;
+    SingleTable m_ownMessages;
     ListTable m_listColumns;
     ComboTable m_comboItems;
 

@@ -23,6 +23,23 @@ inline constexpr std::u16string_view kPrefixModule =
 inline constexpr std::u16string_view kPrefixAuthentication = u"QNNETWORK_AUTHENTICATION_DLG";  // dialog 8000
 inline constexpr std::u16string_view kPrefixLogoSelect = u"BACKUP_LOGOSELECT_DLG";             // dialog 11001
 
+// --- The module's own texts ---------------------------------------------------
+// The module's message ids from kFirstOwnMessage on name texts of this module's
+// own (why a file is refused, the preview, the snapshot, the put-back, ...),
+// not texts of the installation. The installation's files own every id of
+// QNUSTGSAV_RST_DLL_MSG, so these are read from a section that no
+// installation's file has; where a file lacks it, the built-in English stands.
+// MessageText routes such an id there; the constants below keep their numbers.
+inline constexpr std::u16string_view kOwnMessageSection = u"QNUBACKUPRESTORE_OWN_MSG";
+inline constexpr std::int32_t kFirstOwnMessage = 300;
+inline constexpr bool IsOwnMessage(std::int32_t id) noexcept {
+    return id >= kFirstOwnMessage;
+}
+// The table a module message is read from.
+inline constexpr LangTable MessageTableOf(std::int32_t id) noexcept {
+    return IsOwnMessage(id) ? LangTable::OwnMessage : LangTable::Message;
+}
+
 // --- View controller: PLUGIN_COMMON_MSG --------------------------------------
 // First message of the block asked (Yes/No) when a screen cannot be left.
 inline constexpr std::int32_t kMsgLeaveScreenBlock = 100;
@@ -48,6 +65,8 @@ inline constexpr std::int32_t kMsgAutoCertUpdateBlock = 102;  // block; format: 
 inline constexpr std::int32_t kMsgNotConfirmed1 = 200;        // 200 to 202, joined by "\n"
 inline constexpr std::int32_t kMsgNotConfirmed2 = 201;
 inline constexpr std::int32_t kMsgNotConfirmed3 = 202;
+// The module's own texts from here on (ids from kFirstOwnMessage, section
+// kOwnMessageSection).
 // Why a file is not taken for a restore, after message 4 and a blank line; in
 // the order the checks run.
 inline constexpr std::int32_t kMsgRefusedNoFile = 300;
@@ -122,6 +141,7 @@ inline constexpr std::int32_t kMsgSnapshotCheck = 386;  // format: the snapshot'
 inline constexpr std::int32_t kMsgPutBackQuestion = 387;
 inline constexpr std::int32_t kMsgPutBack = 388;
 inline constexpr std::int32_t kMsgPutBackFailed = 389;
+inline constexpr std::int32_t kMsgSnapshotNoLogos = 510;
 // Why a backup failed, after message 2 and a blank line: how a part could not
 // be gathered (format: the part's name, one of 410 to 420, and for 390 and
 // 391 who answered what, one of 397 to 399; for 392 which sibling, 402 or
@@ -171,6 +191,23 @@ inline constexpr std::int32_t kMsgReadBackLogosDiffer = 542;
 inline constexpr std::int32_t kMsgReadBackLogosNotCompared = 543;
 inline constexpr std::int32_t kMsgReadBackOthers = 544;
 inline constexpr std::int32_t kMsgReadBackFileUnreadable = 545;
+// A refusal names the file (its name), then the reason and what to do next.
+inline constexpr std::int32_t kMsgRefusedFile = 560;  // format: the file's name
+inline constexpr std::int32_t kMsgActionName = 561;
+inline constexpr std::int32_t kMsgActionCannotRead = 562;
+inline constexpr std::int32_t kMsgActionNotBackup = 563;
+inline constexpr std::int32_t kMsgActionCutShort = 564;
+inline constexpr std::int32_t kMsgActionDamaged = 565;
+inline constexpr std::int32_t kMsgActionOtherModel = 566;  // format: printer model
+// After message 3: an option that was ticked but that the file does not hold.
+inline constexpr std::int32_t kMsgLeftOut = 570;
+inline constexpr std::int32_t kMsgLeftOutCertificate = 571;  // format: the option as shown
+inline constexpr std::int32_t kMsgLeftOutWebContents = 572;  // format: the option as shown
+inline constexpr std::int32_t kMsgLeftOutSettings = 573;     // format: the option as shown
+// In the restore question: the pauses the file prescribes, when long.
+inline constexpr std::int32_t kMsgPauses = 580;         // format: a duration (581 or 582)
+inline constexpr std::int32_t kMsgHoursMinutes = 581;   // format: hours, minutes
+inline constexpr std::int32_t kMsgMinutes = 582;        // format: minutes
 
 // --- Module: QNUSTGSAV_RST_DLL_CAP (dialog templates 9 and 11003) --------------
 inline constexpr std::int32_t kCaptionsView[] = {
@@ -215,7 +252,7 @@ inline constexpr std::u16string_view kTextRefusedName =
     u"The restore takes only files whose name ends in \".BAK\".";
 inline constexpr std::u16string_view kTextRefusedCannotRead = u"The file does not exist or cannot be read.";
 inline constexpr std::u16string_view kTextRefusedNotBackup =
-    u"This is not a backup file: it has no header of a format version the module reads.";
+    u"This is not a backup file: it has no header of a format version this screen reads.";
 inline constexpr std::u16string_view kTextRefusedCutShort =
     u"The file is cut short: it ends before the data it describes.";
 inline constexpr std::u16string_view kTextRefusedDamaged =
@@ -241,9 +278,11 @@ inline constexpr std::u16string_view kTextPartLogo = u"logo";
 inline constexpr std::u16string_view kTextPartCertificates = u"certificates";
 inline constexpr std::u16string_view kTextPartWebContents = u"web contents";
 inline constexpr std::u16string_view kTextFileNotReadInFull =
-    u"The file could not be read in full; nothing was sent to the printer.";
+    u"The file could not be read in full; nothing was sent to the printer. Copy the file again, then restore "
+    u"it.";
 inline constexpr std::u16string_view kTextFileBlockTooLarge =
-    u"The file holds printer settings larger than the module sends; nothing was sent to the printer.";
+    u"The file holds printer settings larger than this screen sends; nothing was sent to the printer. Take a "
+    u"new backup of the printer.";
 inline constexpr std::u16string_view kTextPreviewUnavailable =
     u"The printer's current settings cannot be read, so what the restore changes cannot be shown.";
 inline constexpr std::u16string_view kTextPreviewNothing =
@@ -289,6 +328,9 @@ inline constexpr std::u16string_view kTextPutBack =
     u"The settings the printer had before were put back from %s.";
 inline constexpr std::u16string_view kTextPutBackFailed =
     u"The settings the printer had before could not be put back. The safety snapshot stays in %s.";
+inline constexpr std::u16string_view kTextSnapshotNoLogos =
+    u"The printer's stored logos could not be saved in the safety snapshot. This file replaces them, and a "
+    u"put-back could not bring them back. Restore anyway?";
 inline constexpr std::u16string_view kTextBackupUnreachable =
     u"The %s could not be gathered: the printer could not be reached or did not answer in time (%s). Check "
     u"that the printer is on and connected, then back up again.";
@@ -356,6 +398,23 @@ inline constexpr std::u16string_view kTextReadBackOthers =
     u"Certificates, web contents and the other modules' data: not compared (they cannot be read back from the printer).";
 inline constexpr std::u16string_view kTextReadBackFileUnreadable =
     u"the file could not be read again";
+inline constexpr std::u16string_view kTextRefusedFile = u"File: %s";
+inline constexpr std::u16string_view kTextActionName = u"Choose a file whose name ends in \".BAK\".";
+inline constexpr std::u16string_view kTextActionCannotRead =
+    u"Check that the file is there and that you may read it, or copy it again.";
+inline constexpr std::u16string_view kTextActionNotBackup = u"Choose a file made with the Backup button.";
+inline constexpr std::u16string_view kTextActionCutShort = u"Copy the file again.";
+inline constexpr std::u16string_view kTextActionDamaged =
+    u"Copy the file again; if it is still damaged, take a new backup of the printer.";
+inline constexpr std::u16string_view kTextActionOtherModel = u"Choose a backup of a %s.";
+inline constexpr std::u16string_view kTextLeftOut = u"Ticked, but not in the file:";
+inline constexpr std::u16string_view kTextLeftOutCertificate = u"%s: the printer has no such certificate.";
+inline constexpr std::u16string_view kTextLeftOutWebContents = u"%s: the printer gave no web contents.";
+inline constexpr std::u16string_view kTextLeftOutSettings = u"%s: the utility gave no printer settings.";
+inline constexpr std::u16string_view kTextPauses =
+    u"The restore gives the printer %s of pauses to take in this file; it takes at least that long.";
+inline constexpr std::u16string_view kTextHoursMinutes = u"%s h %s min";
+inline constexpr std::u16string_view kTextMinutes = u"%s min";
 inline constexpr std::u16string_view kTextCommunicationError = u"Communication error.";
 inline constexpr std::u16string_view kTextSelectLogoFile = u"Select Logo File";
 // The language policy's two notices; never taken from a file.
@@ -449,6 +508,7 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPutBackQuestion, kTextPutBackQuestion, 1, false},
     {kPrefixModule, LangTable::Message, kMsgPutBack, kTextPutBack, 1, false},
     {kPrefixModule, LangTable::Message, kMsgPutBackFailed, kTextPutBackFailed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgSnapshotNoLogos, kTextSnapshotNoLogos, 0, false},
     {kPrefixModule, LangTable::Message, kMsgBackupUnreachable, kTextBackupUnreachable, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupAnswered, kTextBackupAnswered, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupNeverDelivered, kTextBackupNeverDelivered, 2, false},
@@ -494,6 +554,20 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgReadBackLogosNotCompared, kTextReadBackLogosNotCompared, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackOthers, kTextReadBackOthers, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackFileUnreadable, kTextReadBackFileUnreadable, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgRefusedFile, kTextRefusedFile, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgActionName, kTextActionName, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionCannotRead, kTextActionCannotRead, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionNotBackup, kTextActionNotBackup, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionCutShort, kTextActionCutShort, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionDamaged, kTextActionDamaged, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgActionOtherModel, kTextActionOtherModel, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgLeftOut, kTextLeftOut, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgLeftOutCertificate, kTextLeftOutCertificate, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgLeftOutWebContents, kTextLeftOutWebContents, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgLeftOutSettings, kTextLeftOutSettings, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPauses, kTextPauses, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgHoursMinutes, kTextHoursMinutes, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgMinutes, kTextMinutes, 1, false},
     {kPrefixModule, LangTable::ComboItem, kComboLogoMode, {}, 0, false},
     {kPrefixModule, LangTable::ComboItem, kComboCertificate, {}, 0, false},
 

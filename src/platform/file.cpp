@@ -104,14 +104,26 @@ bool FolderTakesNewFile(std::u16string_view path) {
     return true;
 }
 
-SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count) {
-    return WriteFileAtomically(path, [&](File& f) { return f.Write(data, count); });
+SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count, AtLink link) {
+    return WriteFileAtomically(path, [&](File& f) { return f.Write(data, count); }, link);
 }
 
-SaveResult WriteFileAtomically(std::u16string_view path, const std::function<bool(File&)>& write) {
+SaveResult WriteFileAtomically(std::u16string_view path, const std::function<bool(File&)>& write,
+                               AtLink link) {
     if (path.empty()) return SaveResult::CreateFailed;
+    std::u16string target;
+    File through;
+    switch (detail::ExamineSaveTarget(path, link, &target, &through)) {
+        case detail::TargetKind::Refused:
+            return SaveResult::CreateFailed;
+        case detail::TargetKind::Device:
+            // A rename would put a file in the device's place: the bytes go through it.
+            return write(through) ? SaveResult::Ok : SaveResult::WriteFailed;
+        default:
+            break;
+    }
     std::u16string temp;
-    File f = CreateTempBeside(path, temp);
+    File f = CreateTempBeside(target, temp);
     if (!f) return SaveResult::CreateFailed;
     if (!write(f)) {
         f.Close();
@@ -119,7 +131,7 @@ SaveResult WriteFileAtomically(std::u16string_view path, const std::function<boo
         return SaveResult::WriteFailed;
     }
     f.Close();
-    if (!MoveReplacing(temp, path)) {
+    if (!MoveReplacing(temp, target)) {
         RemoveFile(temp);
         return SaveResult::CreateFailed;
     }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,10 @@ public:
     // with nobody; never opens what stands at the name (a file, or a link to
     // one). `*taken` tells a name in use from other failures.
     static File CreateNew(std::u16string_view path, bool* taken = nullptr);
+    // Opens for writing what stands at the name when it is a character device
+    // or a pipe with a reader, without waiting; empty for anything else (a
+    // regular file, a folder, a disk device, a pipe nobody reads).
+    static File OpenDeviceForWriting(std::u16string_view path);
 
     explicit operator bool() const noexcept { return m_handle != kInvalid; }
 
@@ -88,6 +93,18 @@ bool DirectoryExists(std::u16string_view path);
 // Creates one folder level; true when it exists afterwards.
 bool CreateDirectoryOne(std::u16string_view path);
 bool RemoveFile(std::u16string_view path);
+// A link stands at the name (a symbolic link natively, a reparse point on
+// Windows); false for a plain file or folder and for nothing at all.
+bool IsLink(std::u16string_view path);
+// Which file stands at the name, without following a final link (where the
+// system tells links apart): the same identity for the same file under any
+// path, another for another file. Empty when nothing can be opened there.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+std::optional<FileIdentity> IdentityOf(std::u16string_view path);
 // Moves `from` over `to`, replacing it (atomic on one volume).
 bool MoveReplacing(std::u16string_view from, std::u16string_view to);
 
@@ -96,16 +113,25 @@ bool MoveReplacing(std::u16string_view from, std::u16string_view to);
 // is never touched).
 bool FolderTakesNewFile(std::u16string_view path);
 
+// A link at a save's target: followed only where the user named the target
+// (as cp does: the file it leads to gets the content, the link stays);
+// elsewhere the link itself is replaced and what it leads to is not touched.
+enum class AtLink { Replace, Follow };
+
 // Writes `data` to `path` so that an earlier file there is replaced only by a
 // complete new one: the bytes go to a new temporary file of a short name of
 // its own in the same folder (created exclusively, so no file or link of
 // someone else's is ever written or removed), which then replaces the
-// target. Ok, CreateFailed, WriteFailed.
+// target. A character device or a pipe at the target is written through,
+// never replaced; a folder, a disk device, a pipe nobody reads or a link that
+// leads nowhere is refused (CreateFailed). Ok, CreateFailed, WriteFailed.
 enum class SaveResult { Ok, CreateFailed, WriteFailed };
-SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count);
+SaveResult WriteFileAtomically(std::u16string_view path, const void* data, std::size_t count,
+                               AtLink link = AtLink::Replace);
 // The same with the content written by `write` into the temporary file, for
 // content too large to hold at once; `write` returns false when it failed.
-SaveResult WriteFileAtomically(std::u16string_view path, const std::function<bool(File&)>& write);
+SaveResult WriteFileAtomically(std::u16string_view path, const std::function<bool(File&)>& write,
+                               AtLink link = AtLink::Replace);
 
 // Whole-file helpers for tools and tests.
 bool ReadWholeFile(std::u16string_view path, std::string* out);
@@ -113,6 +139,12 @@ bool WriteWholeFile(std::u16string_view path, std::string_view data);
 
 namespace detail {
 bool FileFault(FileOp op, std::u16string_view path);
+
+// What stands at a save's target, and the name the save goes to (the file a
+// followed link leads to, or the name itself); for a Device, `*through` is
+// open for writing.
+enum class TargetKind { Absent, Regular, Device, Refused };
+TargetKind ExamineSaveTarget(std::u16string_view path, AtLink link, std::u16string* saveTo, File* through);
 }
 
 }  // namespace qnu::platform

@@ -1,5 +1,7 @@
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,6 +73,22 @@ File File::CreateNew(std::u16string_view path, bool* taken) {
     int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (taken) *taken = errno == EEXIST;
+        return File();
+    }
+    return File(fd, path);
+}
+
+File File::OpenDeviceForWriting(std::u16string_view path) {
+    if (path.empty() || detail::FileFault(FileOp::Create, path)) return File();
+    // Without waiting: a pipe nobody reads fails the open (ENXIO) instead of
+    // holding it until someone comes.
+    const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return File();
+    struct stat st {};
+    const int status = ::fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
         return File();
     }
     return File(fd, path);
@@ -166,7 +184,38 @@ bool CreateDirectoryOne(std::u16string_view path) {
     return errno == EEXIST && DirectoryExists(path);
 }
 
+detail::TargetKind detail::ExamineSaveTarget(std::u16string_view path, AtLink link, std::u16string* saveTo,
+                                             File* through) {
+    *saveTo = std::u16string(path);
+    std::string native = NativePath(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? TargetKind::Absent : TargetKind::Refused;
+    if (S_ISLNK(st.st_mode)) {
+        if (link == AtLink::Replace) return TargetKind::Regular;
+        // As cp: never through a link that leads nowhere.
+        char resolved[PATH_MAX];
+        if (!::realpath(native.c_str(), resolved) || ::stat(resolved, &st) != 0) return TargetKind::Refused;
+        native = resolved;
+        *saveTo = Utf8ToWide(native);
+    }
+    if (S_ISREG(st.st_mode)) return TargetKind::Regular;
+    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return TargetKind::Refused;
+    *through = File::OpenDeviceForWriting(*saveTo);
+    return *through ? TargetKind::Device : TargetKind::Refused;
+}
+
 bool RemoveFile(std::u16string_view path) { return ::unlink(NativePath(path).c_str()) == 0; }
+
+bool IsLink(std::u16string_view path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 bool MoveReplacing(std::u16string_view from, std::u16string_view to) {
     if (detail::FileFault(FileOp::Rename, to)) return false;

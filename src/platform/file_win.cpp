@@ -57,6 +57,20 @@ File File::CreateNew(std::u16string_view path, bool* taken) {
     return File(h, path);
 }
 
+File File::OpenDeviceForWriting(std::u16string_view path) {
+    if (path.empty()) return File();
+    HANDLE h = CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return File();
+    const DWORD type = GetFileType(h);
+    // Asked only for a device, so that probing a disk file counts as no open.
+    if ((type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) || detail::FileFault(FileOp::Create, path)) {
+        CloseHandle(h);
+        return File();
+    }
+    return File(h, path);
+}
+
 bool File::Read(void* buffer, std::size_t count, std::size_t* got) noexcept {
     *got = 0;
     if (m_handle == kInvalid || detail::FileFault(FileOp::Read, m_path)) return false;
@@ -127,7 +141,54 @@ bool CreateDirectoryOne(std::u16string_view path) {
     return GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path);
 }
 
+detail::TargetKind detail::ExamineSaveTarget(std::u16string_view path, AtLink link, std::u16string* saveTo,
+                                             File* through) {
+    *saveTo = std::u16string(path);
+    DWORD a = GetFileAttributesW(WinPath(path).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        // A device (NUL, a pipe) may have no attributes to show.
+        *through = File::OpenDeviceForWriting(path);
+        return *through ? TargetKind::Device : TargetKind::Absent;
+    }
+    if ((a & FILE_ATTRIBUTE_REPARSE_POINT) && link == AtLink::Follow) {
+        HANDLE h = CreateFileW(WinPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return TargetKind::Refused;  // a link that leads nowhere
+        std::wstring final(32768, L'\0');
+        const DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        CloseHandle(h);
+        if (n == 0 || n >= final.size()) return TargetKind::Refused;
+        final.resize(n);
+        *saveTo = std::u16string(final.begin(), final.end());
+        a = GetFileAttributesW(final.c_str());
+        if (a == INVALID_FILE_ATTRIBUTES) return TargetKind::Refused;
+    }
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return TargetKind::Refused;
+    *through = File::OpenDeviceForWriting(*saveTo);
+    return *through ? TargetKind::Device : TargetKind::Regular;
+}
+
 bool RemoveFile(std::u16string_view path) { return DeleteFileW(WinPath(path).c_str()) != 0; }
+
+bool IsLink(std::u16string_view path) {
+    const DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(WinPath(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path) {
+    if (path.empty()) return std::nullopt;
+    HANDLE h = CreateFileW(WinPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool got = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!got) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
 
 bool MoveReplacing(std::u16string_view from, std::u16string_view to) {
     if (detail::FileFault(FileOp::Rename, to)) return false;

@@ -28,13 +28,13 @@ namespace {
 using host::kAnswerNoMoreData;
 using host::kAnswerNotSupported;
 
-// Calls the progress callback with mark `n` of the file's range and pauses;
-// without a callback neither happens.
-void ProgressMark(const CBakFileV2& file, int n) noexcept {
+// Calls the progress callback with mark `n` of the file's range and, paced,
+// pauses; without a callback neither happens.
+void ProgressMark(const CBakFileV2& file, BackupPace pace, int n) noexcept {
     if (!file.ProgressCallback()) return;
     const int start = file.ProgressStart();
     file.ReportProgress(start + (file.ProgressEnd() - start) * n / 100);
-    platform::SleepMs(kProgressPauseMs);
+    if (pace == BackupPace::Paced) platform::SleepMs(kProgressPauseMs);
 }
 
 // One text of the printer-settings document for the header; nullopt when
@@ -62,7 +62,7 @@ constexpr Rule kRequiredDocumentRule{kContentDocumentOk, kNoAnswer, kNoAnswer, t
 
 class Backup {
 public:
-    explicit Backup(CBakFileV2& file) : m_file(file), m_contents(file.Contents()) {}
+    Backup(CBakFileV2& file, BackupPace pace) : m_file(file), m_contents(file.Contents()), m_pace(pace) {}
 
     int Run() {
         const int r = Steps();
@@ -80,13 +80,15 @@ private:
         m_contents.SetSource(kSourcePluginTable, reinterpret_cast<std::intptr_t>(m_file.PluginTable()));
 
         if (int r = LogoStep(); r != kBackupOk) return r;
-        ProgressMark(m_file, 10);
+        Mark(10);
         if (m_file.Supplementary()) {
             if (int r = SettingsSteps(); r != kBackupOk) return r;
         }
-        ProgressMark(m_file, 70);
+        Mark(70);
         return Complete();
     }
+
+    void Mark(int n) const { ProgressMark(m_file, m_pace, n); }
 
     // Notes that `part` failed with `fault` and returns `code`.
     int Failed(BackupPart part, BackupFault fault, int code) {
@@ -168,26 +170,26 @@ private:
         r = Gather(BackupPart::PrinterSettings, kContentSettingsData, 2, bak::kKindSettingsData, 2,
                    kDocumentRule);
         if (r != kBackupOk) return r;
-        ProgressMark(m_file, 20);
+        Mark(20);
         r = Gather(BackupPart::PrinterSettings, kContentSettingsData, 1, bak::kKindSettingsData, 1,
                    kDocumentRule);
         if (r != kBackupOk) return r;
-        ProgressMark(m_file, 30);
+        Mark(30);
         for (int kind : {2, 3}) {
             if (kind == 2 && !m_file.IncludeWebContents()) continue;
             r = Gather(kind == 2 ? BackupPart::WebContents : BackupPart::HostData, kContentHostData, kind,
                        bak::kKindCertificate, static_cast<std::uint8_t>(kind), kHostRule);
             if (r != kBackupOk) return r;
         }
-        ProgressMark(m_file, 50);
+        Mark(50);
         if (r = CertificateStep(); r != kBackupOk) return r;
         if (settings) {
             if (r = NetworkSettingsStep(); r != kBackupOk) return r;
-            ProgressMark(m_file, 60);
+            Mark(60);
             r = Gather(BackupPart::SiblingSettings, kContentPrinterSettings, 1, bak::kKindPrinterSettings, 1,
                        kSiblingRule);
             if (r != kBackupOk) return r;
-            ProgressMark(m_file, 65);
+            Mark(65);
         }
         return Gather(BackupPart::FurtherSettings, kContentFurtherSettings, 1, bak::kKindFurtherSettings, 1,
                       kRequiredDocumentRule);
@@ -248,6 +250,7 @@ private:
 
     CBakFileV2& m_file;
     CBakFileV2Backup& m_contents;
+    BackupPace m_pace;
     BackupResult m_result;
 };
 
@@ -298,9 +301,13 @@ ByteString ReframeNetworkSettings(const ByteString& received) noexcept {
 }
 
 int BackupV2(CBakFileV2& file) noexcept {
+    return BackupV2(file, BackupPace::Paced);
+}
+
+int BackupV2(CBakFileV2& file, BackupPace pace) noexcept {
     file.SetBackupResult({});
     try {
-        return Backup(file).Run();
+        return Backup(file, pace).Run();
     } catch (...) {
         BackupResult result;
         result.failedPart = BackupPart::File;

@@ -7,7 +7,9 @@
 // the supplementary document, 6/1 (with printer settings), 2/2, 2/1, 5/2
 // (with web contents), 5/3, 5/1 per certificate, 4/2 and 4/1 (with printer
 // settings), 3/1. Progress marks (10, 20, 30, 50, 60, 65, 70 of the file's
-// progress range) each pause 550 ms, only when a progress callback is set.
+// progress range) each pause 550 ms, only when a progress callback is set,
+// unless the caller gathers unpaced (the safety snapshot and the read-back:
+// the pauses only pace a progress display, the printer does not need them).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,8 @@ inline constexpr std::uint32_t kProgressPauseMs = 550;
 // partial and without end marker. The file keeps which part failed and how
 // (CBakFile::LastBackupResult).
 [[nodiscard]] int BackupV2(CBakFileV2& file) noexcept;
+enum class BackupPace { Paced, Unpaced };
+[[nodiscard]] int BackupV2(CBakFileV2& file, BackupPace pace) noexcept;
 
 // The block of a logo file: the logo clear command and the file for logo file
 // kind 1, the file alone for kind 2. 0 with `kind` set; kErrLogoFile,

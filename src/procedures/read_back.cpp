@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "bakfile/bak_file_v2.h"
-#include "contents/backup_contents.h"
 #include "device/device_bytes.h"
 #include "procedures/file_procedures.h"
 
@@ -165,22 +164,12 @@ ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file,
 }
 
 ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSources& s,
-                         const ReadBackBaseline& before) noexcept {
+                         std::u16string_view storedLogos, const ReadBackBaseline& before) noexcept {
     ReadBackOutcome o;
     o.why = NotCheckedWhy::PrinterNotAnswering;
     try {
         CBakFileV2 gathered(&FileProcedures());
-        gathered.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(s.printerSettings));
-        gathered.SetProperty(bak::kPropLogoPath, reinterpret_cast<std::intptr_t>(s.logoFile.c_str()));
-        gathered.SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(s.supplementary));
-        gathered.SetProperty(bak::kPropPrinterSettingsOn, 1);
-        gathered.SetProperty(bak::kPropWebContents, 0);  // not compared
-        gathered.GetContents()->SetSource(kSourceHostWindow, reinterpret_cast<std::intptr_t>(s.hostWindow));
-        gathered.SetProperty(bak::kPropCertificates, s.certificates);
-        gathered.SetProperty(bak::kPropFallbackModel,
-                             reinterpret_cast<std::intptr_t>(s.fallbackModel.c_str()));
-        gathered.SetProperty(bak::kPropPluginTable, s.pluginTable);
-        if (gathered.Backup() != bak::kOk) return o;
+        if (GatherPrinter(gathered, s, storedLogos, {}) != bak::kOk) return o;
 
         const std::optional<std::string> text = DocumentText(s.printerSettings);
         std::optional<picojson::value> settings;

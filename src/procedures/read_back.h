@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bakfile/restore_result.h"
@@ -62,12 +63,14 @@ ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file,
                                    const std::vector<PreviewBlock>& now,
                                    const std::optional<picojson::value>& nowSettings);
 
-// Gathers from `sources` (its progress callback is not used: the caller
-// reports) and compares. Not checked when the gathering fails (the printer
-// does not answer), or when the printer would differ but the document is
-// still the one of `before` (the host did not read the printer again).
+// Gathers the printer as the safety snapshot does (GatherPrinter, without a
+// progress of its own: the caller reports; `storedLogos` the host's logo
+// file of the printer, empty: none) and compares. Not checked when the
+// gathering fails (the printer does not answer), or when the printer would
+// differ but the document is still the one of `before` (the host did not
+// read the printer again).
 ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSources& sources,
-                         const ReadBackBaseline& before) noexcept;
+                         std::u16string_view storedLogos, const ReadBackBaseline& before) noexcept;
 
 // The record as the module's log keeps it: a JSON object of the state, the
 // reason, the number of values compared and the paths that differ (never a

@@ -223,7 +223,7 @@ int CBakFileV2Restore::SendContentBlock(const ContentEntry& entry, const ByteStr
             if (entry.m_subId == bak::kSubIdNetworkSettings) return AwaitVerdict(block);
             return kRestoreOk;
         case bak::kKindCertificate: {
-            platform::SleepMs(size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1500) : kMinimumPauseMs);
+            platform::SleepMs(ContentPauseMs(size));
             ByteString reply;
             const int received = ReceiveReply(reply, kReplyTimeoutMs, nullptr);
             if (device::IsContentBlockReplyRefused(Span(reply))) {
@@ -241,13 +241,31 @@ std::uint32_t CBakFileV2Restore::LogoPauseMs(std::size_t size, std::uint32_t sen
     host::DeviceInfoBlock device{};
     if (m_engine->m_hasEntryPoints && m_engine->m_reconnectStep2) (void)m_engine->m_reconnectStep2(&device);
     device.m_connectionKind[std::size(device.m_connectionKind) - 1] = u'\0';
-    const std::u16string_view kind = UntilNul(std::u16string_view(device.m_connectionKind));
+    return procedures::LogoPauseMs(size, UntilNul(std::u16string_view(device.m_connectionKind)), sendMs);
+}
 
+std::uint32_t LogoPauseMs(std::size_t size, std::u16string_view kind, std::uint32_t sendMs) noexcept {
     if (kind == u"NET") {
         return size > kLogoNetSmallBytes ? ClampMs(std::uint64_t{size / 1024 / 5} * 1000) : kMinimumPauseMs;
     }
     if (kind == u"BT") return std::max(sendMs / 2, kMinimumPauseMs);
     return size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1000) : kMinimumPauseMs;
+}
+
+std::uint32_t ContentPauseMs(std::size_t size) noexcept {
+    return size > kMiB ? ClampMs(std::uint64_t{size / kMiB} * 1500) : kMinimumPauseMs;
+}
+
+std::uint64_t PrescribedPausesMs(const std::vector<ContentEntry>& table, std::u16string_view kind) noexcept {
+    std::uint64_t total = 0;
+    for (const ContentEntry& entry : table) {
+        if (entry.IsEndMarker()) break;
+        if (entry.m_kind == bak::kKindLogo) total += LogoPauseMs(entry.m_length, kind, 0);
+        if (entry.m_kind == bak::kKindCertificate) total += ContentPauseMs(entry.m_length);
+        if (entry.m_kind == bak::kKindPrinterSettings && entry.m_subId == bak::kSubIdNetworkSettings)
+            total += kVerdictFirstPauseMs;
+    }
+    return total + std::uint64_t{kSettleReports} * kSettlePauseMs;
 }
 
 int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {

@@ -45,6 +45,16 @@ inline constexpr int kSettleReports = 50;
 inline constexpr std::uint32_t kSettlePauseMs = 900;
 inline constexpr std::uint32_t kNewPasswordBufferBytes = 128;
 
+// The pauses the restore keeps, as the printer is given time: after a logo
+// block of `size` bytes on a connection of `connectionKind` ("NET", "BT",
+// another; `sendMs` how long sending it took), after a certificate or web
+// contents block; and all a file with `table` prescribes (its logo and
+// kind-5 pauses, the pause before each network-settings verdict, the settle
+// phase), taking a "BT" send as instant. Waits for an answer are not pauses.
+std::uint32_t LogoPauseMs(std::size_t size, std::u16string_view connectionKind, std::uint32_t sendMs) noexcept;
+std::uint32_t ContentPauseMs(std::size_t size) noexcept;
+std::uint64_t PrescribedPausesMs(const std::vector<ContentEntry>& table, std::u16string_view connectionKind) noexcept;
+
 // True when the network-settings block's JSON text has a string at
 // Setting/CertCfg/SelfSignedCertUpdate/CommonName (the printer then takes
 // much longer over its verdict).

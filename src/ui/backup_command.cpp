@@ -2,6 +2,8 @@
 // (confirmation, administrator authentication, the new administrator
 // password, the logo file, the target file), then BackupWorker fills a
 // version-2 file object on the worker thread and lets it gather and save.
+#include <optional>
+
 #include "bakfile/bak_file_manager.h"
 #include "contents/backup_contents.h"
 #include "crypto/pass_phrase.h"
@@ -31,7 +33,41 @@ constexpr std::uint32_t kModelNameBytes = 256;
 constexpr std::size_t kNewPasswordMaxBytes = 256;
 constexpr std::uint32_t kHostLogoPauseMs = 2000;
 
+// Puts the document's NewPassword back as it was unless the command completes:
+// a password typed for a backup that never happened would otherwise ride
+// along in every later backup, with the box unticked. The accessors cannot
+// remove a member, so one the document lacked comes back empty.
+class NewPasswordUndo {
+public:
+    explicit NewPasswordUndo(host::IHostDocument* document) : m_document(document) {
+        if (device::ReadDocumentValue(m_document, device::kPathNewPassword, m_before) != host::kDocOk)
+            m_before.clear();
+    }
+    NewPasswordUndo(const NewPasswordUndo&) = delete;
+    NewPasswordUndo& operator=(const NewPasswordUndo&) = delete;
+    ~NewPasswordUndo() {
+        if (m_armed) {
+            (void)device::WriteDocumentValue(m_document, host::kAccessorCurrent, device::kPathNewPassword,
+                                             m_before);
+        }
+    }
+    void Arm() noexcept { m_armed = true; }
+    void Keep() noexcept { m_armed = false; }
+
+private:
+    host::IHostDocument* m_document;
+    std::string m_before;
+    bool m_armed = false;
+};
+
 }  // namespace
+
+bool CBackupRestoreView::CheckSetUpForRestore() {
+    // Without a password check only a file's password containers need the pass phrase.
+    if (!m_passwordCheck && (crypto::HasModulePassPhrase() || !HoldsPasswordContainers(m_restoreFileName)))
+        return true;
+    return CheckSetUp();
+}
 
 bool CBackupRestoreView::CheckSetUp() {
     if (crypto::HasModulePassPhrase()) return true;
@@ -124,12 +160,15 @@ void CBackupRestoreView::OnBackup() {
     CommandScope command(*this);
     if (!command) return;
     const lang::CLangResMgr& texts = GetModuleTexts();
-    if (!CheckSetUp()) return;
+    // Only the password check and a new administrator password (which comes
+    // with it) need the pass phrase; a plain backup does not.
+    if (m_passwordCheck && !CheckSetUp()) return;
     if (ShowMessage(Hwnd(), host::kBoxQuestion, MessageText(texts, kMsgBackupConfirm, kTextBackupConfirm)) !=
         host::kAnswerYes) {
         return;
     }
 
+    std::optional<NewPasswordUndo> newPasswordUndo;
     if (m_passwordCheck) {
         const int check = SendModuleRequest(host::kRequestAuthCheck, 0);
         if (check == host::kAnswerNotSupported) {
@@ -146,6 +185,8 @@ void CBackupRestoreView::OnBackup() {
         }
         if (m_adminPassword.IsChecked()) {
             SendModuleRequest(host::kRequestPasswordOption, 1);
+            newPasswordUndo.emplace(m_printerSettings);
+            newPasswordUndo->Arm();
             const int asked = AskNewAdminPassword();
             if (asked == kErrBackupFailed) {
                 ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgBackupFailed, kTextBackupFailed));
@@ -185,10 +226,27 @@ void CBackupRestoreView::OnBackup() {
     (void)ClaimEngine(0);
 
     if (r == kCommandOk) {
+        if (newPasswordUndo) newPasswordUndo->Keep();
         m_restoreFileName = m_backupTarget;
         RefreshRestoreInfo();
+        // A ticked option the printer gave nothing for is said, not passed over.
+        auto shown = [](const winui::Window& control) {
+            std::u16string text = winui::ToU16(control.GetText());
+            std::erase(text, u'&');
+            return text;
+        };
+        TickedOptions ticked;
+        if (m_printerSettingsCheck.IsChecked()) {
+            ticked.printerSettings = shown(m_printerSettingsCheck);
+            if (m_webContents.IsVisible() && m_webContents.IsChecked()) ticked.webContents = shown(m_webContents);
+        }
+        if (m_certificateCapability != kNoCertificateExport && m_saveCertificate.IsChecked())
+            ticked.certificate = shown(m_saveCertificate) + u" (" + shown(m_certificateCombo) + u")";
+        const std::u16string leftOut =
+            m_bakFileManager.V2() ? BackupLeftOutText(texts, ticked, m_bakFileManager.V2()->Table()) : u"";
         ShowMessage(Hwnd(), host::kBoxInformation,
-                    MessageText(texts, kMsgBackupCompleted, kTextBackupCompleted));
+                    MessageText(texts, kMsgBackupCompleted, kTextBackupCompleted) +
+                        (leftOut.empty() ? u"" : u"\n\n" + leftOut));
     } else if (r != kWorkerFailedShown) {
         std::u16string message = MessageText(texts, kMsgBackupFailed, kTextBackupFailed);
         if (const std::u16string why = BackupFailureText(texts, m_lastBackup); !why.empty())

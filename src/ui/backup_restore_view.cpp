@@ -354,11 +354,11 @@ std::u16string CBackupRestoreView::ProposedModelName() const {
     if (device::ReadDocumentModelName(m_printerSettings, model) != frame::kSuccess) model.clear();
     if (model.empty()) {
         if (host::ICapabilityReader* reader = GetCapabilityReader()) {
+            // The operation has no documented result: what the buffer holds is the name.
             char buffer[kCapabilityBuffer] = {};
-            if (reader->GetModelNameNarrow(1, buffer, kCapabilityBuffer, 0, 0)) {
-                buffer[kCapabilityBuffer - 1] = '\0';
-                model = buffer;
-            }
+            (void)reader->GetModelNameNarrow(1, buffer, kCapabilityBuffer, 0, 0);
+            buffer[kCapabilityBuffer - 1] = '\0';
+            model = buffer;
         }
     }
     return Utf8ToWide(model);

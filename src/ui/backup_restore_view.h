@@ -94,7 +94,7 @@ public:
     const std::u16string& GetSettingsFile() const noexcept { return m_settingsFile; }
     const std::u16string& GetSettingsSection() const noexcept { return m_settingsSection; }
     // The safety snapshot the last restore took (empty: none).
-    const std::u16string& GetSnapshotPath() const noexcept { return m_snapshotPath; }
+    const std::u16string& GetSnapshotPath() const noexcept { return m_snapshot.path; }
     CBakFileManager& GetBakFileManager() noexcept { return m_bakFileManager; }
     host::IHostDocument* GetPrinterSettings() const noexcept { return m_printerSettings; }
     host::IHostDocument* GetSupplementary() const noexcept { return m_supplementary; }
@@ -206,6 +206,9 @@ private:
     // False, after saying that the module is not set up, when the module pass
     // phrase is missing or malformed.
     bool CheckSetUp();
+    // CheckSetUp where the restore of the chosen file needs the pass phrase:
+    // with the password check, or for a file with password containers.
+    bool CheckSetUpForRestore();
     void TakeRestoredPassword(std::string_view password);
     // The restore worker, from the engine's pre-restore entry point to its
     // end; its result (restore_command.cpp).
@@ -236,8 +239,10 @@ private:
     std::u16string RestorePreview(const IBakFile* file);
     std::u16string SnapshotFolder() const;
     bool SnapshotWanted() const;
-    procedures::SnapshotSources SnapshotSourcesNow(frame::ProgressCallback callback);
-    int TakeSafetySnapshot(frame::ProgressCallback callback);
+    // On the user-interface thread, before the worker starts.
+    procedures::SnapshotSources SnapshotSourcesNow();
+    // On the worker, from m_snapshotSources; `restoring`: the file the restore sends.
+    int TakeSafetySnapshot(frame::ProgressCallback callback, const IBakFile* restoring);
     bool OfferPutBack(const std::u16string& failure);
 
     // The check of the printer after a restore that succeeded
@@ -253,13 +258,15 @@ private:
     procedures::RestoreResult m_lastRestore;
     procedures::BackupResult m_lastBackup;
     bool m_commandRunning = false;
-    std::u16string m_snapshotPath;  // the last restore's safety snapshot; empty: none
+    procedures::SnapshotSources m_snapshotSources;  // fixed when the restore starts
+    procedures::SnapshotRecord m_snapshot;          // the last restore's safety snapshot; path empty: none
     bool m_puttingBack = false;     // the restore worker sends the snapshot back
     std::string m_restorePassword;  // the password container the last restore used
     procedures::ReadBackBaseline m_readBackBaseline;
     // The read-back worker's input, fixed on the user-interface thread, and its outcome.
     std::u16string m_readBackPath;
     procedures::SnapshotSources m_readBackSources;
+    std::u16string m_readBackLogos;  // the host's logo file of the printer; empty: none
     procedures::ReadBackOutcome m_readBack;
 };
 

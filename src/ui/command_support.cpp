@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include "bakfile/bak_file_v2.h"
 #include "crypto/crypto_functions.h"
+#include "device/device_bytes.h"
 #include "device/document_values.h"
+#include "device/json_parser.h"
 
 namespace qnu::ui {
 
@@ -19,6 +22,29 @@ std::string OpenPassword(std::string_view base64) {
     std::string text;
     if (!crypto::Base64Decode(base64, container) || !crypto::DecryptToText(container, text)) text.clear();
     return text;
+}
+
+bool HoldsPasswordContainers(std::u16string_view path) {
+    // Version 1 keeps its settings as device bytes: no containers.
+    CBakFileV2 file;
+    if (file.Open(path) != bak::kOk) return false;
+    const std::vector<ContentEntry>& table = file.Table();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const ContentEntry& entry = table[i];
+        if (entry.IsEndMarker()) break;
+        // A larger block is refused before anything is asked.
+        if (entry.m_kind != bak::kKindPrinterSettings || entry.m_length > device::kMaxSettingsBlockBytes)
+            continue;
+        ByteString block;
+        if (file.ReadContentAt(static_cast<int>(i), block) != bak::kOk) continue;
+        device::CJSONParser json;
+        if (json.Parse(device::StripCommandHeader(block)) != 1) continue;
+        for (std::string_view p : {device::kPathNewPassword, device::kPathOldPassword}) {
+            std::string value;
+            if (json.GetString(p, value) == 1 && !value.empty()) return true;
+        }
+    }
+    return false;
 }
 
 std::u16string SystemCodePageToWide(std::string_view text) {

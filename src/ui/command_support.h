@@ -17,6 +17,11 @@ std::string SealPassword(std::string_view text);
 // The text inside such a Base64 container; empty when it does not open.
 std::string OpenPassword(std::string_view base64);
 
+// True when a kind-4 block of the BAK file at `path` holds an administrator
+// password container (a NewPassword or OldPassword that is not empty): its
+// restore needs the module pass phrase even without a password check.
+bool HoldsPasswordContainers(std::u16string_view path);
+
 // The system (ANSI) code page, as the host keeps typed passwords.
 std::u16string SystemCodePageToWide(std::string_view text);
 // At most `maxBytes` bytes, never a lead byte without its trail byte.

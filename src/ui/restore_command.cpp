@@ -21,6 +21,7 @@
 #include "ui/command_codes.h"
 #include "ui/command_support.h"
 #include "ui/command_texts.h"
+#include "ui/portable/pause_texts.h"
 #include "ui/portable/restorable.h"
 #include "ui/resources/resource.h"
 
@@ -94,7 +95,7 @@ void CBackupRestoreView::OnRestore() {
     if (!command) return;
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
-    if (!CheckSetUp()) return;
+    if (!CheckSetUpForRestore()) return;
     const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
     if (check.refusal != RestoreRefusal::None) {
         ShowRefusal(check);
@@ -113,11 +114,14 @@ void CBackupRestoreView::OnRestore() {
     const std::u16string preview = RestorePreview(check.file);
     if (ShowMessage(Hwnd(), host::kBoxQuestion,
                     MessageText(texts, kMsgRestoreConfirm, kTextRestoreConfirm) +
-                        (preview.empty() ? u"" : u"\n\n" + preview) + networkNote) != host::kAnswerYes) {
+                        (preview.empty() ? u"" : u"\n\n" + preview) +
+                        PausesParagraph(texts, m_bakFileManager, check.file, m_context) + networkNote) !=
+        host::kAnswerYes) {
         return;
     }
 
     TakeReadBackBaseline();
+    m_snapshotSources = SnapshotWanted() ? SnapshotSourcesNow() : procedures::SnapshotSources{};
     const int r = RunRestoreWorker();
     switch (r) {
         case kCommandOk:
@@ -213,7 +217,7 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     }
     m_restorePassword = password;
 
-    IBakFile* file = m_bakFileManager.Open(m_puttingBack ? m_snapshotPath : m_restoreFileName);
+    IBakFile* file = m_bakFileManager.Open(m_puttingBack ? m_snapshot.path : m_restoreFileName);
     if (!file) {
         // Changed or gone since the question.
         m_lastRestore.fileProblem = procedures::RestoreFileProblem::NotReadInFull;
@@ -222,8 +226,8 @@ int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     Report(callback, 10);
     int progressStart = kRestoreProgressStart;
     if (!m_puttingBack) {
-        if (TakeSafetySnapshot(callback) == kWorkerCancelled) return kWorkerCancelled;
-        if (!m_snapshotPath.empty()) progressStart = kSnapshotProgressEnd;
+        if (TakeSafetySnapshot(callback, file) == kWorkerCancelled) return kWorkerCancelled;
+        if (!m_snapshot.path.empty()) progressStart = kSnapshotProgressEnd;
     }
 
     file->SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(GetEngine()));

@@ -31,17 +31,12 @@ std::u16string CBackupRestoreView::ReadBackAfterRestore(const std::u16string& pa
         // What the worker reads from is fixed here, on the user-interface
         // thread: the printer's stored logos as the host hands them out, not
         // the screen's logo choice.
-        procedures::SnapshotSources s;
-        s.printerSettings = m_printerSettings;
-        s.supplementary = m_supplementary;
-        s.hostWindow = GetHostWindow();
-        int answer = 0;
-        std::u16string logos = HostPathRequest(host::kRequestHostLogoFile, &answer);
-        if (answer == host::kAnswerOk) s.logoFile = std::move(logos);
+        procedures::SnapshotSources s = SnapshotSourcesNow();
         s.certificates = 0;  // certificates are not compared: none gathered
-        s.fallbackModel = FallbackModelName();
-        s.pluginTable = PluginTableAddress();
         m_readBackSources = std::move(s);
+        int answer = 0;
+        m_readBackLogos = HostPathRequest(host::kRequestHostLogoFile, &answer);
+        if (answer != host::kAnswerOk) m_readBackLogos.clear();
         m_readBackPath = path;
         m_readBack = {};
         m_readBack.why = procedures::NotCheckedWhy::PrinterNotAnswering;
@@ -78,7 +73,7 @@ int CBackupRestoreView::ReadBackWorker(frame::ProgressCallback callback) {
         return kCommandOk;
     }
     if (m_context) m_context->m_backupInProgress = 1;
-    m_readBack = procedures::ReadBack(blocks, m_readBackSources, m_readBackBaseline);
+    m_readBack = procedures::ReadBack(blocks, m_readBackSources, m_readBackLogos, m_readBackBaseline);
     if (m_context) m_context->m_backupInProgress = 0;
     Report(callback, kReadBackGatherEnd);
     return kCommandOk;

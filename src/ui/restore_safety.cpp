@@ -3,7 +3,11 @@
 // takes before the first block goes, the question when none can be taken, and
 // the offer to put the snapshot back after a restore that failed once the
 // printer had taken a block.
+#include <algorithm>
+
 #include "bakfile/bak_file_manager.h"
+#include "bakfile/bak_file_v2.h"
+#include "platform/text.h"
 #include "procedures/change_preview.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/backup_restore_view.h"
@@ -17,6 +21,15 @@ namespace {
 std::u16string FileNameOf(std::u16string_view path) {
     const std::size_t slash = path.find_last_of(u"\\/");
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+// False only for a file known to hold no stored-logo block.
+bool MayHoldLogos(const IBakFile* file) {
+    const auto* v2 = dynamic_cast<const CBakFileV2*>(file);
+    if (!v2) return true;
+    const auto& table = v2->Table();
+    return std::any_of(table.begin(), table.end(),
+                       [](const ContentEntry& e) { return !e.IsEndMarker() && e.m_kind == bak::kKindLogo; });
 }
 
 std::u16string FolderOf(std::u16string_view path) {
@@ -49,57 +62,66 @@ bool CBackupRestoreView::SnapshotWanted() const {
     return !m_settingsFile.empty() ? SafetySnapshotEnabled(m_settingsFile) : true;
 }
 
-procedures::SnapshotSources CBackupRestoreView::SnapshotSourcesNow(frame::ProgressCallback callback) {
+procedures::SnapshotSources CBackupRestoreView::SnapshotSourcesNow() {
     procedures::SnapshotSources s;
     s.printerSettings = m_printerSettings;
     s.supplementary = m_supplementary;
     s.hostWindow = GetHostWindow();
-    // The stored logos as the Backup command gets them: from the host when the
-    // printer's logos are read by the host, otherwise the host's last logo file.
-    if (SelectedLogoMode() == kLogoModeHostFile) {
-        int r = 0;
-        std::u16string path = HostLogoFileRequest(&r);
-        if (r == host::kAnswerOk) s.logoFile = std::move(path);
-    } else if (SelectedLogoMode() == kLogoModeUserFile) {
-        s.logoFile = m_logoFilePath;
-    }
     s.certificates =
         m_certificateCapability == kNoCertificateExport ? kNoCertificateExport : SelectedCertificate();
     s.fallbackModel = FallbackModelName();
     s.pluginTable = PluginTableAddress();
-    s.callback = callback;
-    s.userValue = GetRunner().GetProgressUserValue();
-    s.progressStart = kSnapshotProgressStart;
-    s.progressEnd = kSnapshotProgressEnd;
+    if (m_context) {
+        const auto& port = m_context->m_device.m_portName;
+        s.address = WideToUtf8(UntilNul(std::u16string_view(port, std::size(port))));
+    }
     return s;
 }
 
-int CBackupRestoreView::TakeSafetySnapshot(frame::ProgressCallback callback) {
-    m_snapshotPath.clear();
+int CBackupRestoreView::TakeSafetySnapshot(frame::ProgressCallback callback, const IBakFile* restoring) {
+    m_snapshot = {};
     if (!SnapshotWanted()) return kCommandOk;
 
     const std::u16string folder = SnapshotFolder();
     procedures::SnapshotOutcome taken;
+    // The stored logos as the printer holds them, through the host, whatever
+    // the screen's logo mode says: a file the user picked is not the printer's.
+    int logoAnswer = host::kAnswerNotSupported;
     if (!folder.empty()) {
-        const procedures::SnapshotSources sources = SnapshotSourcesNow(callback);
+        std::u16string logos = HostLogoFileRequest(&logoAnswer);
+        if (logoAnswer != host::kAnswerOk) logos.clear();
+        procedures::GatherProgress progress{callback, GetRunner().GetProgressUserValue(),
+                                            kSnapshotProgressStart, kSnapshotProgressEnd};
         if (m_context) m_context->m_backupInProgress = 1;
-        taken = procedures::TakeSnapshot(folder, sources);
+        taken = procedures::TakeSnapshot(folder, m_snapshotSources, logos, progress, m_restoreFileName);
         if (m_context) m_context->m_backupInProgress = 0;
     }
     if (taken.step == procedures::SnapshotStep::Done) {
-        m_snapshotPath = taken.path;
-        return kCommandOk;
+        m_snapshot = taken.record;
+        // A printer without stored logos has none to lose; otherwise a put-back
+        // could not bring back logos that this restore replaces.
+        const bool logosLost = taken.logos == procedures::SnapshotLogos::Unreadable ||
+                               (logoAnswer != host::kAnswerOk && logoAnswer != host::kAnswerNoMoreData);
+        if (!logosLost || !MayHoldLogos(restoring)) return kCommandOk;
+        return ShowMessage(Hwnd(), host::kBoxQuestion, SnapshotWithoutLogosQuestion(GetModuleTexts())) ==
+                       host::kAnswerYes
+                   ? kCommandOk
+                   : kWorkerCancelled;
     }
 
     // Only an explicit Yes restores without a way back.
-    const std::u16string question = NoSnapshotQuestion(GetModuleTexts(), taken.step, folder, taken.path);
+    const std::u16string question =
+        NoSnapshotQuestion(GetModuleTexts(), taken.step, folder, taken.record.path);
     return ShowMessage(Hwnd(), host::kBoxQuestion, question) == host::kAnswerYes ? kCommandOk
                                                                                  : kWorkerCancelled;
 }
 
 bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
-    if (m_snapshotPath.empty() || GetLastRestoreResult().partsTaken <= 0) return false;
-    const std::u16string name = FileNameOf(m_snapshotPath);
+    // Only the snapshot as it was written goes back, and only an existing one is named.
+    if (m_snapshot.path.empty() || GetLastRestoreResult().partsTaken <= 0 ||
+        !procedures::IsSnapshotAsWritten(m_snapshot))
+        return false;
+    const std::u16string name = FileNameOf(m_snapshot.path);
     if (ShowMessage(Hwnd(), host::kBoxQuestion,
                     failure + u"\n\n" + PutBackQuestion(GetModuleTexts(), name)) != host::kAnswerYes) {
         return true;  // the failure was said; the snapshot stays
@@ -113,10 +135,10 @@ bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
     if (r == kCommandOk) {
         TellHostRestored();
         ShowMessage(Hwnd(), host::kBoxInformation,
-                    PutBackOutcome(GetModuleTexts(), true, name, m_snapshotPath) + u"\n\n" +
-                        ReadBackAfterRestore(m_snapshotPath));
+                    PutBackOutcome(GetModuleTexts(), true, name, m_snapshot.path) + u"\n\n" +
+                        ReadBackAfterRestore(m_snapshot.path));
     } else {
-        ShowMessage(Hwnd(), host::kBoxError, PutBackOutcome(GetModuleTexts(), false, name, m_snapshotPath));
+        ShowMessage(Hwnd(), host::kBoxError, PutBackOutcome(GetModuleTexts(), false, name, m_snapshot.path));
     }
     return true;
 }

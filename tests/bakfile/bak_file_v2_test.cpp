@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -501,6 +506,40 @@ TEST_F(CompletedImageTest, SaveThenOpenGivesTheSameBlocks) {
         EXPECT_EQ(Str(out), blocks[i].bytes);
     }
 }
+
+#if !defined(_WIN32)
+// The caller named the path: a link there leads the file to where it points,
+// and a pipe gets the bytes without being replaced.
+TEST_F(CompletedImageTest, SaveFollowsALinkAndWritesThroughAPipe) {
+    CBakFileV2 file;
+    file.ClearImage();
+    ASSERT_TRUE(file.AddBlock(4, 1, ByteString(std::string_view("settings"))));
+    ASSERT_TRUE(file.CompleteImage("QN-T20VII", "30.01", "ANK"));
+    ASSERT_EQ(file.Save(m_dir.File(u"real.BAK")), bak::kOk);
+    std::string saved;
+    ASSERT_TRUE(platform::ReadWholeFile(m_dir.File(u"real.BAK"), &saved));
+
+    const std::filesystem::path link(m_dir.File(u"link.BAK"));
+    std::filesystem::create_symlink("real.BAK", link);
+    ASSERT_TRUE(platform::WriteWholeFile(m_dir.File(u"real.BAK"), "old"));
+    ASSERT_EQ(file.Save(link.u16string()), bak::kOk);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    std::string back;
+    ASSERT_TRUE(platform::ReadWholeFile(m_dir.File(u"real.BAK"), &back));
+    EXPECT_EQ(back, saved);
+
+    const std::filesystem::path fifo(m_dir.File(u"pipe.BAK"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(file.Save(fifo.u16string()), bak::kErrDamagedFile);  // cannot be created; nobody reads it: not waited on
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(file.Save(fifo.u16string()), bak::kOk);
+    std::string got(saved.size() + 1, '\0');
+    EXPECT_EQ(::read(reader, got.data(), got.size()), static_cast<ssize_t>(saved.size()));
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+#endif
 
 // A source that hands out the golden blocks in uneven pieces, or misbehaves.
 class PieceSource final : public BakBlockSource {

@@ -622,6 +622,50 @@ TEST_F(LogoTest, HostModeWithoutHostLogosShowsMessage13Once) {
     }
 }
 
+// OK in the new-password dialog, then the command does not complete: the
+// document keeps the NewPassword it had, so no later backup carries the typed one.
+TEST_F(LogoTest, ACommandThatDoesNotCompleteLeavesNewPasswordAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void()> setup;  // after the new-password dialog is answered
+    };
+    const Case cases[] = {
+        {"Cancel in Select Logo File", [this] { m_dialogs.Then(qnu::test::PressCancel()); }},
+        {"Cancel in the save dialog",
+         [this] {
+             m_dialogs.Then([](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDOK)); });  // the logo as it is
+         }},
+        {"the gathering fails",
+         [this] {
+             m_dialogs.Then([](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDOK)); });
+             AnswerSave();
+             for (int target : {host::kTargetCertificates, host::kTargetWebContents, host::kTargetHostData}) {
+                 m_sim.ModuleCalls().RemoveTarget(target);
+                 m_sim.ModuleCalls().SetEndAnswer(target, -7);
+             }
+         }},
+    };
+    const std::string earlier = Seal("earlier-pw");
+    Open();
+    SelectLogoMode(kLogoModeUserFile);
+    for (const std::string& before : {earlier, std::string()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (before.empty() ? ", none before" : ", one before"));
+            ForgetRecords();
+            Document().Put("Setting/NwDevInfo/NewPassword", before);
+            SetChecked(IDC_ADMIN_PASSWORD, true);
+            m_dialogs.Then([](HWND dialog) {
+                qnu::test::SetItemText(dialog, IDC_NEW_PASSWORD, L"Typed-Secret-1");
+                EXPECT_TRUE(ClickButton(dialog, IDOK));
+            });
+            c.setup();
+            Click(IDC_BACKUP);
+            EXPECT_TRUE(m_dialogs.Done());
+            EXPECT_EQ(Document().Value("Setting/NwDevInfo/NewPassword"), before);
+        }
+    }
+}
+
 TEST_F(LogoTest, WithoutStoredLogosTheBackupHasNoLogo) {
     Open();
     SetChecked(IDC_STORED_LOGO, false);

@@ -20,7 +20,8 @@ constexpr char kMalformed[] = "Y29tbWFuZHMtdGVzdC1wYXNzLXBocmFzZS0zMmJ5dGU";
 
 class NotSetUpTest : public ScreenTest {
 protected:
-    NotSetUpTest() {
+    explicit NotSetUpTest(sim::PrinterProfile profile = sim::MakeProfile("QN-P40VI"))
+        : ScreenTest(std::move(profile)) {
         // The module reads the file the variable names, not the tests' own pass phrase.
         crypto::SetModulePassPhraseForTesting(std::nullopt);
         SetEnvironmentVariableW(L"QNU_PASS_PHRASE_FILE", winui::ToWide(KeyFile()).c_str());
@@ -74,6 +75,55 @@ TEST_F(NotSetUpTest, EveryCommandSaysSoBeforeAnythingElse) {
             EXPECT_EQ(WorkerRuns(), 0);
             EXPECT_EQ(m_files.calls.size(), 1u);  // only the Browse before
             EXPECT_EQ(m_dialogs.StepsRun(), 0);
+        }
+    }
+    EXPECT_TRUE(m_printer.SentBlocks().empty());
+}
+
+// A printer without password check: a plain backup, and the restore of a file
+// without password containers, need no pass phrase and go on to their
+// question; a file with a password container is refused as not set up.
+class NotSetUpNoPasswordCheckTest : public NotSetUpTest {
+protected:
+    NotSetUpNoPasswordCheckTest() : NotSetUpTest(sim::MakeProfile("QN-r55III")) {}
+};
+
+TEST_F(NotSetUpNoPasswordCheckTest, OnlyWhatNeedsThePassPhraseIsRefused) {
+    const std::u16string kBackupQuestion = u"Back up the printer now?";
+    const std::u16string kRestoreQuestionStart = u"Restore the printer now?";
+    struct Case {
+        const char* name;
+        const char* json;  // the file's network settings; nullptr: a backup
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a plain backup", nullptr, false},
+        {"a file without containers", R"({"Setting":{"Print":{"Density":"4"}}})", false},
+        {"empty containers", R"({"Setting":{"NwDevInfo":{"NewPassword":"","OldPassword":""}}})", false},
+        {"a new password container", R"({"Setting":{"NwDevInfo":{"NewPassword":"c2VhbGVk"}}})", true},
+        {"an old password container", R"({"Setting":{"NwDevInfo":{"OldPassword":"c2VhbGVk"}}})", true},
+    };
+    Open();
+    ASSERT_FALSE(View().GetPasswordCheck());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetRecords();
+        m_sim.MessageBox().QueueAnswer(host::kAnswerNo);
+        if (c.json) {
+            const std::u16string bak = Path(u"r55.BAK");
+            WriteBak(bak, "QN-r55III", {{4, 2, JsonCommand(c.json)}});
+            View().SetRestoreFileName(bak);
+            Click(IDC_RESTORE);
+        } else {
+            Click(IDC_BACKUP);
+        }
+        ASSERT_EQ(Boxes().size(), 1u);
+        if (c.refused) {
+            EXPECT_EQ(Boxes()[0], (std::pair<std::uint32_t, std::u16string>{host::kBoxError, Expected()}));
+        } else {
+            EXPECT_EQ(Boxes()[0].first, host::kBoxQuestion);
+            EXPECT_TRUE(Boxes()[0].second.starts_with(c.json ? kRestoreQuestionStart : kBackupQuestion))
+                << WideToUtf8(Boxes()[0].second);
         }
     }
     EXPECT_TRUE(m_printer.SentBlocks().empty());

@@ -69,7 +69,8 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
         const char16_t* name;
         std::string_view model;
         bool taken;
-        std::u16string_view why = u"The restore takes only files whose name ends in \".BAK\".";
+        std::u16string_view why =
+            u"The restore takes only files whose name ends in \".BAK\". Choose a file whose name ends in \".BAK\".";
     };
     const std::vector<Case> cases = {
         {u"plain.BAK", "QN-P40VI", true},
@@ -77,7 +78,7 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
         {u"older.BAK", "QN-P40V", true},   // the model rule: an older generation
         {u"prefix.BaK", "QN-P4", true},    // not by the rule, but the printer's name begins with it
         {u"other.BAK", "QN-J4100", false,  // the model rule says no
-         u"This backup is of a QN-J4100; this printer is a QN-P40VI."},
+         u"This backup is of a QN-J4100; this printer is a QN-P40VI. Choose a backup of a QN-P40VI."},
         {u"empty.BAK", "", true},  // an empty model is a prefix of every model
         {u"backup.BAK.old", "QN-P40VI", false},
         {u"noextension", "QN-P40VI", false},
@@ -96,7 +97,10 @@ TEST_F(RestoreTest, BrowseTakesOnlyBakFilesThatSuitThePrinter) {
             EXPECT_EQ(View().GetRestoreFileName(), path);
             EXPECT_TRUE(IsEnabled(IDC_RESTORE));
         } else {
-            EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported + std::u16string(c.why)}}));
+            const std::u16string_view name(c.name);
+            const std::u16string file(name.substr(name.find_last_of(u"\\") + 1));
+            EXPECT_EQ(Boxes(),
+                      (BoxList{{host::kBoxError, kNotSupported + (u"File: " + file + u"\n") + std::u16string(c.why)}}));
             EXPECT_EQ(View().GetRestoreFileName(), before);
         }
         EXPECT_EQ(Trace(), Tokens{});
@@ -109,8 +113,9 @@ TEST_F(RestoreTest, AFileThatDoesNotOpenIsNotTaken) {
     Browse(path);
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxError,
-                        kNotSupported + std::u16string(u"This is not a backup file: it has no header of "
-                                                       u"a format version the module reads.")}}));
+                        kNotSupported + std::u16string(u"File: broken.BAK\nThis is not a backup file: it has "
+                                                       u"no header of a format version this screen reads. "
+                                                       u"Choose a file made with the Backup button.")}}));
     EXPECT_EQ(View().GetRestoreFileName(), u"");
 }
 
@@ -123,7 +128,9 @@ TEST_F(RestoreTest, RestoreChecksTheFileAgainFirst) {
     Click(IDC_RESTORE);
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxError,
-                        kNotSupported + std::u16string(u"The file does not exist or cannot be read.")}}));
+                        kNotSupported + std::u16string(u"File: gone.BAK\nThe file does not exist or cannot be "
+                                                       u"read. Check that the file is there and that you may "
+                                                       u"read it, or copy it again.")}}));
     EXPECT_EQ(Trace(), Tokens{});
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 0u);
 }
@@ -158,8 +165,8 @@ TEST_F(RestoreTest, SuccessWithRebootCheckWaitsForThePrinterAndRestoresThePasswo
                  {host::kBoxInformation, std::u16string(kDone) + kNetworkNote + kNotRefreshed}}));
     // The safety snapshot gathers first: the stored-logo file, the plug-in table, the host's sources;
     // after the host was told, the check reads the printer again on a worker of its own.
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "C830:1", "1233", "1233",
-                               "1226", "3026", "0216", "2027", "1225", "1124", "1125", "sources"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "C830:1", "1233", "1233",
+                               "1226", "3026", "2027", "0216", "1225", "1124", "1125", "sources"}));
     EXPECT_EQ(m_windows.WorkerRuns().at(0).kind, host::kWorkerRestore);
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 1u);
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "6");
@@ -196,8 +203,8 @@ TEST_F(UsbRestoreTest, SuccessWithoutRebootCheckOnUsb) {
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxQuestion, Question(u"2", false)},
                        {host::kBoxInformation, std::u16string(kDone) + kNotRefreshed}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "2027", "sources", "3026", "0216", "2027", "1225", "1124",
-                               "1125", "sources"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "3026", "2027", "0216", "1225",
+                               "1124", "1125", "sources"}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "2");
     EXPECT_EQ(m_sim.Context().RestoredPassword(), "");  // the file held no new password
 }
@@ -230,7 +237,7 @@ TEST_F(UsbRestoreTest, AWrongPasswordIsOutcome5005) {
     EXPECT_TRUE(m_workerDialogs.Done());
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxQuestion, Question(u"3", false)}, {host::kBoxError, u"Password failed."}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125"}));
     EXPECT_TRUE(m_printer.SentBlocks().empty());
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
@@ -243,7 +250,7 @@ TEST_F(UsbRestoreTest, CancelInThePasswordDialogEndsTheRestoreSilently) {
     Click(IDC_RESTORE);
     EXPECT_TRUE(m_workerDialogs.Done());
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"3", false)}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125"}));
     EXPECT_TRUE(m_printer.SentBlocks().empty());
 }
 
@@ -258,7 +265,7 @@ TEST_F(RestoreTest, AutomaticCertificateUpdateClosesTheHostAfterItsNotice) {
                                 {host::kBoxNoticeBeforeClose,
                                  u"QN Printer Utility updates certificates by itself.\r\n"
                                  u"QN Printer Utility will now close.\r\n"}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -272,7 +279,7 @@ TEST_F(RestoreTest, APrinterThatDoesNotComeBackIsOutcome72) {
                                 {host::kBoxError,
                                  u"QN Setup Utility lost the printer. Close QN Setup Utility and "
                                  u"start it again."}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -292,7 +299,7 @@ TEST_F(RestoreTest, UnconfirmedSettingsAreOutcome73) {
                         u"The printer did not confirm the settings.\nCheck them on the printer.\n"
                         u"The utility will close."}}));
     // The restart is still waited for.
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233", "close"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "close"}));
     EXPECT_EQ(m_windows.CloseRequests(), 1);
 }
 
@@ -308,7 +315,7 @@ TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
                        {host::kBoxError, std::u16string(kFailed) +
                                              u"\n\nThe printer refused the network settings. Parts of the "
                                              u"file the printer has taken (they stay applied): 0 of 1."}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027", "sources", "1233"}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233"}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 
@@ -351,7 +358,7 @@ TEST_F(RestoreTest, AFileThatCannotBeReadInFullSendsNothingAndSaysSo) {
         EXPECT_EQ(boxes[1].first, host::kBoxError);
         EXPECT_EQ(boxes[1].second, std::u16string(kFailed) +
                                        u"\n\nThe file could not be read in full; nothing "
-                                       u"was sent to the printer.");
+                                       u"was sent to the printer. Copy the file again, then restore it.");
         EXPECT_TRUE(m_printer.SentBlocks().empty());
         EXPECT_EQ(m_windows.CloseRequests(), 0);
         (void)platform::RemoveFile(path);
@@ -415,7 +422,7 @@ TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
                        taken ? std::pair{host::kBoxQuestion,
                                          failure + u"\n\nPut back the settings the printer had before this "
                                                    u"restore, from the safety snapshot "
-                                                   u"QN-P40VI Series_202612220930_before-restore.BAK?"}
+                                                   u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK?"}
                              : std::pair{host::kBoxError, failure}}));
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }

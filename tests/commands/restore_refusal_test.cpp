@@ -48,30 +48,38 @@ TEST_F(RestoreRefusalTest, EachRefusedFileSaysWhyAndQnubakAgrees) {
         Way way;
         Tool tool;
         std::u16string_view why;
+        std::u16string_view action;  // what to do next, after the reason
     };
+    constexpr std::u16string_view kName = u"Choose a file whose name ends in \".BAK\".";
+    constexpr std::u16string_view kDamaged =
+        u"Copy the file again; if it is still damaged, take a new backup of the printer.";
     // In this order: the first finds no file chosen yet, the last leaves one remembered.
     const Case cases[] = {
         {"no file chosen", u"", "", nullptr, Way::NeverChosen, Tool::None,
          u"No backup file is chosen. Choose one with the Browse... button."},
         {"a .txt name", u"settings.txt", "QN-P40VI", nullptr, Way::Browse, Tool::Suits,
-         u"The restore takes only files whose name ends in \".BAK\"."},
+         u"The restore takes only files whose name ends in \".BAK\".", kName},
         {"a .BAK.old name", u"backup.BAK.old", "QN-P40VI", nullptr, Way::Browse, Tool::Suits,
-         u"The restore takes only files whose name ends in \".BAK\"."},
+         u"The restore takes only files whose name ends in \".BAK\".", kName},
         {"a newer format version", u"newer.BAK", "QN-P40VI", [](std::string& b) { b[2] = 3; }, Way::Browse,
-         Tool::Verify, u"This is not a backup file: it has no header of a format version the module reads."},
+         Tool::Verify, u"This is not a backup file: it has no header of a format version this screen reads.",
+         u"Choose a file made with the Backup button."},
         {"a text file named .BAK", u"notes.BAK", "", [](std::string& b) { b = "just some notes\r\n"; },
          Way::Browse, Tool::Verify,
-         u"This is not a backup file: it has no header of a format version the module reads."},
+         u"This is not a backup file: it has no header of a format version this screen reads.",
+         u"Choose a file made with the Backup button."},
         {"cut short", u"cut.BAK", "QN-P40VI", [](std::string& b) { b.resize(b.size() - 3); }, Way::Browse,
-         Tool::Verify, u"The file is cut short: it ends before the data it describes."},
+         Tool::Verify, u"The file is cut short: it ends before the data it describes.", u"Copy the file again."},
         {"one flipped byte", u"flipped.BAK", "QN-P40VI", [](std::string& b) { b[b.size() - 2] ^= 0x20; },
-         Way::Browse, Tool::Verify, u"The file is damaged: its contents do not match their check value."},
+         Way::Browse, Tool::Verify, u"The file is damaged: its contents do not match their check value.",
+         kDamaged},
         {"a damaged header", u"header.BAK", "QN-P40VI", [](std::string& b) { b[0] = 10; }, Way::Browse,
-         Tool::Verify, u"The file is damaged: its contents do not match their check value."},
+         Tool::Verify, u"The file is damaged: its contents do not match their check value.", kDamaged},
         {"another model", u"other.BAK", "QN-J4100", nullptr, Way::Browse, Tool::Suits,
-         u"This backup is of a QN-J4100; this printer is a QN-P40VI."},
+         u"This backup is of a QN-J4100; this printer is a QN-P40VI.", u"Choose a backup of a QN-P40VI."},
         {"remembered, then deleted", u"gone.BAK", "QN-P40VI", nullptr, Way::RememberedThenRemoved, Tool::Verify,
-         u"The file does not exist or cannot be read."},
+         u"The file does not exist or cannot be read.",
+         u"Check that the file is there and that you may read it, or copy it again."},
     };
     Open();
     for (const Case& c : cases) {
@@ -99,10 +107,13 @@ TEST_F(RestoreRefusalTest, EachRefusedFileSaysWhyAndQnubakAgrees) {
                 Click(IDC_RESTORE);
                 break;
         }
-        EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported + std::u16string(c.why)}}));
+        // The file by its name, why, and what to do next.
+        const std::u16string said = std::u16string(c.why) + (c.action.empty() ? u"" : u" ") + std::u16string(c.action);
+        const std::u16string named = c.way == Way::NeverChosen ? u"" : u"File: " + std::u16string(c.file) + u"\n";
+        EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, kNotSupported + named + said}}));
         EXPECT_EQ(WorkerRuns(), 0);
 
-        const std::string why = WideToUtf8(c.why);
+        const std::string why = WideToUtf8(said);
         if (c.tool == Tool::Verify) {
             const ToolRun run = RunQnubakExe({u"verify", path});
             EXPECT_NE(run.exit, 0u);

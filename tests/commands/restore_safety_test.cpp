@@ -1,14 +1,17 @@
 // Around the restore: the question says what will change, a safety snapshot
 // is taken before the first block goes (or the user is asked to go on
-// without one), the settings file can turn it off, and a restore that fails
-// once the printer took a block offers to put the snapshot back.
+// without one, or without the stored logos), the settings file can turn it
+// off, and a restore that fails once the printer took a block offers to put
+// the snapshot back: with the printer's own logos whatever the logo mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "bakfile/bak_file_v2.h"
 #include "platform/file.h"
 #include "platform/folder_list.h"
 #include "platform/text.h"
+#include "procedures/safety_snapshot.h"
 #include "screen_fixture.h"
 #include "sim_documents.h"
 #include "ui/resources/resource.h"
@@ -27,8 +30,8 @@ constexpr char16_t kFailed[] = u"Restore failed.\n\nCheck the connection and try
 constexpr char16_t kHolds[] =
     u"\n\nChecked after the restart: the printer holds the file's settings.\nNetwork settings: 1 compared.\n"
     u"Printer's own settings: the same bytes.";
-constexpr char kReadBackTrace[][8] = {"0216", "2027", "1225", "1124", "1125", "sources"};
-constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_202612220930_before-restore.BAK";
+constexpr char kReadBackTrace[][8] = {"2027", "0216", "1225", "1124", "1125", "sources"};
+constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK";
 
 // The printer's settings without the password container the authentication
 // writes afresh (a new salt each time).
@@ -71,7 +74,7 @@ protected:
         Click(IDC_BROWSE);
     }
     std::u16string SnapshotFolder() const { return m_dir.Path() + u"\\Snapshots"; }
-    std::vector<std::u16string> Snapshots() const { return platform::ListFileNames(SnapshotFolder()); }
+    std::vector<std::u16string> Snapshots() const { return procedures::SnapshotNames(SnapshotFolder()); }
     std::u16string Question(std::u16string_view paragraph) const {
         return std::u16string(kQuestion) + u"\n\n" + std::u16string(paragraph) + kNetworkNote;
     }
@@ -106,7 +109,7 @@ TEST_F(RestoreSafetyTest, TheQuestionSaysWhatChangesAndTheSnapshotComesFirst) {
                                 {host::kBoxInformation, std::u16string(kDone) + kNetworkNote + kHolds}}));
     // The snapshot's gathering (stored-logo file, plug-in table, host sources)
     // before the restore; after it, the check reads the printer again.
-    EXPECT_EQ(Trace(), WithReadBack({"1225", "1124", "1125", "0216", "2027", "sources", "1233", "1233", "1226",
+    EXPECT_EQ(Trace(), WithReadBack({"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1233", "1226",
                                      "3026"}));
     EXPECT_EQ(Density(), 7);
 
@@ -135,14 +138,14 @@ TEST_F(RestoreSafetyTest, TheQuestionSaysWhatChangesAndTheSnapshotComesFirst) {
     EXPECT_EQ(std::vector<int>(reports.begin(), reports.begin() + 9),
               (std::vector<int>{10, 11, 13, 14, 17, 19, 19, 20, 25}));
 
-    // The time it adds: the wait before the host's stored-logo file and the
-    // backup's seven progress pauses.
+    // The time it adds: the wait before the host's stored-logo file, and not
+    // the Backup command's seven progress pauses.
     TurnSnapshotOff();
     Browse(MakeFile(8));
     const std::uint64_t again = m_clock.ElapsedMs();
     Click(IDC_RESTORE);
     const std::uint64_t withoutSnapshot = m_clock.ElapsedMs() - again;
-    EXPECT_EQ(withSnapshot - withoutSnapshot, 2000u + 7u * 550u);
+    EXPECT_EQ(withSnapshot - withoutSnapshot, 2000u);
     std::printf("virtual time of a restore: %llu ms with the safety snapshot, %llu ms without\n",
                 static_cast<unsigned long long>(withSnapshot),
                 static_cast<unsigned long long>(withoutSnapshot));
@@ -194,7 +197,7 @@ TEST_F(RestoreSafetyTest, WithoutASnapshotTheUserDecides) {
         EXPECT_EQ(Density(), c.density);
         if (c.answer == host::kAnswerNo) {
             EXPECT_TRUE(m_printer.SentBlocks().empty());  // nothing was sent
-            EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "0216", "2027"}));
+            EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216"}));
         }
     }
 }
@@ -238,7 +241,7 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
         if (c.answer == host::kAnswerYes) {
             EXPECT_EQ(WithoutOldPassword(m_printer.SettingsJson()), WithoutOldPassword(before));
             // Put back through the same path: no second authentication or snapshot, the restart waited for.
-            EXPECT_EQ(Trace(), WithReadBack({"1225", "1124", "1125", "0216", "2027", "sources", "1233", "1225",
+            EXPECT_EQ(Trace(), WithReadBack({"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1225",
                                              "1124", "1125", "1233", "1233", "1226", "3026"}));
         } else {
             EXPECT_TRUE(platform::FileExists(View().GetSnapshotPath()));
@@ -300,6 +303,98 @@ TEST_F(RestoreSafetyTest, NoOfferWhenThePrinterTookNothing) {
                                        u"\n\nThe printer refused the printer settings. Parts of the file "
                                        u"the printer has taken (they stay applied): 0 of 2."}}));
     EXPECT_EQ(Density(), 3);
+}
+
+TEST_F(RestoreSafetyTest, APutBackInUserFileModeGivesThePrinterBackItsOwnLogos) {
+    // The printer holds its own logo; the screen's logo mode offers a user's logo file.
+    // Logos in NV graphics form: a logo block of them begins with the logo clear command.
+    static constexpr char kOwn[] = "\x1D\x28\x4C\x06\x00\x30\x43\x30\x20\x20 own";
+    static constexpr char kUser[] = "\x1D\x28\x4C\x06\x00\x30\x43\x30\x20\x20 user";
+    const ByteString own(std::string_view(kOwn, sizeof kOwn - 1));
+    m_engine.Clear();
+    std::uint32_t written = 0;
+    ASSERT_EQ(m_engine.Write(own.data(), static_cast<std::uint32_t>(own.size()), &written, 100), 0u);
+    ASSERT_EQ(m_printer.StoredLogos(), std::vector<ByteString>{own});
+    SetStoredLogos(true);
+    m_windows.SetStoredLogoPath(WriteFile(Path(u"user.zkf"), std::string_view(kUser, sizeof kUser - 1)));
+    Open();
+    SelectLogoMode(kLogoModeUserFile);
+    const std::u16string path = Path(u"logo.BAK");
+    WriteBak(path, "QN-P40VI",
+             {{1, 1, ByteString(std::string_view("\x1C\x71 the file's logo"))},
+              {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":7}}})")}});
+    Browse(path);
+    ForgetRecords();
+    // The printer takes the logo, then refuses the network settings; the snapshot goes back.
+    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, 1);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    Click(IDC_RESTORE);
+    const BoxList boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].first, host::kBoxInformation) << WideToUtf8(boxes[2].second);
+    EXPECT_EQ(m_printer.StoredLogos(), std::vector<ByteString>{own});
+}
+
+TEST_F(RestoreSafetyTest, WhenTheStoredLogosCannotBeSavedTheUserDecidesFirst) {
+    m_sim.ModuleCalls().SetRequest(host::kRequestHostLogoFile,
+                                   [](std::intptr_t) -> std::intptr_t { return host::kAnswerNotSupported; });
+    const std::u16string noLogos =
+        u"The printer's stored logos could not be saved in the safety snapshot. This file replaces them, and "
+        u"a put-back could not bring them back. Restore anyway?";
+    const std::u16string withLogo = Path(u"logo.BAK");
+    WriteBak(withLogo, "QN-P40VI",
+             {{1, 1, ByteString(std::string_view("\x1C\x71 the file's logo"))},
+              {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":7}}})")}});
+    Open();
+    struct Case {
+        const char* name;
+        std::u16string file;
+        int answer;
+        bool asked;
+        bool sent;
+    } cases[] = {
+        {"no", withLogo, host::kAnswerNo, true, false},
+        {"yes", withLogo, host::kAnswerYes, true, true},
+        {"a file without logos", MakeFile(7), host::kAnswerYes, false, true},
+    };
+    for (const Case& c : cases) {
+        Browse(c.file);
+        ForgetRecords();
+        m_printer.ClearRecord();
+        m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+        m_sim.MessageBox().QueueAnswer(c.answer);
+        Click(IDC_RESTORE);
+        const BoxList boxes = Boxes();
+        ASSERT_GE(boxes.size(), 2u) << c.name;
+        EXPECT_EQ(boxes[1].first == host::kBoxQuestion && boxes[1].second == noLogos, c.asked) << c.name;
+        EXPECT_EQ(!m_printer.SentBlocks().empty(), c.sent) << c.name;
+        // The snapshot holds no logos, so a put-back would clear none.
+        CBakFileV2 snapshot;
+        ASSERT_EQ(snapshot.Open(View().GetSnapshotPath()), bak::kOk) << c.name;
+        for (const ContentEntry& e : snapshot.Table()) EXPECT_NE(e.m_kind, bak::kKindLogo) << c.name;
+        m_clock.Advance(60000);
+    }
+}
+
+TEST_F(RestoreSafetyTest, RestoringTheOldestSnapshotWorksAndKeepsIt) {
+    Open();
+    for (std::size_t i = 0; i < procedures::kSnapshotsKept; ++i) {
+        Browse(MakeFile(4 + static_cast<int>(i % 2)));
+        Click(IDC_RESTORE);
+        m_clock.Advance(60000);
+    }
+    const std::vector<std::u16string> taken = Snapshots();
+    ASSERT_EQ(taken.size(), procedures::kSnapshotsKept);
+    const std::u16string oldest = SnapshotFolder() + u"\\" + taken.back();
+    Browse(oldest);
+    ForgetRecords();
+    Click(IDC_RESTORE);
+    const BoxList boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().first, host::kBoxInformation) << WideToUtf8(boxes.back().second);
+    EXPECT_TRUE(platform::FileExists(oldest));
+    EXPECT_EQ(Density(), 3);  // as the printer was before the first of those restores
 }
 
 }  // namespace

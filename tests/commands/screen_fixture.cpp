@@ -194,6 +194,20 @@ ScreenTest::ScreenTest(sim::PrinterProfile profile) : m_sim(std::move(profile)) 
     m_sim.Settings().SetModuleSettingsFolder(m_dir.Path());
     m_sim.Settings().SetUtilityName(u"QN Printer Utility");
     m_sim.Settings().SetSetting(u"common", u"UtilityName", kUtilityName);
+    // As a host does: the printer's stored logos as it holds them now, as a logo file.
+    m_sim.ModuleCalls().SetRequest(host::kRequestHostLogoFile, [this](std::intptr_t lParam) -> std::intptr_t {
+        std::string bytes;
+        for (const ByteString& logo : m_printer.PeekStoredLogos()) bytes += logo.view();
+        if (bytes.empty()) return host::kAnswerNoMoreData;
+        const std::u16string file = Path(u"host stored logos.zkf");
+        // The module hands a buffer of 260 characters.
+        if (file.size() >= 260 || !platform::WriteWholeFile(file, bytes)) return host::kAnswerNotSupported;
+        if (auto* buffer = reinterpret_cast<char16_t*>(lParam)) {
+            std::copy(file.begin(), file.end(), buffer);
+            buffer[file.size()] = u'\0';
+        }
+        return host::kAnswerOk;
+    });
 }
 
 void ScreenTest::TearDown() {

@@ -43,6 +43,10 @@ constexpr char kAddress[] = "Setting/NwDevInfo/IpAddress";
 constexpr char kBackupPrinterDown[] =
     "Backup failed.\n\nThe host's further data could not be gathered: the printer could not be reached or did "
     "not answer in time (the host answered -7). Check that the printer is on and connected, then back up again.";
+// The same with stored logos to back up: the host cannot tell which logos the printer holds.
+constexpr char kBackupLogosPrinterDown[] =
+    "Backup failed.\n\nThe stored logos could not be gathered: the printer could not be reached or did not "
+    "answer in time (the host answered -7). Check that the printer is on and connected, then back up again.";
 
 std::wstring ZPath(const std::string& unixPath) {
     std::wstring path = L"Z:";
@@ -267,7 +271,7 @@ TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const CommandOutcome offline = host.Backup(File(L"offline.BAK"));
     EXPECT_FALSE(offline.success);
-    EXPECT_EQ(Text(offline), kBackupPrinterDown);
+    EXPECT_EQ(Text(offline), kBackupLogosPrinterDown);
     EXPECT_FALSE(platform::FileExists(U16(File(L"offline.BAK"))));
 }
 

@@ -63,6 +63,30 @@ TEST(PrinterFaults, RestartsFromTheirOptionText) {
         EXPECT_FALSE(printer::ParseRestart(bad, &error)) << bad;
 }
 
+// --help lists exactly the words the options take: each one it names parses.
+TEST(PrinterFaults, TheHelpNamesEveryAnswerAndClassTheOptionsTake) {
+    const std::string help = printer::FaultHelp();
+    auto listed = [&](const std::string& heading) {
+        std::vector<std::string> words;
+        std::size_t at = help.find(heading + " is one of:\n");
+        if (at == std::string::npos) return words;
+        for (at = help.find('\n', at) + 1; help.compare(at, 4, "    ") == 0; at = help.find('\n', at) + 1) {
+            const std::size_t from = at + 4;
+            words.push_back(help.substr(from, help.find(' ', from) - from));
+        }
+        return words;
+    };
+    const std::vector<std::string> answers = listed("ANSWER"), classes = listed("CLASS");
+    EXPECT_EQ(answers, (std::vector<std::string>{"accept", "accept-short", "busy", "refuse", "silent"}));
+    EXPECT_EQ(classes, (std::vector<std::string>{"json-settings", "settings-image", "logo", "opaque", "any"}));
+    std::string error;
+    for (const std::string& cls : classes) {
+        for (const std::string& answer : answers)
+            EXPECT_TRUE(printer::ParseReplyRule(answer + ":" + cls, &error)) << error;
+        EXPECT_TRUE(printer::ParseRestart(cls + ":1:2", &error)) << error;
+    }
+}
+
 TEST(Packets, ArriveWholeHoweverTheBytesAreSplit) {
     ByteString stream = sim::wire::EncodePacket(sim::wire::kPacketClear, nullptr, 0);
     (void)stream.append(sim::wire::EncodePacket(sim::wire::kPacketData, "abc", 3));

@@ -120,9 +120,14 @@ TEST_F(LangResMgrTest, LoadSectionsResultsAndOrder) {
     EXPECT_EQ(Load(u"[P_MSG]\r\nM_1=one\r\n", u"QNUSTGSAV_RST_DLL"), kLangOk);
     std::vector<std::u16string> order;
     for (const auto& [section, size] : m_file.reads) order.push_back(section);
+    // The module's own texts last, from their own section; no other owner reads it.
     EXPECT_EQ(order, (std::vector<std::u16string>{u"CMN_STR", u"CMN_MSG", u"QNUSTGSAV_RST_DLL_CAP",
                                                   u"QNUSTGSAV_RST_DLL_CMB", u"QNUSTGSAV_RST_DLL_LSTCTRL",
-                                                  u"QNUSTGSAV_RST_DLL_MSG", u"QNUSTGSAV_RST_DLL_STR"}));
+                                                  u"QNUSTGSAV_RST_DLL_MSG", u"QNUSTGSAV_RST_DLL_STR",
+                                                  u"QNUBACKUPRESTORE_OWN_MSG"}));
+    EXPECT_EQ(Load(u"", u"P"), kLangOk);
+    EXPECT_EQ(m_file.reads.size(), 7u);
+    EXPECT_EQ(m_file.reads.back().first, u"P_STR");
     // The file name is formed again from the folder and the language.
     ASSERT_FALSE(m_file.paths.empty());
     EXPECT_EQ(m_file.paths.back(), m_dir.Path() + u"\\0409.DAT");

@@ -11,7 +11,10 @@
 
 #include "lang/module_texts.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "support/temp_dir.h"
+#include "support/utf16_text.h"
+#include "ui/portable/message_text.h"
 
 namespace qnu::lang {
 namespace {
@@ -79,7 +82,9 @@ TEST_F(EnglishFile, HoldsEveryRequiredText) {
             EXPECT_EQ(mgr.ComboItems().count(required.id), 1u) << where;
             continue;
         } else {
-            ASSERT_EQ(mgr.GetText(required.table, required.id, text), kLangOk) << where;
+            const LangTable table =
+                required.table == LangTable::Message ? texts::MessageTableOf(required.id) : required.table;
+            ASSERT_EQ(mgr.GetText(table, required.id, text), kLangOk) << where;
             EXPECT_FALSE(text.empty()) << where;
         }
         if (!required.builtIn.empty()) {
@@ -124,11 +129,66 @@ TEST_F(EnglishFile, EveryCommonReferenceIsResolved) {
     for (std::u16string_view prefix : {texts::kPrefixController, texts::kPrefixUtility, texts::kPrefixModule,
                                        texts::kPrefixAuthentication, texts::kPrefixLogoSelect}) {
         const CLangResMgr& mgr = Owner(prefix);
-        for (LangTable table : {LangTable::Caption, LangTable::String, LangTable::Message}) {
+        for (LangTable table :
+             {LangTable::Caption, LangTable::String, LangTable::Message, LangTable::OwnMessage}) {
             for (const auto& [id, entry] : mgr.Table(table)) {
                 EXPECT_NE(entry.m_text.substr(0, 1), u"]") << Narrow(prefix) << " " << id;
             }
         }
+    }
+}
+
+TEST_F(EnglishFile, OwnTextsAreInTheirOwnSectionOnly) {
+    const CLangResMgr& mgr = Owner(texts::kPrefixModule);
+    EXPECT_FALSE(mgr.Table(LangTable::OwnMessage).empty());
+    for (const auto& [id, entry] : mgr.Table(LangTable::Message)) {
+        EXPECT_FALSE(texts::IsOwnMessage(id)) << id << " is in the installation's section";
+    }
+    for (const auto& [id, entry] : mgr.Table(LangTable::OwnMessage)) {
+        EXPECT_TRUE(texts::IsOwnMessage(id)) << id << " is in the own section";
+    }
+}
+
+// The installation's files own the module's message section: whatever they
+// hold under an own text's id, the own text is its own section's, else English.
+TEST(OwnTexts, NoInstallationSectionGivesThemAnotherMeaning) {
+    std::u16string installation = u"[" + std::u16string(texts::kPrefixModule) + u"_MSG]\r\n";
+    std::u16string ownSection = u"[" + std::u16string(texts::kOwnMessageSection) + u"]\r\n";
+    std::u16string other = u"[OTHER_MODULE_MSG]\r\n";  // a sibling's section, same ids
+    for (std::int32_t id = texts::kFirstOwnMessage; id <= 629; ++id) {
+        const std::u16string n(Utf8ToWide(std::to_string(id)));
+        installation += u"IDM_X_" + n + u"=installation " + n + u"\r\n";
+        other += u"IDM_X_" + n + u"=other " + n + u"\r\n";
+    }
+    installation += u"IDM_X_0=installation 0\r\n";
+    ownSection += u"IDM_X_305=own 305\r\n";
+
+    struct Case {
+        const char* name;
+        std::u16string file;
+        bool withOwnSection;
+    };
+    const Case cases[] = {
+        {"without the own section", installation + other, false},
+        {"with the own section", installation + ownSection + other, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        test::WriteLanguageFile(folder.Path(), 0x0409, c.file);
+        CLangResMgr mgr;
+        ASSERT_EQ(mgr.SelectLanguageFile(folder.Path(), 0x0409, kLangEnglish), kLangPreferredFound);
+        ASSERT_EQ(mgr.LoadSections(texts::kPrefixModule), kLangOk);
+        for (const texts::RequiredText& required : texts::RequiredTexts()) {
+            if (required.table != LangTable::Message || !texts::IsOwnMessage(required.id)) continue;
+            const std::u16string expected = c.withOwnSection && required.id == 305
+                                                ? std::u16string(u"own 305")
+                                                : std::u16string(required.builtIn);
+            EXPECT_EQ(Narrow(ui::MessageText(mgr, required.id, required.builtIn)), Narrow(expected))
+                << required.id;
+        }
+        // The documented messages are still the installation's.
+        EXPECT_EQ(ui::MessageText(mgr, texts::kMsgBackupConfirm, texts::kTextBackupConfirm), u"installation 0");
     }
 }
 

@@ -5,7 +5,10 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #endif
 
 #include "platform/file.h"
@@ -132,19 +135,76 @@ TEST(File, CreateNewNeverOpensWhatStandsAtTheName) {
 }
 
 #if !defined(_WIN32)
-TEST(File, APipeIsNeitherOpenedNorCreatedOver) {
+TEST(File, APipeIsNeitherOpenedForReadingNorReplaced) {
     // Opening a pipe nobody writes to would wait forever.
     test::TempDir dir;
     const auto fifo = dir.File(u"fifo");
-    ASSERT_EQ(::mkfifo(std::filesystem::path(fifo).c_str(), 0600), 0);
+    const std::filesystem::path native(fifo);
+    ASSERT_EQ(::mkfifo(native.c_str(), 0600), 0);
     EXPECT_FALSE(File::OpenRead(fifo));
     EXPECT_FALSE(File::Create(fifo));
     std::string back;
     EXPECT_FALSE(ReadWholeFile(fifo, &back));
     EXPECT_TRUE(PathExists(fifo));
     EXPECT_FALSE(FileExists(fifo));
-    EXPECT_EQ(WriteFileAtomically(fifo, "x", 1), SaveResult::Ok);  // replaced by a file, never opened
-    EXPECT_TRUE(FileExists(fifo));
+    // Nobody reads: refused at once, not waited on.
+    EXPECT_EQ(WriteFileAtomically(fifo, "x", 1), SaveResult::CreateFailed);
+    EXPECT_TRUE(std::filesystem::is_fifo(native));
+    // A reader: the bytes go through the pipe, which stays a pipe.
+    const int reader = ::open(native.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(WriteFileAtomically(fifo, "through", 7, AtLink::Follow), SaveResult::Ok);
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_EQ(std::string(got), "through");
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(native));
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::u16string>{u"fifo"});  // no temporary left
+}
+
+TEST(File, ADeviceAtTheTargetIsWrittenThroughNeverReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a device node takes root";
+    test::TempDir dir;
+    const auto null = dir.File(u"null");
+    const std::filesystem::path native(null);
+    ASSERT_EQ(::mknod(native.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const std::string big(3u << 20, 'x');
+    for (AtLink link : {AtLink::Replace, AtLink::Follow}) {
+        EXPECT_EQ(WriteFileAtomically(null, big.data(), big.size(), link), SaveResult::Ok);
+        EXPECT_TRUE(std::filesystem::is_character_file(native));
+    }
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::u16string>{u"null"});
+}
+
+TEST(File, ALinkAtTheTargetIsFollowedOnlyWhereTheUserNamedIt) {
+    test::TempDir dir;
+    ASSERT_TRUE(CreateDirectoryOne(dir.File(u"elsewhere")));
+    const auto kept = dir.File(u"elsewhere/kept.BAK");
+    ASSERT_TRUE(WriteWholeFile(kept, "old"));
+    const std::filesystem::path link(dir.File(u"link.BAK"));
+    std::filesystem::create_symlink("elsewhere/kept.BAK", link);
+    std::string back;
+
+    // Named by the user, as cp: the file it leads to gets the bytes, the link stays.
+    ASSERT_EQ(WriteFileAtomically(dir.File(u"link.BAK"), "named", 5, AtLink::Follow), SaveResult::Ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ASSERT_TRUE(ReadWholeFile(kept, &back));
+    EXPECT_EQ(back, "named");
+    EXPECT_EQ(Names(dir.File(u"elsewhere")), std::vector<std::u16string>{u"kept.BAK"});
+
+    // A name of the program's own: the link is replaced, what it led to untouched.
+    ASSERT_EQ(WriteFileAtomically(dir.File(u"link.BAK"), "own", 3, AtLink::Replace), SaveResult::Ok);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    ASSERT_TRUE(ReadWholeFile(kept, &back));
+    EXPECT_EQ(back, "named");
+
+    // A link that leads nowhere is not written through.
+    std::filesystem::create_symlink("elsewhere/none.BAK", std::filesystem::path(dir.File(u"dangling")));
+    EXPECT_EQ(WriteFileAtomically(dir.File(u"dangling"), "x", 1, AtLink::Follow), SaveResult::CreateFailed);
+    EXPECT_FALSE(FileExists(dir.File(u"elsewhere/none.BAK")));
+    // Nor is a folder replaced.
+    EXPECT_EQ(WriteFileAtomically(dir.File(u"elsewhere"), "x", 1, AtLink::Follow), SaveResult::CreateFailed);
+    EXPECT_TRUE(DirectoryExists(dir.File(u"elsewhere")));
 }
 #endif
 

@@ -56,9 +56,9 @@ protected:
         // The printer holds what its network module hands out.
         ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "192.168.192.168"));
         ASSERT_TRUE(m_printer.SetSettingValue("Setting/Wlan/WpaPsk", "fghij"));
-        const auto taken = procedures::TakeSnapshot(m_dir.File(u"Backups"), Sources());
+        const auto taken = procedures::TakeSnapshot(m_dir.File(u"Backups"), Sources(), m_logo, {});
         ASSERT_EQ(taken.step, procedures::SnapshotStep::Done);
-        m_file = taken.path;
+        m_file = taken.record.path;
     }
 
     procedures::SnapshotSources Sources() {
@@ -76,7 +76,6 @@ protected:
         s.supplementary = AsModule(&m_host.Supplementary());
         s.pluginTable = static_cast<std::intptr_t>(m_host.Plugins().Address());
         s.hostWindow = m_host.Window();
-        s.logoFile = m_logo;
         s.fallbackModel = "QN-T20VI";
         return s;
     }
@@ -93,7 +92,7 @@ protected:
         file.SetProperty(bak::kPropProgressEnd, 60);
         EXPECT_EQ(file.Restore(), bak::kOk);
         m_gone = goneAfterRestart;
-        return procedures::ReadBack(procedures::PreviewBlocksOf(file), Sources(), before);
+        return procedures::ReadBack(procedures::PreviewBlocksOf(file), Sources(), m_logo, before);
     }
 
     TempDir m_dir;

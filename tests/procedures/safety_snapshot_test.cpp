@@ -1,5 +1,7 @@
-// The safety snapshot: its name, the folder kept to the newest ten, where a
-// failing snapshot stops, and the fault matrix with the snapshot put back:
+// The safety snapshot: its name, the gather without pauses, the stored logos,
+// each printer's newest ten kept and nothing else removed (not a user's file,
+// not a changed or linked one, not through a linked folder, not the file being
+// restored), where a failing snapshot stops, and the fault matrix with the snapshot put back:
 // after a restore that failed once the printer had taken blocks, restoring
 // the snapshot leaves the printer model as it was before.
 #include <gtest/gtest.h>
@@ -10,12 +12,15 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
+#include "bakfile/crc32.h"
 #include "platform/file.h"
 #include "platform/folder_list.h"
+#include "platform/text.h"
 #include "procedures/file_procedures.h"
 #include "procedures/safety_snapshot.h"
 #include "restore_fixture.h"
 #include "sim_host.h"
+#include "support/file_links.h"
 #include "support/host_bridge.h"
 #include "support/temp_dir.h"
 
@@ -24,64 +29,42 @@ namespace {
 
 using procedures::SnapshotStep;
 
-TEST(SnapshotName, ModelAndMinute) {
+TEST(SnapshotName, ModelPrinterAndMinute) {
     const platform::LocalTime t{2026, 3, 7, 9, 5, 41};
     struct Case {
-        std::u16string model, name;
+        std::u16string model, tag, name;
     } cases[] = {
-        {u"QN-T20VI", u"QN-T20VI_202603070905_before-restore.BAK"},
-        {u"..\\..\\x/y:z*?\"<>|", u".._.._x_y_z_______202603070905_before-restore.BAK"},
-        {u"", u"printer_202603070905_before-restore.BAK"},
-        {u"Model. ", u"Model_202603070905_before-restore.BAK"},
+        {u"QN-T20VI", u"X4VF012345", u"QN-T20VI_X4VF012345_202603070905_before-restore.BAK"},
+        {u"QN-T20VI", u"", u"QN-T20VI_202603070905_before-restore.BAK"},
+        {u"QN-T20VI", u"tcp:10.0.0.7:9100", u"QN-T20VI_tcp_10.0.0.7_9100_202603070905_before-restore.BAK"},
+        {u"..\\..\\x/y:z*?\"<>|", u"..", u".._.._x_y_z_______202603070905_before-restore.BAK"},
+        {u"", u"", u"printer_202603070905_before-restore.BAK"},
+        {u"Model. ", u"S1. ", u"Model_S1_202603070905_before-restore.BAK"},
     };
-    for (const Case& c : cases) EXPECT_EQ(procedures::SnapshotFileName(c.model, t), c.name);
-}
-
-TEST(SnapshotFolder, KeepsTheNewestTenAndNothingElseGoes) {
-    TempDir dir;
-    std::vector<std::u16string> written = {
-        u"A_202601011200_before-restore.BAK",
-        u"B_202601011200_before-restore(2).BAK",
-        u"B_202601011200_before-restore(10).BAK",
-        u"A_202512312359_before-restore.BAK",
-        u"notes.txt",
-        u"A_20260101_before-restore.BAK",
-        u"backup_202601011200.BAK",
-    };
-    for (int day = 10; day <= 19; ++day)
-        written.push_back(u"QN-T20VI_2025120" + std::u16string(1, u'0' + day % 10) +
-                          u"1000_before-restore.BAK");
-    for (const auto& name : written) ASSERT_TRUE(platform::WriteWholeFile(dir.File(name), "x"));
-
-    // The spare one is kept although it is the oldest.
-    const std::u16string spare = dir.File(u"QN-T20VI_202512001000_before-restore.BAK");
-    procedures::PruneSnapshots(dir.Path(), 10, spare);
-
-    std::vector<std::u16string> left = platform::ListFileNames(dir.Path());
-    std::sort(left.begin(), left.end());
-    std::vector<std::u16string> expected = {
-        u"A_20260101_before-restore.BAK",  // not a snapshot's name
-        u"A_202512312359_before-restore.BAK",
-        u"A_202601011200_before-restore.BAK",
-        u"B_202601011200_before-restore(10).BAK",
-        u"B_202601011200_before-restore(2).BAK",
-        u"QN-T20VI_202512001000_before-restore.BAK",
-        u"QN-T20VI_202512041000_before-restore.BAK",
-        u"QN-T20VI_202512051000_before-restore.BAK",
-        u"QN-T20VI_202512061000_before-restore.BAK",
-        u"QN-T20VI_202512071000_before-restore.BAK",
-        u"QN-T20VI_202512081000_before-restore.BAK",
-        u"QN-T20VI_202512091000_before-restore.BAK",
-        u"backup_202601011200.BAK",
-        u"notes.txt",
-    };
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(left, expected);
-    EXPECT_EQ(procedures::SnapshotNames(dir.Path()).front(), u"B_202601011200_before-restore(10).BAK");
+    for (const Case& c : cases) EXPECT_EQ(procedures::SnapshotFileName(c.model, c.tag, t), c.name);
 }
 
 // The network settings a sibling hands out: what the printer holds.
 constexpr std::string_view kNetwork = R"({"Setting":{"NwTcpip":{"IpAddress":"192.168.192.168"}}})";
+constexpr char kSerialPath[] = "PrinterSpec/Product/SerialNo";
+
+std::vector<int> g_progress;
+void QNU_BAKAPI RecordProgress(int percent, std::intptr_t) {
+    g_progress.push_back(percent);
+}
+
+std::vector<std::string> KindsOf(const CBakFileV2& file) {
+    std::vector<std::string> kinds;
+    for (const ContentEntry& e : file.Table())
+        if (!e.IsEndMarker()) kinds.push_back(std::to_string(e.m_kind) + "/" + std::to_string(e.m_subId));
+    return kinds;
+}
+
+std::vector<std::u16string> SortedNames(std::u16string_view folder) {
+    std::vector<std::u16string> names = platform::ListFileNames(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class SnapshotTest : public ::testing::Test {
 protected:
@@ -104,9 +87,26 @@ protected:
         s.supplementary = qnu::test::AsModule(&m_host.Supplementary());
         s.pluginTable = static_cast<std::intptr_t>(m_host.Plugins().Address());
         s.hostWindow = m_host.Window();
-        s.logoFile = m_logo;
         s.fallbackModel = "QN-T20VI";
+        s.address = "tcp:10.0.0.7:9100";
         return s;
+    }
+
+    procedures::SnapshotOutcome Take(std::u16string_view restoring = {}) {
+        return procedures::TakeSnapshot(m_folder, Sources(), m_logo, {}, restoring);
+    }
+
+    // The printer the host now serves: another serial number.
+    void UsePrinter(std::string_view serial) {
+        m_host.PrinterSettings().Current().Put(kSerialPath, serial);
+    }
+
+    // The snapshots of the folder recorded for `serial`, newest first.
+    std::vector<std::u16string> SnapshotsOf(std::string_view serial) {
+        std::vector<std::u16string> paths;
+        for (const auto& r : procedures::RecordedSnapshots(m_folder))
+            if (r.printer == "QN-P40VI Series/" + std::string(serial)) paths.push_back(r.path);
+        return paths;
     }
 
     int Restore(const std::u16string& path, sim::SimEngine& engine) {
@@ -129,28 +129,80 @@ protected:
     sim::SimEngine m_engine{m_printer};
 };
 
-TEST_F(SnapshotTest, TakenNamedReopenedAndNumberedWithinAMinute) {
-    const auto first = procedures::TakeSnapshot(m_folder, Sources());
+TEST_F(SnapshotTest, TakenNamedRecordedReopenedAndNumberedWithinAMinute) {
+    const std::string serial = m_host.PrinterSettings().Current().Value(kSerialPath);
+    ASSERT_FALSE(serial.empty());
+    const auto first = Take();
     ASSERT_EQ(first.step, SnapshotStep::Done) << first.code;
-    // Named by the model the backup records (the host document's).
-    EXPECT_EQ(first.path, m_folder + u"\\QN-P40VI Series_202612220930_before-restore.BAK");
-    const auto second = procedures::TakeSnapshot(m_folder, Sources());
+    // Named by the model the backup records (the host document's) and the printer's serial number.
+    const std::u16string stem = u"QN-P40VI Series_" + Utf8ToWide(serial) + u"_202612220930_before-restore";
+    EXPECT_EQ(first.record.path, m_folder + u"\\" + stem + u".BAK");
+    EXPECT_EQ(first.record.model, "QN-P40VI Series");
+    EXPECT_EQ(first.record.printer, "QN-P40VI Series/" + serial);
+    EXPECT_EQ(first.logos, procedures::SnapshotLogos::Saved);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(first.record.path, &bytes));
+    EXPECT_EQ(first.record.size, bytes.size());
+    EXPECT_EQ(first.record.crc, Crc32(bytes.data(), bytes.size()));
+    EXPECT_TRUE(procedures::IsSnapshotAsWritten(first.record));
+
+    const auto second = Take();
     ASSERT_EQ(second.step, SnapshotStep::Done);
-    EXPECT_EQ(second.path, m_folder + u"\\QN-P40VI Series_202612220930_before-restore(2).BAK");
-    EXPECT_TRUE(platform::FileExists(first.path));  // the earlier one is not overwritten
+    EXPECT_EQ(second.record.path, m_folder + u"\\" + stem + u"(2).BAK");
+    EXPECT_TRUE(platform::FileExists(first.record.path));  // the earlier one is not overwritten
+    EXPECT_EQ(procedures::SnapshotNames(m_folder), (std::vector<std::u16string>{stem + u"(2).BAK", stem + u".BAK"}));
 
     // Every content the printer offers, the printer's settings as it holds them now.
     CBakFileManager manager(&procedures::FileProcedures());
-    ASSERT_NE(manager.Open(std::u16string_view(first.path)), nullptr);
-    std::vector<std::string> kinds;
-    for (const ContentEntry& e : manager.V2()->Table())
-        if (!e.IsEndMarker()) kinds.push_back(std::to_string(e.m_kind) + "/" + std::to_string(e.m_subId));
-    EXPECT_EQ(kinds,
+    ASSERT_NE(manager.Open(std::u16string_view(first.record.path)), nullptr);
+    EXPECT_EQ(KindsOf(*manager.V2()),
               (std::vector<std::string>{"1/1", "6/1", "2/2", "2/1", "5/2", "5/3", "4/2", "4/1", "3/1"}));
     ByteString image;
     ASSERT_EQ(manager.V2()->ReadContent(2, 2, image), bak::kOk);
     EXPECT_TRUE(image == sim::SimPrinterSettingsDocument::FrameCurrentSettings(m_printer.SettingsJson()));
     EXPECT_TRUE(m_printer.Received().empty());  // a snapshot sends the printer nothing
+}
+
+TEST_F(SnapshotTest, GatherReportsItsRangeWithoutThePausesOfTheBackupCommand) {
+    g_progress.clear();
+    CBakFileV2 file(&procedures::FileProcedures());
+    const procedures::GatherProgress progress{&RecordProgress, 0, 10, 25};
+    ASSERT_EQ(procedures::GatherPrinter(file, Sources(), m_logo, progress), bak::kOk);
+    EXPECT_EQ(m_clock.SleptMs(), 0u);
+    ASSERT_FALSE(g_progress.empty());
+    EXPECT_TRUE(std::is_sorted(g_progress.begin(), g_progress.end()));
+    EXPECT_GE(g_progress.front(), 10);
+    EXPECT_LE(g_progress.back(), 25);
+    // A complete image, nothing saved.
+    ASSERT_FALSE(file.Table().empty());
+    EXPECT_TRUE(file.Table().back().IsEndMarker());
+    EXPECT_FALSE(platform::PathExists(m_folder));
+
+    const auto taken = procedures::TakeSnapshot(m_folder, Sources(), m_logo, progress);
+    ASSERT_EQ(taken.step, SnapshotStep::Done);
+    EXPECT_EQ(m_clock.SleptMs(), 0u);
+}
+
+TEST_F(SnapshotTest, StoredLogosThatCannotBeHadAreLeftOut) {
+    struct Case {
+        const char* name;
+        std::u16string logos;
+        procedures::SnapshotLogos told;
+    } cases[] = {
+        {"none given", u"", procedures::SnapshotLogos::NoneGiven},
+        {"missing", m_dir.File(u"missing.zkf"), procedures::SnapshotLogos::Unreadable},
+        {"not a logo file", m_dir.File(u"notes.zkf"), procedures::SnapshotLogos::Unreadable},
+    };
+    ASSERT_TRUE(platform::WriteWholeFile(m_dir.File(u"notes.zkf"), "no logo"));
+    for (const Case& c : cases) {
+        const auto taken = procedures::TakeSnapshot(m_folder, Sources(), c.logos, {});
+        ASSERT_EQ(taken.step, SnapshotStep::Done) << c.name;
+        EXPECT_EQ(taken.logos, c.told) << c.name;
+        CBakFileV2 file;
+        ASSERT_EQ(file.Open(taken.record.path), bak::kOk) << c.name;
+        // A put-back of it sends no logos (and so clears none).
+        EXPECT_EQ(KindsOf(file).front(), "6/1") << c.name;
+    }
 }
 
 TEST_F(SnapshotTest, StopsAtTheStepThatFails) {
@@ -162,8 +214,12 @@ TEST_F(SnapshotTest, StopsAtTheStepThatFails) {
         SnapshotStep step;
     } cases[] = {
         {"folder", nullptr, platform::FileOp::CreateDirectory, false, SnapshotStep::Folder},
-        {"backup", [&](auto& s) { s.logoFile = m_dir.File(u"missing.zkf"); }, std::nullopt, false,
-         SnapshotStep::Backup},
+        {"backup",
+         [&](auto&) {
+             m_host.ModuleCalls().RemoveTarget(host::kTargetHostData);
+             m_host.ModuleCalls().SetEndAnswer(host::kTargetHostData, kAnswerPrinterUnreachable);
+         },
+         std::nullopt, false, SnapshotStep::Backup},
         {"save", nullptr, platform::FileOp::Create, true, SnapshotStep::Save},
         {"check", nullptr, platform::FileOp::OpenRead, true, SnapshotStep::Check},
     };
@@ -176,12 +232,162 @@ TEST_F(SnapshotTest, StopsAtTheStepThatFails) {
             return op == c.failing &&
                    (!c.onSnapshot || path.starts_with(folder + u"/") || path.starts_with(folder + u"\\"));
         });
-        const auto outcome = procedures::TakeSnapshot(folder, sources);
+        const auto outcome = procedures::TakeSnapshot(folder, sources, m_logo, {});
         platform::SetFileFaultHook(nullptr);
         EXPECT_EQ(outcome.step, c.step) << c.name;
         if (c.step != SnapshotStep::Folder) {
             EXPECT_NE(outcome.code, bak::kOk) << c.name;
         }
+        // A snapshot that failed is neither recorded nor pruned by.
+        EXPECT_TRUE(procedures::SnapshotNames(folder).empty()) << c.name;
+    }
+}
+
+TEST_F(SnapshotTest, KeptPerPrinterAndOnlyTheModulesOwnGo) {
+    // A user's files beside them, two of them named like snapshots.
+    ASSERT_TRUE(platform::CreateDirectoryOne(m_folder));
+    const std::vector<std::u16string> users = {u"my own_201901010000_before-restore.bak", u"notes.txt",
+                                               u"QN-P40VI Series_201901010000_before-restore.BAK"};
+    for (const auto& name : users) ASSERT_TRUE(platform::WriteWholeFile(m_folder + u"\\" + name, "mine"));
+
+    UsePrinter("A-1");
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Take().step, SnapshotStep::Done);
+    const std::vector<std::u16string> printerA = SnapshotsOf("A-1");
+    UsePrinter("B-2");
+    std::vector<std::u16string> printerB;
+    for (int i = 0; i < 12; ++i) {
+        const auto taken = Take();
+        ASSERT_EQ(taken.step, SnapshotStep::Done);
+        printerB.insert(printerB.begin(), taken.record.path);
+        m_clock.Advance(60000);
+    }
+    printerB.resize(procedures::kSnapshotsKept);
+
+    EXPECT_EQ(SnapshotsOf("A-1"), printerA);
+    EXPECT_EQ(SnapshotsOf("B-2"), printerB);
+    for (const auto& path : printerA) EXPECT_TRUE(platform::FileExists(path));
+    for (const auto& name : users) EXPECT_TRUE(platform::FileExists(m_folder + u"\\" + name)) << WideToUtf8(name);
+    // What is on disk: the user's files, both printers' snapshots and the record.
+    EXPECT_EQ(SortedNames(m_folder).size(), users.size() + printerA.size() + printerB.size() + 1);
+
+    // A printer without a serial number is told by its address.
+    UsePrinter("");
+    const auto byAddress = Take();
+    ASSERT_EQ(byAddress.step, SnapshotStep::Done);
+    EXPECT_EQ(byAddress.record.printer, "QN-P40VI Series@tcp:10.0.0.7:9100");
+}
+
+TEST_F(SnapshotTest, TheFileBeingRestoredIsNeverPruned) {
+    std::vector<std::u16string> taken;
+    for (std::size_t i = 0; i < procedures::kSnapshotsKept; ++i) {
+        taken.push_back(Take().record.path);
+        m_clock.Advance(60000);
+    }
+    // Restoring the oldest: the new snapshot would push it out.
+    std::u16string oldest = taken.front();
+    for (char16_t& c : oldest)
+        if (c == u'\\') c = u'/';  // the same file under another spelling
+    ASSERT_EQ(Take(oldest).step, SnapshotStep::Done);
+    EXPECT_TRUE(platform::FileExists(taken.front()));
+    EXPECT_EQ(SnapshotsOf(m_host.PrinterSettings().Current().Value(kSerialPath)).size(),
+              procedures::kSnapshotsKept + 1);
+    // Once no longer being restored, it goes with the next one.
+    ASSERT_EQ(Take().step, SnapshotStep::Done);
+    EXPECT_FALSE(platform::FileExists(taken.front()));
+}
+
+TEST_F(SnapshotTest, ASnapshotChangedOrReplacedByALinkIsNeverRemoved) {
+    const std::u16string outside = m_dir.File(u"outside");
+    ASSERT_TRUE(platform::CreateDirectoryOne(outside));
+    struct Case {
+        const char* name;
+        // Changes the oldest snapshot; the file that must survive.
+        std::function<std::u16string(const std::u16string& oldest)> change;
+    };
+    std::optional<ScopedLink> link;
+    const Case cases[] = {
+        {"other content",
+         [](const std::u16string& oldest) {
+             EXPECT_TRUE(platform::WriteWholeFile(oldest, "the user's own now"));
+             return oldest;
+         }},
+        {"link to a copy of it",
+         [&](const std::u16string& oldest) {
+             const std::u16string copy = outside + u"\\copy.BAK";
+             std::string bytes;
+             EXPECT_TRUE(platform::ReadWholeFile(oldest, &bytes));
+             EXPECT_TRUE(platform::WriteWholeFile(copy, bytes));
+             EXPECT_TRUE(platform::RemoveFile(oldest));
+             link.emplace(copy, oldest);
+             return copy;
+         }},
+        {"link to a user's file",
+         [&](const std::u16string& oldest) {
+             const std::u16string mine = outside + u"\\mine.txt";
+             EXPECT_TRUE(platform::WriteWholeFile(mine, "mine"));
+             EXPECT_TRUE(platform::RemoveFile(oldest));
+             link.emplace(mine, oldest);
+             return mine;
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> taken;
+        for (std::size_t i = 0; i < procedures::kSnapshotsKept; ++i) {
+            taken.push_back(Take().record.path);
+            m_clock.Advance(60000);
+        }
+        const std::u16string survivor = c.change(taken.front());
+        if (link && !link->Made()) GTEST_SKIP() << "no links here";
+        ASSERT_EQ(Take().step, SnapshotStep::Done) << c.name;
+        EXPECT_TRUE(platform::FileExists(survivor)) << c.name;
+        // No longer the module's: forgotten, and the folder's own pruning went on.
+        EXPECT_EQ(SnapshotsOf(m_host.PrinterSettings().Current().Value(kSerialPath)).size(),
+                  procedures::kSnapshotsKept)
+            << c.name;
+        link.reset();
+        m_clock.Advance(60 * 60000);
+    }
+}
+
+TEST_F(SnapshotTest, ALinkedSnapshotFolderIsNotUsed) {
+    // The folder is a link into a user's folder that holds a snapshot-like file.
+    const std::u16string user = m_dir.File(u"user");
+    ASSERT_TRUE(platform::CreateDirectoryOne(user));
+    ASSERT_TRUE(platform::WriteWholeFile(user + u"\\QN-P40VI Series_201901010000_before-restore.BAK", "mine"));
+    ScopedLink link(user, m_folder);
+    if (!link.Made()) GTEST_SKIP() << "no links here";
+    const std::vector<std::u16string> before = SortedNames(user);
+    const auto taken = Take();
+    EXPECT_EQ(taken.step, SnapshotStep::Folder);
+    procedures::PruneSnapshots(m_folder, "QN-P40VI Series/X", 0);
+    EXPECT_EQ(SortedNames(user), before);
+}
+
+TEST_F(SnapshotTest, AsWrittenOnlyWhileTheFileIsExactlyTheSnapshot) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::u16string& path)> change;
+        bool asWritten;
+    };
+    const Case cases[] = {
+        {"untouched", [](const std::u16string&) {}, true},
+        {"one byte changed",
+         [](const std::u16string& path) {
+             std::string bytes;
+             ASSERT_TRUE(platform::ReadWholeFile(path, &bytes));
+             bytes.back() ^= 1;
+             ASSERT_TRUE(platform::WriteWholeFile(path, bytes));
+         },
+         false},
+        {"gone", [](const std::u16string& path) { ASSERT_TRUE(platform::RemoveFile(path)); }, false},
+        {"another backup at its name", [](const std::u16string& path) { WriteV2File(path, StandardFile()); },
+         false},
+    };
+    for (const Case& c : cases) {
+        const auto taken = Take();
+        ASSERT_EQ(taken.step, SnapshotStep::Done);
+        c.change(taken.record.path);
+        EXPECT_EQ(procedures::IsSnapshotAsWritten(taken.record), c.asWritten) << c.name;
     }
 }
 
@@ -204,9 +410,9 @@ PrinterState StateOf(const sim::PrinterModel& printer, std::size_t keptCount) {
 TEST_F(SnapshotTest, FaultMatrixPutBackLeavesThePrinterAsBefore) {
     // Before: the printer as a restore of its own backup leaves it, so that
     // the blocks it keeps are the contents its backup gathers.
-    const auto baseline = procedures::TakeSnapshot(m_folder, Sources());
+    const auto baseline = Take();
     ASSERT_EQ(baseline.step, SnapshotStep::Done);
-    ASSERT_EQ(Restore(baseline.path, m_engine), bak::kOk);
+    ASSERT_EQ(Restore(baseline.record.path, m_engine), bak::kOk);
     const std::size_t keptCount = m_printer.StoredBlocks().size();
     ASSERT_GT(keptCount, 0u);
     const PrinterState before = StateOf(m_printer, keptCount);
@@ -244,7 +450,7 @@ TEST_F(SnapshotTest, FaultMatrixPutBackLeavesThePrinterAsBefore) {
                      }});
 
     for (const Cell& cell : cells) {
-        const auto snapshot = procedures::TakeSnapshot(m_folder, Sources());
+        const auto snapshot = Take();
         ASSERT_EQ(snapshot.step, SnapshotStep::Done) << cell.name;
         m_printer.ClearRecord();
         {
@@ -260,13 +466,13 @@ TEST_F(SnapshotTest, FaultMatrixPutBackLeavesThePrinterAsBefore) {
         m_clock.Advance(60000);  // a printer that restarted is up again
 
         sim::SimEngine again(m_printer);
-        EXPECT_EQ(Restore(snapshot.path, again), bak::kOk) << cell.name;
+        EXPECT_EQ(Restore(snapshot.record.path, again), bak::kOk) << cell.name;
         const PrinterState after = StateOf(m_printer, keptCount);
         EXPECT_EQ(after.settings, before.settings) << cell.name;
         EXPECT_EQ(after.logos, before.logos) << cell.name;
         EXPECT_EQ(after.kept, before.kept) << cell.name;
     }
-    // The folder kept the newest ten.
+    // The folder kept the printer's newest ten.
     EXPECT_EQ(procedures::SnapshotNames(m_folder).size(), procedures::kSnapshotsKept);
 }
 

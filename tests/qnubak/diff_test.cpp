@@ -49,7 +49,7 @@ TEST(QnubakDiff, ReportsJsonChangesByPath) {
                          "  same           A2    B2  kind 5 sub-id 1 Certificate, 8 bytes\n"
                          "  same           A3    B3  kind 5 sub-id 1 Certificate, 8 bytes\n"
                          "  same           A4    B4  kind 5 sub-id 2 Web Contents, 3 bytes\n"
-                         "  same           A5    B5  kind 6 sub-id 1, 6 bytes\n"
+                         "  same           A5    B5  kind 6 sub-id 1 further data of the sibling modules, 6 bytes\n"
                          "  only in B       -    B6  kind 5 sub-id 1 Certificate, 10 bytes\n"
                          "The contents differ: 1 changed, 0 only in A, 1 only in B.\n");
 }
@@ -120,11 +120,11 @@ TEST(QnubakDiff, TheReportIsTheSameWhereverTheBlocksLie) {
         std::string line;  // the big block's in the report
     } const cases[] = {
         {"other offsets", inserted,
-         "A6    B7  kind 6 sub-id 2, " + n + " bytes, first difference at byte " + last},
+         "A6    B7  kind 6 sub-id 2 further data of the sibling modules, " + n + " bytes, first difference at byte " + last},
         {"another order", reordered,
-         "A6    B0  kind 6 sub-id 2, " + n + " bytes, first difference at byte " + last},
+         "A6    B0  kind 6 sub-id 2 further data of the sibling modules, " + n + " bytes, first difference at byte " + last},
         {"shorter", shorter,
-         "A6    B6  kind 6 sub-id 2, " + n + " -> " + last + " bytes, first difference at byte " + last},
+         "A6    B6  kind 6 sub-id 2 further data of the sibling modules, " + n + " -> " + last + " bytes, first difference at byte " + last},
     };
     Files files;
     const std::string pathA = files.Put("a.BAK", a.Build());

@@ -2,6 +2,8 @@
 // select it, and JSON settings commands as pretty-printed JSON.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -127,6 +129,45 @@ TEST(QnubakExtract, WritesToAFileWithOutput) {
     ToolResult nowhere = RunQnubak({"extract", bak, "--index", "0", "-o", files.Path("no/such/folder/x")});
     EXPECT_EQ(nowhere.exit, 2);
     EXPECT_NE(nowhere.err.find("cannot create the file"), std::string::npos) << nowhere.err;
+}
+
+// Output over a device, a pipe or a link: written through where it can be,
+// refused where it cannot, never replaced by a regular file.
+TEST(QnubakExtract, AnOutputThatIsNoRegularFileIsWrittenThroughNeverReplaced) {
+    Files files;
+    const std::string bak = files.Put("a.BAK", GoldenV2().Build());
+    const std::filesystem::path null(files.Path("null"));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        for (const char* kind : {"", "--json"}) {
+            std::vector<std::string> args = {"extract", bak, "--index", "0", "-o", null.string()};
+            if (*kind) args = {"extract", bak, "--kind", "4", "--sub-id", "2", "--json", "-o", null.string()};
+            ToolResult r = RunQnubak(args);
+            EXPECT_EQ(r.exit, 0) << r.err;
+            EXPECT_TRUE(std::filesystem::is_character_file(null)) << kind;
+        }
+    }
+
+    const std::filesystem::path fifo(files.Path("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ToolResult unread = RunQnubak({"extract", bak, "--index", "0", "-o", fifo.string()});
+    EXPECT_EQ(unread.exit, 2);  // at once: nobody reads the pipe
+    EXPECT_NE(unread.err.find("cannot create the file"), std::string::npos) << unread.err;
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(RunQnubak({"extract", bak, "--index", "0", "-o", fifo.string()}).exit, 0);
+    std::string got(64, '\0');
+    got.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, got.data(), got.size()))));
+    ::close(reader);
+    EXPECT_EQ(got, kGoldenLogo);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    // A link named as the output is followed, as cp does.
+    files.Put("kept.zkf", "old");
+    std::filesystem::create_symlink("kept.zkf", files.Path("link.zkf"));
+    EXPECT_EQ(RunQnubak({"extract", bak, "--index", "0", "-o", files.Path("link.zkf")}).exit, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(files.Path("link.zkf")));
+    EXPECT_EQ(files.Read("kept.zkf"), kGoldenLogo);
 }
 
 // A result written over the file it comes from would lose the backup.

@@ -49,7 +49,7 @@ TEST(QnubakInfo, DescribesTheGoldenVersion2File) {
                                  "      2     5       1           8   203  Certificate\n"
                                  "      3     5       1           8   203  Certificate\n"
                                  "      4     5       2           3   203  Web Contents\n"
-                                 "      5     6       1           6     -  -\n";
+                                 "      5     6       1           6     -  further data of the sibling modules\n";
     EXPECT_EQ(r.out, expected);
 }
 
@@ -81,6 +81,7 @@ TEST(QnubakInfo, JsonHasTheDocumentedKeys) {
     picojson::object other = blocks[5].get<picojson::object>();
     EXPECT_TRUE(other["publicType"].is<picojson::null>());
     EXPECT_TRUE(other["name"].is<picojson::null>());
+    EXPECT_EQ(other["content"].get<std::string>(), "further data of the sibling modules");
     EXPECT_EQ(info.count("logoPresent"), 0u);
 }
 
@@ -197,7 +198,7 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
              std::string s = golden();
              return s.substr(0, s.size() - 3);
          },
-         "the data area is damaged: its CRC is", cutShort},
+         "the file is cut short: it ends after 333 bytes, before byte 336", cutShort},
         {"version 1 cut short in the settings",
          [] {
              V1File f;
@@ -206,7 +207,7 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
              std::string s = f.Build();
              return s.substr(0, s.size() - 2);
          },
-         "the data area is damaged", cutShort},
+         "the file is cut short", cutShort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +229,22 @@ TEST(QnubakInfo, DamagedFilesAreDescribedAndRefused) {
         EXPECT_EQ(verify.exit, 1);
         EXPECT_EQ(verify.out.rfind(bak + ": does not open: " + c.reason, 0), 0u) << verify.out;
         EXPECT_NE(verify.out.find(c.error), std::string::npos) << verify.out;
+
+        // The same refusal as fields: which, the message that says it, its sentence, the detail.
+        ToolResult verifyJson = RunQnubak({"verify", "--json", bak});
+        EXPECT_EQ(verifyJson.exit, 1);
+        picojson::object v =
+            ParseObject(verifyJson.out)["files"].get<picojson::array>().at(0).get<picojson::object>();
+        EXPECT_EQ(v["result"].get<std::string>(), "does not open");
+        const std::string reason = v["reason"].get<std::string>();
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        EXPECT_NE(verify.out.find(reason), std::string::npos);
+        const auto [refusal, message] = c.reason == cutShort      ? std::pair("cutShort", 304)
+                                        : c.reason == damagedFile ? std::pair("damaged", 305)
+                                                                  : std::pair("notBackupFile", 303);
+        EXPECT_EQ(v["refusal"].get<std::string>(), refusal);
+        EXPECT_EQ(v["message"].get<double>(), message);
+        EXPECT_NE(v["detail"].get<std::string>().find(c.error), std::string::npos);
     }
 }
 
@@ -317,13 +334,34 @@ TEST(QnubakVerify, OneLinePerFileAndTheWorstStatus) {
     EXPECT_EQ(some.out,
               good + ": ok (version 2, 6 blocks)\n" + bad +
                   ": does not open: This is not a backup file: it has no header of a format version "
-                  "the module reads. (the file has 60 bytes, fewer than the 120 of a BAK header)\n");
+                  "this screen reads. Choose a file made with the Backup button. (the file has 60 bytes, fewer "
+                  "than the 120 of a BAK header)\n");
+
+    ToolResult json = RunQnubak({"verify", "--json", good, missing});
+    EXPECT_EQ(json.exit, 2);
+    const picojson::array listed = ParseObject(json.out)["files"].get<picojson::array>();
+    ASSERT_EQ(listed.size(), 2u);
+    picojson::object fine = listed[0].get<picojson::object>();
+    EXPECT_EQ(fine["result"].get<std::string>(), "ok");
+    EXPECT_EQ(fine["version"].get<double>(), 2);
+    EXPECT_TRUE(fine["refusal"].is<picojson::null>());
+    const picojson::array blocks = fine["blocks"].get<picojson::array>();
+    ASSERT_EQ(blocks.size(), 6u);
+    for (const picojson::value& b : blocks) EXPECT_FALSE(b.get("content").get<std::string>().empty());
+    picojson::object gone = listed[1].get<picojson::object>();
+    EXPECT_EQ(gone["result"].get<std::string>(), "cannot be read");
+    EXPECT_EQ(gone["refusal"].get<std::string>(), "cannotRead");
+    EXPECT_EQ(gone["message"].get<double>(), 302);
+    EXPECT_EQ(gone["detail"].get<std::string>(), "no such file");
 
     ToolResult io = RunQnubak({"verify", missing, bad, good});
     EXPECT_EQ(io.exit, 2);
     EXPECT_EQ(
         io.out.rfind(
-            missing + ": cannot be read: The file does not exist or cannot be read. (no such file)\n", 0),
+            missing +
+                ": cannot be read: The file does not exist or cannot be read. Check that the file is there and "
+                "that you may read it, or copy it again. (no such file)\n",
+            0),
         0u)
         << io.out;
 }

@@ -39,7 +39,8 @@ TEST(QnubakSuits, AppliesTheRestoreRule) {
             "file model \"" + c.fileModel + "\", printer model \"" + c.printerModel + "\"";
         EXPECT_EQ(r.out, c.exit == 0 ? "suitable: " + models + "\n"
                                      : "not suitable: This backup is of a " + c.fileModel +
-                                           "; this printer is a " + c.printerModel + ". (" + models + ")\n");
+                                           "; this printer is a " + c.printerModel + ". Choose a backup of a " +
+                                           c.printerModel + ". (" + models + ")\n");
     }
 }
 
@@ -58,11 +59,15 @@ TEST(QnubakSuits, TheFileMustOpenAndBeNamedBak) {
     const Case cases[] = {
         {"lower.bak", image, 0, "suitable: "},
         {"old.Bak", v1.Build(), 0, "suitable: "},
-        {"a.BAK.txt", image, 1, "not suitable: The restore takes only files whose name ends in \".BAK\".\n"},
+        {"a.BAK.txt", image, 1,
+         "not suitable: The restore takes only files whose name ends in \".BAK\". Choose a file whose name "
+         "ends in \".BAK\".\n"},
         {"noextension", image, 1,
-         "not suitable: The restore takes only files whose name ends in \".BAK\".\n"},
+         "not suitable: The restore takes only files whose name ends in \".BAK\". Choose a file whose name "
+         "ends in \".BAK\".\n"},
         {"bad.BAK", damaged, 1,
-         "not suitable: The file is damaged: its contents do not match their check value.\n"},
+         "not suitable: The file is damaged: its contents do not match their check value. Copy the file again; "
+         "if it is still damaged, take a new backup of the printer.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +78,8 @@ TEST(QnubakSuits, TheFileMustOpenAndBeNamedBak) {
     ToolResult missing = RunQnubak({"suits", files.Path("none.BAK"), "--model", "QN-P40VI"});
     EXPECT_EQ(missing.exit, 2);
     EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find("none.BAK: The file does not exist or cannot be read. (no such file)"),
+    EXPECT_NE(missing.err.find("none.BAK: The file does not exist or cannot be read. Check that the file is "
+                               "there and that you may read it, or copy it again. (no such file)"),
               std::string::npos)
         << missing.err;
     // The name is checked before the file is looked for, as the screen does.

@@ -210,20 +210,26 @@ TEST_F(ViewRestoreFile, ChoosingABackupFile) {
     EXPECT_EQ(open.request.flags, unsigned{winui::kFileDialogHideReadOnly | winui::kFileDialogMustExist});
 }
 
+// The capability reader's model name counts whatever its operation returns:
+// the operation has no documented result.
 TEST_F(ViewRestoreFile, TheProposedNameFallsBackToTheCapabilityModel) {
     platform::VirtualClock clock({2027, 1, 2, 3, 4, 5});
     platform::ScopedClock scoped(clock);
-    sim::PrinterProfile profile = sim::MakeProfile("QN-J4100");
-    profile.settingsJson = "{}";
-    profile.modelName = "QN-J4100 (caps)";
-    MakeHost(profile);
-    CBackupRestoreView* view = Initialize();
-    ASSERT_NE(view, nullptr);
-    qnu::test::ScriptedFileDialogs dialogs;
-    std::u16string chosen;
-    EXPECT_EQ(view->ChooseBackupFile(false, chosen), winui::kFileDialogCancel);
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].request.initialName, L"QN-J4100 (caps)_202701020304.BAK");
+    for (bool result : {true, false}) {
+        SCOPED_TRACE(result);
+        sim::PrinterProfile profile = sim::MakeProfile("QN-J4100");
+        profile.settingsJson = "{}";
+        profile.modelName = "QN-J4100 (caps)";
+        MakeHost(profile);
+        m_sim->Capabilities().SetModelNameResult(result);
+        CBackupRestoreView* view = Initialize();
+        ASSERT_NE(view, nullptr);
+        qnu::test::ScriptedFileDialogs dialogs;
+        std::u16string chosen;
+        EXPECT_EQ(view->ChooseBackupFile(false, chosen), winui::kFileDialogCancel);
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls[0].request.initialName, L"QN-J4100 (caps)_202701020304.BAK");
+    }
 }
 
 }  // namespace

@@ -75,15 +75,16 @@ const Case kCases[] = {
 TEST(BackupTexts, EachRecordReadsAsItsMessagesWithTheirArgumentsInPlace) {
     test::TempDir folder;
     std::u16string file = u"[" + std::u16string(lang::texts::kPrefixModule) + u"_MSG]\r\n";
+    std::u16string own = u"[" + std::u16string(lang::texts::kOwnMessageSection) + u"]\r\n";
     for (const lang::texts::RequiredText& t : lang::texts::RequiredTexts()) {
         if (t.prefix != lang::texts::kPrefixModule || t.table != lang::LangTable::Message || t.block)
             continue;
         const std::u16string id = Utf8ToWide(std::to_string(t.id));
         std::u16string arguments;
         for (int i = 0; i < t.formatArguments; ++i) arguments += u" %s";
-        file += u"IDM_" + id + u"=<" + id + arguments + u">\r\n";
+        (lang::texts::IsOwnMessage(t.id) ? own : file) += u"IDM_" + id + u"=<" + id + arguments + u">\r\n";
     }
-    test::WriteLanguageFile(folder.Path(), 0x0409, file);
+    test::WriteLanguageFile(folder.Path(), 0x0409, file + own);
     lang::CLangResMgr numbered;
     ASSERT_EQ(numbered.SelectLanguageFile(folder.Path(), 0x0409, lang::kLangEnglish),
               lang::kLangPreferredFound);
@@ -94,6 +95,38 @@ TEST(BackupTexts, EachRecordReadsAsItsMessagesWithTheirArgumentsInPlace) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WideToUtf8(BackupFailureText(numbered, c.record)), WideToUtf8(c.numbered));
         EXPECT_EQ(WideToUtf8(BackupFailureText(none, c.record)), WideToUtf8(c.english));
+    }
+}
+
+// A ticked option whose content the printer did not give is named with why;
+// what the file holds, or was not ticked, is not.
+TEST(BackupTexts, TickedOptionsTheFileDoesNotHoldAreSaid) {
+    const std::vector<ContentEntry> everything = {
+        {2, 2, 10}, {4, 2, 20}, {5, 2, 3}, {5, 1, 8}, {0, 0, 0}};
+    const std::vector<ContentEntry> noCertificate = {{2, 2, 10}, {4, 2, 20}, {5, 2, 3}, {0, 0, 0}};
+    // Only the network settings (no settings image): the settings are there.
+    const std::vector<ContentEntry> onlyLogo = {{1, 1, 5}, {0, 0, 0}, {5, 1, 8}};  // nothing after the end marker
+    const TickedOptions all{u"Printer settings", u"Web Contents", u"Certificate (Certificate 2)"};
+    struct Case {
+        const char* name;
+        TickedOptions ticked;
+        std::vector<ContentEntry> table;
+        std::u16string said;
+    } const cases[] = {
+        {"all there", all, everything, u""},
+        {"no certificate", all, noCertificate,
+         u"Ticked, but not in the file:\nCertificate (Certificate 2): the printer has no such certificate."},
+        {"the certificate not ticked", {u"Printer settings", u"Web Contents", u""}, noCertificate, u""},
+        {"only a logo", all, onlyLogo,
+         u"Ticked, but not in the file:\nPrinter settings: the utility gave no printer settings.\nWeb Contents: the "
+         u"printer gave no web contents.\nCertificate (Certificate 2): the printer has no such certificate."},
+        {"network settings alone", {u"Printer settings", u"", u""}, {{4, 2, 20}, {0, 0, 0}}, u""},
+        {"nothing ticked", {}, onlyLogo, u""},
+    };
+    const lang::CLangResMgr english;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WideToUtf8(BackupLeftOutText(english, c.ticked, c.table)), WideToUtf8(c.said));
     }
 }
 

@@ -24,13 +24,15 @@ class NumberedTexts : public ::testing::Test {
 protected:
     void SetUp() override {
         std::u16string file = u"[" + std::u16string(lang::texts::kPrefixModule) + u"_MSG]\r\n";
+        std::u16string own = u"[" + std::u16string(lang::texts::kOwnMessageSection) + u"]\r\n";
         for (const lang::texts::RequiredText& t : lang::texts::RequiredTexts()) {
             if (t.prefix != lang::texts::kPrefixModule || t.table != lang::LangTable::Message || t.block)
                 continue;
             const std::u16string id = Utf8ToWide(std::to_string(t.id));
-            file += u"IDM_" + id + u"=<" + id + (t.formatArguments ? u" %s>" : u">") + u"\r\n";
+            (lang::texts::IsOwnMessage(t.id) ? own : file) +=
+                u"IDM_" + id + u"=<" + id + (t.formatArguments ? u" %s>" : u">") + u"\r\n";
         }
-        test::WriteLanguageFile(m_folder.Path(), 0x0409, file);
+        test::WriteLanguageFile(m_folder.Path(), 0x0409, file + own);
         ASSERT_EQ(m_texts.SelectLanguageFile(m_folder.Path(), 0x0409, lang::kLangEnglish),
                   lang::kLangPreferredFound);
         ASSERT_EQ(m_texts.LoadSections(lang::texts::kPrefixModule), lang::kLangOk);

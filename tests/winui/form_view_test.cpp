@@ -2,6 +2,8 @@
 // and rectangle, and every control of the screen with its id, class, style,
 // visibility, position and tab order.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 
 #include <string>
@@ -72,7 +74,12 @@ public:
     int initDialogCalls = 0;
     int initialUpdates = 0;
     bool* deleted = nullptr;
+    std::vector<UINT> clicked;
     void OnInitialUpdate() override { ++initialUpdates; }
+    bool OnCommand(UINT id, UINT code, HWND) override {
+        if (code == BN_CLICKED) clicked.push_back(id);
+        return true;
+    }
 
 protected:
     BOOL OnInitDialog() override {
@@ -164,6 +171,36 @@ TEST_F(BackupRestoreView, EnterAndEscapeDoNotEndTheView) {
     view.Send(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     view.Send(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     EXPECT_TRUE(IsWindow(view.Hwnd()));
+}
+
+// The keys as the host's message loop hands them to the dialog manager.
+TEST_F(BackupRestoreView, EnterPressesTheFocusedButtonAndAccessKeysTheirs) {
+    host.Show(SW_SHOW);
+    ShowWindow(view.Hwnd(), SW_SHOW);
+    auto key = [&](UINT message, WPARAM wParam, LPARAM lParam = 0) {
+        MSG msg{GetFocus(), message, wParam, lParam, 0, {}};
+        EXPECT_TRUE(IsDialogMessageW(view.Hwnd(), &msg));
+    };
+    // The focus given back straight to the button, as after a message box
+    // closes: Enter presses that button, not the dialog's default.
+    for (int id : {11009, 5004, 11006}) {
+        view.clicked.clear();
+        SetFocus(GetDlgItem(view.Hwnd(), id));
+        key(WM_KEYDOWN, VK_RETURN);
+        EXPECT_EQ(view.clicked, std::vector<UINT>{static_cast<UINT>(id)}) << id;
+    }
+    // On a check box Enter presses nothing.
+    view.clicked.clear();
+    SetFocus(GetDlgItem(view.Hwnd(), 11004));
+    key(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(std::count(view.clicked.begin(), view.clicked.end(), 11009u), 0);
+
+    // An access key the caption gives (the language file's "&") presses its button.
+    SetWindowTextW(GetDlgItem(view.Hwnd(), 11009), L"&Restore");
+    view.clicked.clear();
+    SetFocus(GetDlgItem(view.Hwnd(), 11004));
+    key(WM_SYSCHAR, 'r', static_cast<LPARAM>(1) << 29);
+    EXPECT_EQ(view.clicked, std::vector<UINT>{11009u});
 }
 
 TEST_F(BackupRestoreView, DestroyingTheHostEndsTheViewWithPostNcDestroy) {

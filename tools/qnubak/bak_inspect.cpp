@@ -13,11 +13,20 @@ std::string Bytes(std::uint64_t n) {
 }
 
 // The data-area checks of both versions, in the order the open makes them.
-// `dataStart` is the end of what precedes the data area.
-void CheckDataArea(const CBakFile& file, std::uint64_t dataStart, const char* before, BakReport* r) {
+// `dataStart` is the end of what precedes the data area, `describedEnd` the
+// end of the data the file describes: a file that ends before it is cut
+// short, which is what the open then says, whatever the CRC.
+void CheckDataArea(const CBakFile& file, std::uint64_t dataStart, std::uint64_t describedEnd, const char* before,
+                   BakReport* r) {
+    const std::string cutShort = describedEnd > r->fileSize
+                                     ? "the file is cut short: it ends after " + Bytes(r->fileSize) +
+                                           ", before byte " + std::to_string(describedEnd) +
+                                           ", where the data it describes ends"
+                                     : std::string();
     if (r->dataOffset == r->fileSize) {
-        r->errors.push_back("the data area is empty (the data offset " + std::to_string(r->dataOffset) +
-                            " is the end of the file)");
+        r->errors.push_back(!cutShort.empty() ? cutShort + "; its data area is empty"
+                                              : "the data area is empty (the data offset " +
+                                                    std::to_string(r->dataOffset) + " is the end of the file)");
     } else if (r->dataOffset > r->fileSize) {
         r->errors.push_back("the data offset " + std::to_string(r->dataOffset) +
                             " lies beyond the end of the file (" + Bytes(r->fileSize) + ")");
@@ -28,7 +37,10 @@ void CheckDataArea(const CBakFile& file, std::uint64_t dataStart, const char* be
     } else if (file.CrcComputed()) {
         r->hasComputedCrc = true;
         r->computedCrc = file.ComputedCrc();
-        if (r->computedCrc != r->storedCrc) {
+        if (r->computedCrc != r->storedCrc && !cutShort.empty()) {
+            r->errors.push_back(cutShort + "; the CRC of what it holds, " + Hex32(r->computedCrc) +
+                                ", is not the " + Hex32(r->storedCrc) + " it says");
+        } else if (r->computedCrc != r->storedCrc) {
             r->errors.push_back("the data area is damaged: its CRC is " + Hex32(r->computedCrc) +
                                 ", the file says " + Hex32(r->storedCrc));
         }
@@ -64,10 +76,11 @@ void DescribeV2(const CBakFileV2& v2, BakReport* r) {
         block.length = table[i].m_length;
         block.publicType = PublicTypeOfKind(block.kind);
         block.name = BlockName(block.kind, block.subId);
+        block.content = BlockContent(block.kind, block.subId, block.publicType);
         offset += block.length;
         r->blocks.push_back(std::move(block));
     }
-    CheckDataArea(v2, dataStart, "content table and its CRC", r);
+    CheckDataArea(v2, dataStart, offset, "content table and its CRC", r);
     if (!r->errors.empty()) return;
     if (r->dataOffset > dataStart) {
         r->warnings.push_back(Bytes(r->dataOffset - dataStart) + " between the CRC and the data offset " +
@@ -101,15 +114,24 @@ void DescribeV1(const CBakFileV1& v1, BakReport* r) {
     logo.length = r->logoLength;
     logo.publicType = bak::kTypeLogo;
     logo.name = BlockNameOfPublicType(logo.publicType);
+    logo.content = BlockContent(-1, -1, logo.publicType);
     BlockView settings;
     settings.index = 1;
     settings.offset = std::uint64_t{r->dataOffset} + r->logoLength;
     settings.length = r->settingsLength;
     settings.publicType = bak::kTypePrinterSettings;
     settings.name = BlockNameOfPublicType(settings.publicType);
+    settings.content = BlockContent(-1, -1, settings.publicType);
     r->blocks = {logo, settings};
 
-    CheckDataArea(v1, kBakHeaderSize, "header", r);
+    // As the open reckons it: the block itself, the logo, the settings after it.
+    std::uint64_t describedEnd = kBakHeaderSize + kBakV1BlockSize;
+    if (r->settingsPresent != 0) {
+        describedEnd = std::max(describedEnd, settings.offset + settings.length);
+    } else if (r->logoPresent != 0) {
+        describedEnd = std::max(describedEnd, logo.offset + logo.length);
+    }
+    CheckDataArea(v1, kBakHeaderSize, describedEnd, "header", r);
     if (!r->errors.empty()) return;
     const std::uint64_t blockEnd = kBakHeaderSize + kBakV1BlockSize;
     if (r->fileSize < blockEnd) {
@@ -199,6 +221,44 @@ BakReport Describe(const ModuleFile& file) {
     if (!r.opens && r.errors.empty()) r.errors.push_back("the module does not open the file");
     if (r.opens && !r.errors.empty()) r.warnings.push_back("the module opens the file nonetheless");
     return r;
+}
+
+std::string BlockContent(int kind, int subId, int publicType) {
+    if (kind < 0) {
+        // Version 1: the logo and the printer's own settings as device commands.
+        if (publicType == bak::kTypeLogo) return "stored logo";
+        if (publicType == bak::kTypePrinterSettings) return "printer's own settings";
+        return "type " + std::to_string(publicType) + ", of no known use";
+    }
+    // Where a backup takes each one from.
+    struct Known {
+        int kind, subId;  // subId -1: any
+        const char* content;
+    };
+    static constexpr Known kKnown[] = {
+        {bak::kKindLogo, 1, "stored logo, NV graphics commands"},
+        {bak::kKindLogo, 2, "stored logo, NV bit-image commands"},
+        {bak::kKindLogo, -1, "stored logo"},
+        {bak::kKindSettingsData, 2, "printer's own settings"},
+        {bak::kKindSettingsData, 1, "host's settings data"},
+        {bak::kKindFurtherSettings, 2, "further printer settings"},
+        {bak::kKindFurtherSettings, 1, "host's further settings data"},
+        {bak::kKindPrinterSettings, bak::kSubIdNetworkSettings, "network settings"},
+        {bak::kKindPrinterSettings, 1, "settings of the sibling modules"},
+        {bak::kKindCertificate, bak::kSubIdCertificate, "certificate"},
+        {bak::kKindCertificate, bak::kSubIdWebContents, "web contents"},
+        {bak::kKindCertificate, 3, "host's further data"},
+        {bak::kKindSiblingData, -1, "further data of the sibling modules"},
+    };
+    for (const Known& k : kKnown) {
+        if (k.kind == kind && (k.subId == -1 || k.subId == subId)) return k.content;
+    }
+    return "kind " + std::to_string(kind) + " sub-id " + std::to_string(subId) + ", of no known use";
+}
+
+std::string BlockLabel(int kind, int subId, int publicType) {
+    const std::string name = kind >= 0 ? BlockName(kind, subId) : BlockNameOfPublicType(publicType);
+    return name.empty() ? BlockContent(kind, subId, publicType) : name;
 }
 
 }  // namespace qnu::qnubak

@@ -21,6 +21,7 @@ struct BlockView {
     std::uint32_t length = 0;
     int publicType = -1;  // -1: none
     std::string name;     // the name a user sees; empty when there is none
+    std::string content;  // what the block holds, for every block
 };
 
 struct BakReport {
@@ -55,5 +56,10 @@ BakReport Describe(const ModuleFile& file);
 int PublicTypeOfKind(int kind);
 std::string BlockName(int kind, int subId);
 std::string BlockNameOfPublicType(int publicType);
+// What a block holds, in words, for every kind (a version-1 block by its
+// public type when `kind` < 0); and how lists show a block: its name, or
+// what it holds where it has none.
+std::string BlockContent(int kind, int subId, int publicType);
+std::string BlockLabel(int kind, int subId, int publicType);
 
 }  // namespace qnu::qnubak

@@ -258,9 +258,7 @@ std::string Label(const BlockPair& p) {
     const ModuleFile::Entry& e = p.entry;
     std::string label = e.kind >= 0 ? "kind " + std::to_string(e.kind) + " sub-id " + std::to_string(e.subId)
                                     : "type " + std::to_string(e.publicType);
-    std::string name = e.kind >= 0 ? BlockName(e.kind, e.subId) : BlockNameOfPublicType(e.publicType);
-    if (!name.empty()) label += " " + name;
-    return label;
+    return label + " " + BlockLabel(e.kind, e.subId, e.publicType);
 }
 
 std::string Lengths(const BlockPair& p) {
@@ -361,6 +359,8 @@ std::string JsonReport(const Side& a, const Side& b, const std::vector<HeaderCha
         w.NumberOrNull("publicType", e.publicType >= 0, e.publicType);
         std::string name = e.kind >= 0 ? BlockName(e.kind, e.subId) : BlockNameOfPublicType(e.publicType);
         w.StringOrNull("name", !name.empty(), name);
+        w.Key("content");
+        w.String(BlockContent(e.kind, e.subId, e.publicType));
         w.NumberOrNull("lengthA", p.indexA.has_value(), p.lengthA);
         w.NumberOrNull("lengthB", p.indexB.has_value(), p.lengthB);
         if (p.firstDifference)

@@ -59,7 +59,7 @@ std::string TextReport(const std::string& file, const BakReport& r) {
             char line[96];
             std::snprintf(line, sizeof line, "  %5u  %4s  %6s  %10u  %4s  ", b.index, Number(b.kind).c_str(),
                           Number(b.subId).c_str(), b.length, Number(b.publicType).c_str());
-            out += line + (b.name.empty() ? std::string("-") : b.name) + "\n";
+            out += line + BlockLabel(b.kind, b.subId, b.publicType) + "\n";
         }
     }
     auto list = [&](const char* title, const std::vector<std::string>& items) {
@@ -112,6 +112,8 @@ std::string JsonReport(const BakReport& r, bool opens) {
         w.Number(b.length);
         w.NumberOrNull("publicType", b.publicType >= 0, b.publicType);
         w.StringOrNull("name", !b.name.empty(), b.name);
+        w.Key("content");
+        w.String(b.content);
         w.EndObject();
     }
     w.EndArray();

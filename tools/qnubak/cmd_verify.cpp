@@ -4,14 +4,120 @@
 #include "bak_inspect.h"
 #include "commands.h"
 #include "console.h"
+#include "json_out.h"
 #include "tool_common.h"
 
 namespace qnu::qnubak {
 
 namespace {
 
+// One file's answer, for either output.
+struct Verdict {
+    enum class Result { Ok, DoesNotOpen, CannotRead } result = Result::Ok;
+    int version = 0;
+    std::uint32_t blocks = 0;
+    ui::RestoreRefusal refusal = ui::RestoreRefusal::None;
+    std::string detail;
+    std::vector<BlockView> blockList;
+    std::vector<std::string> warnings;
+};
+
+Verdict Check(const std::u16string& path) {
+    Verdict v;
+    std::string why;
+    ModuleFile module;
+    const ModuleFile::Opened opened = module.Open(path, &why);
+    if (opened == ModuleFile::Opened::CannotRead) {
+        v.result = Verdict::Result::CannotRead;
+        v.refusal = ui::RestoreRefusal::CannotRead;
+        v.detail = ReadProblem(path, why);
+        return v;
+    }
+    BakReport report = Describe(module);
+    v.blockList = std::move(report.blocks);
+    v.warnings = std::move(report.warnings);
+    if (opened == ModuleFile::Opened::Yes) {
+        v.version = module.Version();
+        v.blocks = module.BlockCount();
+    } else {
+        v.result = Verdict::Result::DoesNotOpen;
+        v.refusal = ui::WhyNotOpened(module.Manager());
+        v.detail = report.errors.front();
+    }
+    return v;
+}
+
 std::string Blocks(std::uint32_t n) {
     return std::to_string(n) + (n == 1 ? " block" : " blocks");
+}
+
+const char* ResultName(Verdict::Result result) {
+    switch (result) {
+        case Verdict::Result::Ok:
+            return "ok";
+        case Verdict::Result::DoesNotOpen:
+            return "does not open";
+        case Verdict::Result::CannotRead:
+            return "cannot be read";
+    }
+    return "";
+}
+
+const char* RefusalName(ui::RestoreRefusal refusal) {
+    switch (refusal) {
+        case ui::RestoreRefusal::CannotRead:
+            return "cannotRead";
+        case ui::RestoreRefusal::NotBackupFile:
+            return "notBackupFile";
+        case ui::RestoreRefusal::CutShort:
+            return "cutShort";
+        case ui::RestoreRefusal::Damaged:
+            return "damaged";
+        default:
+            return "";
+    }
+}
+
+std::string Line(const std::string& file, const Verdict& v) {
+    if (v.result == Verdict::Result::Ok)
+        return file + ": ok (version " + std::to_string(v.version) + ", " + Blocks(v.blocks) + ")\n";
+    return file + ": " + ResultName(v.result) + ": " + RefusalSentence(v.refusal) + " (" + v.detail + ")\n";
+}
+
+void Json(JsonWriter& w, const std::string& file, const Verdict& v) {
+    const bool ok = v.result == Verdict::Result::Ok;
+    w.BeginObject();
+    w.Key("file");
+    w.String(file);
+    w.Key("result");
+    w.String(ResultName(v.result));
+    w.NumberOrNull("version", ok, v.version);
+    // The Restore command's refusal: which, its message and its sentence.
+    w.StringOrNull("refusal", !ok, RefusalName(v.refusal));
+    w.NumberOrNull("message", !ok, ui::RefusalMessageId(v.refusal));
+    w.StringOrNull("reason", !ok, ok ? std::string() : RefusalSentence(v.refusal));
+    w.StringOrNull("detail", !ok, v.detail);
+    w.Key("blocks");
+    w.BeginArray();
+    for (const BlockView& b : v.blockList) {
+        w.BeginObject();
+        w.Key("index");
+        w.Number(b.index);
+        w.NumberOrNull("kind", b.kind >= 0, b.kind);
+        w.NumberOrNull("subId", b.subId >= 0, b.subId);
+        w.Key("length");
+        w.Number(b.length);
+        w.StringOrNull("name", !b.name.empty(), b.name);
+        w.Key("content");
+        w.String(b.content);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("warnings");
+    w.BeginArray();
+    for (const std::string& warning : v.warnings) w.String(warning);
+    w.EndArray();
+    w.EndObject();
 }
 
 }  // namespace
@@ -19,28 +125,24 @@ std::string Blocks(std::uint32_t n) {
 int RunVerify(const VerifyOptions& options) {
     int status = kExitOk;
     std::string out;
+    JsonWriter w;
+    w.BeginObject();
+    w.Key("files");
+    w.BeginArray();
     for (const std::string& file : options.files) {
-        const std::u16string path = PathArgument(file);
-        std::string why;
-        ModuleFile module;
-        ModuleFile::Opened opened = module.Open(path, &why);
-        if (opened == ModuleFile::Opened::CannotRead) {
-            out += file + ": cannot be read: " + RefusalSentence(ui::RestoreRefusal::CannotRead) + " (" +
-                   ReadProblem(path, why) + ")\n";
-            status = kExitError;
-            continue;
-        }
-        const BakReport report = Describe(module);
-        if (opened == ModuleFile::Opened::Yes) {
-            out += file + ": ok (version " + std::to_string(module.Version()) + ", " +
-                   Blocks(module.BlockCount()) + ")\n";
-            for (const std::string& w : report.warnings) Message(file + ": warning: " + w);
+        const Verdict v = Check(PathArgument(file));
+        if (options.json) {
+            Json(w, file, v);
         } else {
-            out += file + ": does not open: " + RefusalSentence(ui::WhyNotOpened(module.Manager())) + " (" +
-                   report.errors.front() + ")\n";
-            status = std::max(status, kExitNo);
+            out += Line(file, v);
+            for (const std::string& warning : v.warnings) Message(file + ": warning: " + warning);
         }
+        if (v.result == Verdict::Result::CannotRead) status = kExitError;
+        if (v.result == Verdict::Result::DoesNotOpen) status = std::max(status, kExitNo);
     }
+    w.EndArray();
+    w.EndObject();
+    if (options.json) out = w.Finish();
     if (!WriteStandardOutput(out)) {
         Message("cannot write to standard output");
         return kExitError;

@@ -16,6 +16,7 @@ int RunInfo(const InfoOptions& options);
 
 struct VerifyOptions {
     std::vector<std::string> files;
+    bool json = false;
 };
 int RunVerify(const VerifyOptions& options);
 

@@ -43,6 +43,9 @@ int ParseAndRun(const std::vector<std::string>& args) {
     VerifyOptions verify;
     auto* verifyCmd = app.add_subcommand("verify", "Check that BAK files open as the module opens them");
     verifyCmd->add_option("FILE", verify.files, "The BAK files")->required();
+    verifyCmd->add_flag("--json", verify.json,
+                        "Write one JSON object per file (result, version, blocks, the Restore\n"
+                        "command's refusal, its message id and sentence, the detail)");
     Footer(verifyCmd,
            "One line per file on standard output.\n"
            "Exit status: 0 all files open, 1 some file does not, 2 some file cannot be read.");

@@ -20,8 +20,11 @@ std::string ReadProblem(std::u16string_view path, const std::string& why) {
 std::string RefusalSentence(const ui::RestoreFileCheck& check) {
     // A manager without a language file: the built-in English texts.
     const lang::CLangResMgr english;
+    // The line names the file already.
+    ui::RestoreFileCheck unnamed = check;
+    unnamed.path.clear();
     // The models in it come from the file and the command line.
-    return Printable(WideToUtf8(ui::RefusalText(english, check)));
+    return Printable(WideToUtf8(ui::RefusalText(english, unnamed)));
 }
 
 std::string RefusalSentence(ui::RestoreRefusal refusal) {
@@ -85,7 +88,7 @@ bool WriteResultInPieces(const std::string& output, const std::function<bool(con
                 return written;
             });
             return produced;
-        });
+        }, platform::AtLink::Follow);
     switch (saved) {
         case platform::SaveResult::Ok:
             return true;

@@ -184,6 +184,17 @@ bool FormView::Create(HWND parent, UINT controlId, const RECT& rect, DWORD reque
     return true;
 }
 
+LRESULT FormView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == DM_GETDEFID) {
+        const HWND focus = GetFocus();
+        if (focus && ::GetParent(focus) == Hwnd() &&
+            (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        }
+    }
+    return Dialog::WndProc(message, wParam, lParam);
+}
+
 void FormView::OnInitialUpdate() {}
 BOOL FormView::OnInitDialog() {
     return FALSE;

@@ -99,6 +99,10 @@ public:
     virtual void OnInitialUpdate();
 
 protected:
+    // Enter presses the push button that has the focus, however the focus
+    // came there: the dialog manager moves its default button only when the
+    // keyboard moves the focus, not when a closed message box gives it back.
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // A view created hidden takes no focus from its host.
     BOOL OnInitDialog() override;
     // Enter and Escape end nothing in a view.

@@ -1,5 +1,7 @@
 #include "ui/portable/backup_texts.h"
 
+#include "qnu/bak_file.h"
+
 #include <string>
 
 #include "lang/module_texts.h"
@@ -83,6 +85,39 @@ std::u16string BackupFailureText(const lang::CLangResMgr& texts, const procedure
             break;
     }
     return FillFormat(text(kMsgBackupAnswered, kTextBackupAnswered), {name, answered()});
+}
+
+std::u16string BackupLeftOutText(const lang::CLangResMgr& texts, const TickedOptions& ticked,
+                                 std::span<const ContentEntry> table) {
+    auto holds = [&table](std::uint8_t kind, std::uint8_t subId) {
+        for (const ContentEntry& e : table) {
+            if (e.IsEndMarker()) break;
+            if (e.m_kind == kind && e.m_subId == subId) return true;
+        }
+        return false;
+    };
+    struct Option {
+        const std::u16string& name;
+        bool held;
+        std::int32_t id;
+        std::u16string_view builtIn;
+    };
+    const Option options[] = {
+        // The printer's own settings or its network settings: either is the option's content.
+        {ticked.printerSettings,
+         holds(bak::kKindSettingsData, 2) || holds(bak::kKindPrinterSettings, bak::kSubIdNetworkSettings),
+         kMsgLeftOutSettings, kTextLeftOutSettings},
+        {ticked.webContents, holds(bak::kKindCertificate, bak::kSubIdWebContents), kMsgLeftOutWebContents,
+         kTextLeftOutWebContents},
+        {ticked.certificate, holds(bak::kKindCertificate, bak::kSubIdCertificate), kMsgLeftOutCertificate,
+         kTextLeftOutCertificate},
+    };
+    std::u16string lines;
+    for (const Option& o : options) {
+        if (o.name.empty() || o.held) continue;
+        lines += u"\n" + FillFormat(MessageText(texts, o.id, o.builtIn), {o.name});
+    }
+    return lines.empty() ? lines : MessageText(texts, kMsgLeftOut, kTextLeftOut) + lines;
 }
 
 }  // namespace qnu::ui

@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "lang/module_texts.h"
+
 namespace qnu::ui {
 
 std::u16string MessageText(const lang::CLangResMgr& texts, std::int32_t id, std::u16string_view builtIn) {
     std::u16string text;
-    if (texts.GetText(lang::LangTable::Message, id, text) != lang::kLangOk) text.assign(builtIn);
+    if (texts.GetText(lang::texts::MessageTableOf(id), id, text) != lang::kLangOk) text.assign(builtIn);
     return text;
 }
 

@@ -18,8 +18,9 @@
 
 namespace qnu::ui {
 
-// The message `id` of `texts`, or `builtIn` when the table lacks it (a
-// message the file has with an empty text stays empty).
+// The message `id` of `texts` (an own text of the module from its own
+// section), or `builtIn` when the table lacks it (a message the file has with
+// an empty text stays empty).
 std::u16string MessageText(const lang::CLangResMgr& texts, std::int32_t id, std::u16string_view builtIn = {});
 
 // `format` with each "%s" (or "%ls", "%S") replaced by the next argument.

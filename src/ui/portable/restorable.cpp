@@ -54,6 +54,7 @@ RestoreFileCheck CheckRestoreFile(CBakFileManager& manager, std::u16string_view 
                                   std::u16string_view printerModel) {
     RestoreFileCheck check;
     check.printerModel.assign(printerModel);
+    check.path.assign(path);
     if (path.empty()) {
         check.refusal = RestoreRefusal::NoFile;
         return check;
@@ -74,27 +75,58 @@ RestoreFileCheck CheckRestoreFile(CBakFileManager& manager, std::u16string_view 
     return check;
 }
 
+namespace {
+
+// The reason, and the one thing to do next (none where the reason says it).
+struct Reason {
+    RestoreRefusal refusal;
+    std::int32_t id;
+    std::u16string_view builtIn;
+    std::int32_t actionId;
+    std::u16string_view action;
+};
+constexpr Reason kReasons[] = {
+    {RestoreRefusal::NoFile, kMsgRefusedNoFile, kTextRefusedNoFile, 0, {}},
+    {RestoreRefusal::NotBakName, kMsgRefusedName, kTextRefusedName, kMsgActionName, kTextActionName},
+    {RestoreRefusal::CannotRead, kMsgRefusedCannotRead, kTextRefusedCannotRead, kMsgActionCannotRead,
+     kTextActionCannotRead},
+    {RestoreRefusal::NotBackupFile, kMsgRefusedNotBackup, kTextRefusedNotBackup, kMsgActionNotBackup,
+     kTextActionNotBackup},
+    {RestoreRefusal::CutShort, kMsgRefusedCutShort, kTextRefusedCutShort, kMsgActionCutShort,
+     kTextActionCutShort},
+    {RestoreRefusal::Damaged, kMsgRefusedDamaged, kTextRefusedDamaged, kMsgActionDamaged, kTextActionDamaged},
+    {RestoreRefusal::OtherModel, kMsgRefusedOtherModel, kTextRefusedOtherModel, kMsgActionOtherModel,
+     kTextActionOtherModel},
+};
+
+std::u16string_view NameOf(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::int32_t RefusalMessageId(RestoreRefusal refusal) noexcept {
+    for (const Reason& reason : kReasons) {
+        if (reason.refusal == refusal) return reason.id;
+    }
+    return 0;
+}
+
 std::u16string RefusalText(const lang::CLangResMgr& texts, const RestoreFileCheck& check) {
-    struct Reason {
-        RestoreRefusal refusal;
-        std::int32_t id;
-        std::u16string_view builtIn;
-    };
-    static constexpr Reason kReasons[] = {
-        {RestoreRefusal::NoFile, kMsgRefusedNoFile, kTextRefusedNoFile},
-        {RestoreRefusal::NotBakName, kMsgRefusedName, kTextRefusedName},
-        {RestoreRefusal::CannotRead, kMsgRefusedCannotRead, kTextRefusedCannotRead},
-        {RestoreRefusal::NotBackupFile, kMsgRefusedNotBackup, kTextRefusedNotBackup},
-        {RestoreRefusal::CutShort, kMsgRefusedCutShort, kTextRefusedCutShort},
-        {RestoreRefusal::Damaged, kMsgRefusedDamaged, kTextRefusedDamaged},
-        {RestoreRefusal::OtherModel, kMsgRefusedOtherModel, kTextRefusedOtherModel},
-    };
     for (const Reason& reason : kReasons) {
         if (reason.refusal != check.refusal) continue;
         std::u16string text = MessageText(texts, reason.id, reason.builtIn);
-        // Only the model message is a format text.
-        if (check.refusal == RestoreRefusal::OtherModel)
+        std::u16string action = reason.actionId ? MessageText(texts, reason.actionId, reason.action) : u"";
+        // Only the model texts are format texts.
+        if (check.refusal == RestoreRefusal::OtherModel) {
             text = FillFormat(text, {check.fileModel, check.printerModel});
+            action = FillFormat(action, {check.printerModel});
+        }
+        if (!action.empty()) text += u" " + action;
+        if (!check.path.empty() && check.refusal != RestoreRefusal::NoFile)
+            text = FillFormat(MessageText(texts, kMsgRefusedFile, kTextRefusedFile), {NameOf(check.path)}) +
+                   u"\n" + text;
         return text;
     }
     return {};

@@ -38,6 +38,7 @@ struct RestoreFileCheck {
     IBakFile* file = nullptr;  // the file as the manager opened it; nullptr when it did not open
     std::u16string fileModel;  // header field 3 from UTF-8, when it opened
     std::u16string printerModel;
+    std::u16string path;  // as chosen
 };
 
 // Why the manager's last Open of a non-empty path did not open it: the
@@ -49,8 +50,12 @@ struct RestoreFileCheck {
 [[nodiscard]] RestoreFileCheck CheckRestoreFile(CBakFileManager& manager, std::u16string_view path,
                                                 std::u16string_view printerModel);
 
+// The id of the reason in the module's message table (0 for None).
+[[nodiscard]] std::int32_t RefusalMessageId(RestoreRefusal refusal) noexcept;
+
 // The paragraph that says why, from the module's message table of `texts`
-// (the built-in English texts where it lacks them); empty for None.
+// (the built-in English texts where it lacks them): the file's name when
+// `check.path` is set, the reason and what to do next; empty for None.
 std::u16string RefusalText(const lang::CLangResMgr& texts, const RestoreFileCheck& check);
 
 }  // namespace qnu::ui

@@ -132,6 +132,10 @@ std::u16string NoSnapshotQuestion(const lang::CLangResMgr& texts, procedures::Sn
            MessageText(texts, kMsgNoSnapshotQuestion, kTextNoSnapshotQuestion);
 }
 
+std::u16string SnapshotWithoutLogosQuestion(const lang::CLangResMgr& texts) {
+    return MessageText(texts, kMsgSnapshotNoLogos, kTextSnapshotNoLogos);
+}
+
 std::u16string PutBackQuestion(const lang::CLangResMgr& texts, std::u16string_view name) {
     return FillFormat(MessageText(texts, kMsgPutBackQuestion, kTextPutBackQuestion), {name});
 }

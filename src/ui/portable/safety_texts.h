@@ -32,6 +32,8 @@ std::u16string PreviewParagraph(const lang::CLangResMgr& texts, const procedures
 std::u16string NoSnapshotQuestion(const lang::CLangResMgr& texts, procedures::SnapshotStep step,
                                   std::u16string_view folder, std::u16string_view path);
 
+// The question when the snapshot holds no stored logos.
+std::u16string SnapshotWithoutLogosQuestion(const lang::CLangResMgr& texts);
 // The offer after a failed restore, naming the snapshot's file.
 std::u16string PutBackQuestion(const lang::CLangResMgr& texts, std::u16string_view name);
 // How putting the snapshot back went: its file name when it was put back,

@@ -1,0 +1,77 @@
+// Runs a fleet: each printer of the list in a run of its own (a qnuhost
+// process, or in a test anything the runner makes), at most `parallel` at a
+// time, each stopped when it exceeds its time limit, and no new one started
+// once a stop is asked for (Ctrl+C): those are reported "not started", the
+// running ones are let finish. Time goes through platform::Clock, so a test
+// drives a fleet on the virtual clock.
+//
+//   ProcessRunner runner(...);                  // a PrinterRunner
+//   std::vector<RunRecord> records = RunFleet(printers, runner, options);
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fleet_list.h"
+#include "fleet_report.h"
+
+namespace qnu::fleet {
+
+struct RunProgress {
+    std::string step;  // what the run does now, in words
+    int percent = -1;  // the module's progress; -1 before any
+};
+
+// One printer's run, started by a PrinterRunner. Polled from one thread.
+class PrinterRun {
+public:
+    virtual ~PrinterRun() = default;
+    virtual bool Finished() = 0;
+    virtual RunProgress Progress() = 0;
+    // Its record once Finished (the list's fields are filled in by the fleet).
+    virtual RunRecord Result() = 0;
+    // Ends the run at once (its time limit passed); Finished is true after it.
+    virtual void Kill() = 0;
+};
+
+class PrinterRunner {
+public:
+    virtual ~PrinterRunner() = default;
+    // Starts the run for `printer` (the index-th of the list). A run that
+    // cannot be started is a finished run whose record says why.
+    virtual std::unique_ptr<PrinterRun> Start(const FleetPrinter& printer, std::size_t index) = 0;
+};
+
+struct FleetStatus {
+    struct Running {
+        std::string address;
+        RunProgress progress;
+        double seconds = 0;
+    };
+    std::vector<Running> running;
+    int done = 0, failed = 0, left = 0;  // failed: ended in any group but Ok
+    double seconds = 0;
+};
+
+struct SchedulerOptions {
+    std::string command;              // backup, restore, check
+    std::size_t parallel = 1;
+    std::uint32_t timeLimitMs = 0;    // per printer; 0: none
+    std::uint32_t pollMs = 100;
+    const std::atomic<bool>* stop = nullptr;      // set: start no new printer
+    std::function<void(const FleetStatus&)> onStatus;  // after each poll
+    std::function<void(const RunRecord&)> onFinished;  // as each printer ends
+};
+
+// The records in list order.
+std::vector<RunRecord> RunFleet(const std::vector<FleetPrinter>& printers, PrinterRunner& runner,
+                                const SchedulerOptions& options);
+
+// yyyy-mm-dd hh:mm:ss of the clock in force.
+std::string LocalTimeText();
+
+}  // namespace qnu::fleet

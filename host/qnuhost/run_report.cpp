@@ -1,0 +1,211 @@
+#include "run_report.h"
+
+#include <picojson.h>
+
+#include "bakfile/bak_file_v2.h"
+#include "device/json_diff.h"
+#include "device/json_parse.h"
+#include "fleet_scheduler.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "procedures/change_preview.h"
+#include "procedures/safety_snapshot.h"
+
+namespace qnu::qnuhost {
+namespace {
+
+// The module's own English texts a fleet reads its outcome from (the host
+// loads the English language file); where they are missing the record keeps
+// the message as it stands.
+constexpr char kPartsTaken[] = "Parts of the file the printer has taken (they stay applied): ";
+constexpr char kPutBackOffer[] = "Put back the settings the printer had before this restore";
+constexpr char kPutBackFrom[] = "The settings the printer had before were put back from ";
+constexpr char kNotPutBack[] = "The settings the printer had before could not be put back. The safety snapshot stays in ";
+
+std::string SafeNamePart(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '-' || c == '_';
+        out += keep ? c : '_';
+        if (out.size() >= 40) break;
+    }
+    while (!out.empty() && out.front() == '.') out.erase(0, 1);
+    return out.empty() ? "unknown" : out;
+}
+
+std::string PathText(const picojson::value& root, std::initializer_list<const char*> path) {
+    const picojson::value* v = &root;
+    for (const char* name : path) {
+        if (!v->is<picojson::object>()) return {};
+        const auto& o = v->get<picojson::object>();
+        auto it = o.find(name);
+        if (it == o.end()) return {};
+        v = &it->second;
+    }
+    return v->is<std::string>() ? v->get<std::string>() : std::string();
+}
+
+// The text between `lead` and the sentence's final full stop.
+std::string After(const std::string& text, const char* lead) {
+    const std::size_t at = text.find(lead);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + std::string(lead).size();
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(from, end - from);
+    if (!part.empty() && part.back() == '.') part.pop_back();
+    return part;
+}
+
+const char* KindName(std::uint32_t kind) {
+    switch (kind) {
+        case host::kBoxInformation: return "information";
+        case host::kBoxError: return "error";
+        case host::kBoxQuestion: return "question";
+        case host::kBoxNoticeBeforeClose:
+        case host::kBoxNoticeBeforeCloseAlt: return "notice";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+std::wstring FleetBackupName(const std::string& model, const std::string& serial, const std::string& address) {
+    const platform::LocalTime t = platform::LocalNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    const std::string name =
+        SafeNamePart(model) + "_" + SafeNamePart(serial.empty() ? address : serial) + "_" + stamp + ".BAK";
+    return std::wstring(name.begin(), name.end());
+}
+
+bool PlanAgainst(const std::wstring& file, const std::string& settingsJson, std::vector<std::string>* changes,
+                 std::string* why) {
+    picojson::value current;
+    if (!device::ParseJsonObject(settingsJson, current)) {
+        *why = "the printer's settings could not be read";
+        return false;
+    }
+    CBakFileV2 bak;
+    if (bak.Open(std::u16string(file.begin(), file.end())) != 0) {
+        *why = "the file does not open as a version-2 backup file";
+        return false;
+    }
+    bool unreadable = false;
+    const std::optional<picojson::value> settings = procedures::FileSettings(procedures::PreviewBlocksOf(bak), &unreadable);
+    if (!settings) {
+        *why = unreadable ? "the file's settings do not parse" : "the file holds no settings to compare";
+        return false;
+    }
+    for (const device::SettingChange& c : device::PlanSettingChanges(current, *settings))
+        changes->push_back(device::DescribeSettingChange(c));
+    return true;
+}
+
+std::vector<std::wstring> SnapshotFiles(const std::wstring& work) {
+    const std::u16string folder = std::u16string(work.begin(), work.end()) + u"\\Snapshots";
+    std::vector<std::wstring> files;
+    for (const std::u16string& name : procedures::SnapshotNames(folder)) {
+        const std::u16string path = folder + u"\\" + name;
+        files.emplace_back(path.begin(), path.end());
+    }
+    return files;
+}
+
+RunReport::RunReport(std::string command, std::string address) : m_startMs(platform::NowMs()) {
+    m_record.command = std::move(command);
+    m_record.address = std::move(address);
+    m_record.started = fleet::LocalTimeText();
+}
+
+void RunReport::SetPrinter(const sim::PrinterIdentity& identity) {
+    m_record.model = identity.model;
+    picojson::value settings;
+    if (device::ParseJsonObject(identity.settingsJson, settings)) {
+        m_record.serial = PathText(settings, {"PrinterSpec", "Product", "SerialNo"});
+        m_record.firmware = PathText(settings, {"PrinterSpec", "Product", "PrinterFirmVersion"});
+    }
+}
+
+void RunReport::HostError(const std::string& why) {
+    m_record.outcome = fleet::kHostError;
+    m_record.reason = why;
+}
+
+void RunReport::Refused(const std::string& why) {
+    m_record.outcome = fleet::kRefused;
+    m_record.reason = why;
+}
+
+void RunReport::TakeMessage(const CommandOutcome& outcome) {
+    const std::string text = WideToUtf8(outcome.lastText);
+    m_record.messageKind = KindName(outcome.lastKind);
+    const std::size_t gap = text.find("\n\n");
+    m_record.message = text.substr(0, gap);
+    m_record.reason = gap == std::string::npos ? std::string() : text.substr(gap + 2);
+    if (text.empty()) m_record.reason = outcome.why;
+}
+
+void RunReport::Backup(const CommandOutcome& outcome, const std::wstring& file) {
+    TakeMessage(outcome);
+    m_record.outcome = outcome.success ? fleet::kBackedUp : fleet::kFailed;
+    if (outcome.success) m_record.file = WideToUtf8(std::u16string(file.begin(), file.end()));
+}
+
+void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u16string>& shown, bool workerRan,
+                        const std::wstring& snapshot) {
+    TakeMessage(outcome);
+    const std::string text = WideToUtf8(outcome.lastText);
+    m_record.snapshot = WideToUtf8(std::u16string(snapshot.begin(), snapshot.end()));
+    // A failure after the printer took part of the file offers the put-back;
+    // that message says why, the last one how the put-back went.
+    for (const std::u16string& box : shown) {
+        const std::string failure = WideToUtf8(box);
+        if (failure.find(kPutBackOffer) == std::string::npos) continue;
+        const std::size_t gap = failure.find("\n\n");
+        m_record.message = failure.substr(0, gap);
+        std::string reason = gap == std::string::npos ? std::string() : failure.substr(gap + 2);
+        reason.erase(std::min(reason.size(), reason.find(kPutBackOffer)));
+        while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+        m_record.partsTaken = After(failure, kPartsTaken);
+        const bool putBack = !After(text, kPutBackFrom).empty();
+        m_record.outcome = putBack ? fleet::kPutBack : fleet::kPartlyRestored;
+        m_record.reason = reason + (&box == &shown.back() ? "" : "\n" + text);
+        if (m_record.snapshot.empty()) m_record.snapshot = putBack ? After(text, kPutBackFrom) : After(text, kNotPutBack);
+        return;
+    }
+    m_record.partsTaken = After(text, kPartsTaken);
+    if (outcome.success)
+        m_record.outcome = fleet::kRestored;
+    else if (!workerRan)
+        m_record.outcome = fleet::kRefused;  // the screen said no before anything was sent
+    else
+        m_record.outcome = m_record.partsTaken.empty() ? fleet::kFailed : fleet::kPartlyRestored;
+}
+
+void RunReport::Check(const std::vector<std::string>& changes) {
+    m_record.changes = changes;
+    m_record.outcome = changes.empty() ? fleet::kSame : fleet::kDiffers;
+    m_record.reason = changes.empty() ? "The printer holds the file's settings."
+                                      : std::to_string(changes.size()) +
+                                            (changes.size() == 1 ? " setting differs" : " settings differ") +
+                                            " from the file.";
+}
+
+void RunReport::CheckFailed(const std::string& why) {
+    m_record.outcome = fleet::kFailed;
+    m_record.reason = "The printer could not be compared with the file: " + why + ".";
+}
+
+bool RunReport::Write(const std::wstring& path, int exitCode) {
+    m_record.exitCode = exitCode;
+    m_record.ended = fleet::LocalTimeText();
+    m_record.seconds = (platform::NowMs() - m_startMs) / 1000.0;
+    const std::string json = fleet::RunRecordJson(m_record);
+    return platform::WriteWholeFile(std::u16string(path.begin(), path.end()), json);
+}
+
+}  // namespace qnu::qnuhost
