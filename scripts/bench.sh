@@ -47,3 +47,8 @@ echo
 sync
 echo "== Windows, under Wine (build/win32/bench/bench_restore_tools.exe)"
 WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all wine build/win32/bench/bench_restore_tools.exe 'build\bench'
+
+echo
+sync
+echo "== fleet, under Wine (bench/fleet_bench.sh: qnuhost.exe --fleet against one backup)"
+bench/fleet_bench.sh

@@ -231,6 +231,75 @@ grep -q "  $ADDRESS: .* → $NEW_ADDRESS" "$OUT/restore-3.log" || fail "the chec
 echo "on the printer: $SETTING $("$PRINTER" get "$SETTING" --state "$OUT/printer"), $ADDRESS $("$PRINTER" get "$ADDRESS" --state "$OUT/printer") (kept)"
 
 stop_printer
+
+step "fleet: the file onto four printers at once (qnuhost.exe --fleet; the slowest, with its put-back, takes about 2 minutes)"
+# Four printers at loopback addresses of their own, as on a shop's network:
+# two that take the file, one of another model (the module refuses the file
+# with its reason) and one that refuses the network settings (the snapshot
+# is put back, as the module asks and --answer yes answers).
+FLEET=$OUT/fleet
+mkdir -p "$FLEET"
+FLEET_PIDS=()
+stop_fleet() {
+    for d in "$FLEET"/printer-*; do "$PRINTER" stop --state "$d" >/dev/null 2>&1 || true; done
+    for p in "${FLEET_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+}
+trap stop_fleet EXIT
+fleet_printer() {  # n address options...
+    local n=$1 address=$2
+    shift 2
+    "$PRINTER" serve --state "$FLEET/printer-$n" --listen "$address:0" --time-limit 400 "$@" \
+        > "$FLEET/printer-$n.out" 2>&1 &
+    FLEET_PIDS+=($!)
+}
+fleet_printer 1 127.0.0.2
+fleet_printer 2 127.0.0.3
+fleet_printer 3 127.0.0.4 --model QN-J4100
+fleet_printer 4 127.0.0.5 --reply refuse:json-settings
+for n in 1 2 3 4; do
+    for _ in $(seq 1 100); do [ -s "$FLEET/printer-$n/printer.port" ] && break; sleep 0.1; done
+    [ -s "$FLEET/printer-$n/printer.port" ] || fail "fleet printer $n did not start"
+done
+fport() { cat "$FLEET/printer-$1/printer.port"; }
+cat > "$FLEET/printers.txt" <<LIST
+# The chain's printers: address:port, the shop, the model they should be
+127.0.0.2:$(fport 1)  label="Leeds 12"   model=QN-P40VI
+127.0.0.3:$(fport 2)  label="York 3"     model=QN-P40VI
+127.0.0.4:$(fport 3)  label="Hull 7"
+127.0.0.5:$(fport 4)  label="Bath 2"     model=QN-P40VI
+LIST
+cat "$FLEET/printers.txt"
+FLEET_RC=0
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    wine "$HOST_EXE" --fleet "$(zpath "$FLEET/printers.txt")" --restore "$(zpath "$BAK")" --yes \
+    --parallel 4 --time-limit 300 --report-folder "$(zpath "$FLEET")" 2>>"$OUT/wine-stderr.log" |
+    tee "$OUT/fleet.log" || FLEET_RC=$?
+stop_fleet
+trap - EXIT
+[ "$FLEET_RC" = 1 ] || fail "the fleet run ended with $FLEET_RC, not 1 (one refused, one put back)"
+cp "$FLEET"/fleet-report.json "$FLEET"/fleet-report.csv "$FLEET"/fleet-report.html "$OUT/"
+python3 - "$OUT/fleet-report.json" <<'CHECK' || fail "the fleet report does not say what happened"
+import json, sys
+report = json.load(open(sys.argv[1]))
+print(report["summary"]["line"])
+for p in report["printers"]:
+    print(f'  {p["address"]:<18} {p["label"]:<9} {p["model"] or "":<9} {p["outcomeWords"]}: {p["reason"] or p["message"]}')
+outcomes = [p["outcome"] for p in report["printers"]]
+assert outcomes == ["restored", "restored", "refused", "put-back"], outcomes
+assert "this printer is a QN-J4100" in report["printers"][2]["reason"]
+CHECK
+# The page in a real browser, headless, with a profile of its own.
+SANDBOX=()
+if [ "$(id -u)" = 0 ]; then SANDBOX=(--no-sandbox); fi
+BROWSER_PROFILE=$(mktemp -d)
+chromium --headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update \
+    --disable-sync --user-data-dir="$BROWSER_PROFILE" "${SANDBOX[@]}" --window-size=1280,900 \
+    --screenshot="$OUT/fleet-report.png" "file://$OUT/fleet-report.html" >"$OUT/chromium.log" 2>&1 ||
+    fail "chromium did not render the fleet report"
+rm -rf "$BROWSER_PROFILE"
+[ -s "$OUT/fleet-report.png" ] || fail "no picture of the fleet report"
+echo "the page: $OUT/fleet-report.html, rendered by chromium into $OUT/fleet-report.png"
+
 trap - EXIT
 printf '\n== [%3d s] demo done. Outputs in %s:\n' $((SECONDS - START)) "$OUT"
 cat <<EOF
@@ -257,4 +326,7 @@ cat <<EOF
   printer/blocks.jsonl   one JSON line per block the printer received; printer/received/ their bytes
   printer/state.json     the printer's state (settings, stored logos, kept blocks)
   host/                  the host's settings folder (QNUSTGSAV_RST.INI, the stored-logo file)
+  fleet-report.json, .csv, .html   the fleet restore onto four printers: the report, for a program, a
+                         spreadsheet and a person; fleet-report.png the page as chromium shows it
+  fleet.log, fleet/      what the fleet run printed; its list, its printers' state and each one's host folder
 EOF

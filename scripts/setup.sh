@@ -10,6 +10,7 @@ PKGS=(
   g++-mingw-w64-i686 mingw-w64 binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth x11-apps imagemagick
   python3 file
+  chromium
 )
 
 missing=()

@@ -170,7 +170,8 @@ public:
         if (written) {
             const std::uint64_t memory = record.peakMemoryKiB;
             record = std::move(*written);
-            record.peakMemoryKiB = memory;
+            // The system's figure for the ended process where it has one, else the run's own.
+            if (memory > 0) record.peakMemoryKiB = memory;
         } else {
             record.outcome = code == 3 ? kTimeLimit : code == 4 ? kCrashed : code == 2 ? kHostError : kFailed;
             record.reason = !m_failure.empty() ? m_failure

@@ -309,7 +309,6 @@ std::string FleetHtml(const FleetRun& run) {
     for (const RunRecord* r : Ordered(run.printers)) {
         const Group g = GroupOf(r->outcome);
         std::string reason = ReasonWords(*r);
-        if (!r->partsTaken.empty()) reason += "\nParts taken: " + r->partsTaken;
         if (!r->readBack.empty()) reason += "\nRead-back: " + r->readBack;
         for (const std::string& c : r->changes) reason += "\n" + c;
         const std::string& where = !r->file.empty() ? r->file : r->snapshot;

@@ -276,6 +276,10 @@ int Run(const std::vector<std::string>& args) {
     }
     // Named by the printer's identity; the check's backup stays in the work folder.
     const std::wstring folder = !backupFolder.empty() ? Full(Wide(backupFolder)) : work;
+    if (!backupFolder.empty() && !platform::CreateDirectoryOne(U16Of(folder))) {
+        report.HostError("cannot create the folder " + WideToUtf8(U16Of(folder)));
+        return finish(kExitUsage);
+    }
     if (!backupFolder.empty() || !checkFile.empty())
         backupFile = WideToUtf8(
             U16Of(folder + L"\\" + FleetBackupName(host.Identity().model, report.Record().serial, printer)));

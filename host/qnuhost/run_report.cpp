@@ -1,5 +1,8 @@
 #include "run_report.h"
 
+#include <windows.h>
+#include <psapi.h>
+
 #include <picojson.h>
 
 #include "bakfile/bak_file_v2.h"
@@ -140,13 +143,22 @@ void RunReport::Refused(const std::string& why) {
     m_record.reason = why;
 }
 
+void RunReport::TakeMessage(const std::string& text, bool success) {
+    // The module's message, then one paragraph that names the cause: the last one.
+    const std::size_t gap = text.rfind("\n\n");
+    if (success || gap == std::string::npos) {
+        m_record.message = text;
+        m_record.reason.clear();
+    } else {
+        m_record.message = text.substr(0, gap);
+        m_record.reason = text.substr(gap + 2);
+    }
+}
+
 void RunReport::TakeMessage(const CommandOutcome& outcome) {
-    const std::string text = WideToUtf8(outcome.lastText);
     m_record.messageKind = KindName(outcome.lastKind);
-    const std::size_t gap = text.find("\n\n");
-    m_record.message = text.substr(0, gap);
-    m_record.reason = gap == std::string::npos ? std::string() : text.substr(gap + 2);
-    if (text.empty()) m_record.reason = outcome.why;
+    TakeMessage(WideToUtf8(outcome.lastText), outcome.success);
+    if (outcome.lastText.empty()) m_record.reason = outcome.why;
 }
 
 void RunReport::Backup(const CommandOutcome& outcome, const std::wstring& file) {
@@ -158,6 +170,8 @@ void RunReport::Backup(const CommandOutcome& outcome, const std::wstring& file) 
 void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u16string>& shown, bool workerRan,
                         const std::wstring& snapshot) {
     TakeMessage(outcome);
+    // A file the screen refused at once ends the command without its last message: the last one shown is it.
+    if (outcome.lastText.empty() && !shown.empty()) TakeMessage(WideToUtf8(shown.back()), false);
     const std::string text = WideToUtf8(outcome.lastText);
     m_record.snapshot = WideToUtf8(std::u16string(snapshot.begin(), snapshot.end()));
     // A failure after the printer took part of the file offers the put-back;
@@ -165,15 +179,13 @@ void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u1
     for (const std::u16string& box : shown) {
         const std::string failure = WideToUtf8(box);
         if (failure.find(kPutBackOffer) == std::string::npos) continue;
-        const std::size_t gap = failure.find("\n\n");
-        m_record.message = failure.substr(0, gap);
-        std::string reason = gap == std::string::npos ? std::string() : failure.substr(gap + 2);
-        reason.erase(std::min(reason.size(), reason.find(kPutBackOffer)));
-        while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+        std::string beforeOffer = failure.substr(0, failure.find(kPutBackOffer));
+        while (!beforeOffer.empty() && beforeOffer.back() == '\n') beforeOffer.pop_back();
+        TakeMessage(beforeOffer, false);
         m_record.partsTaken = After(failure, kPartsTaken);
         const bool putBack = !After(text, kPutBackFrom).empty();
         m_record.outcome = putBack ? fleet::kPutBack : fleet::kPartlyRestored;
-        m_record.reason = reason + (&box == &shown.back() ? "" : "\n" + text);
+        if (&box != &shown.back()) m_record.reason += "\n" + text;
         if (m_record.snapshot.empty()) m_record.snapshot = putBack ? After(text, kPutBackFrom) : After(text, kNotPutBack);
         return;
     }
@@ -204,6 +216,10 @@ bool RunReport::Write(const std::wstring& path, int exitCode) {
     m_record.exitCode = exitCode;
     m_record.ended = fleet::LocalTimeText();
     m_record.seconds = (platform::NowMs() - m_startMs) / 1000.0;
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
+        m_record.peakMemoryKiB = memory.PeakWorkingSetSize / 1024;
     const std::string json = fleet::RunRecordJson(m_record);
     return platform::WriteWholeFile(std::u16string(path.begin(), path.end()), json);
 }

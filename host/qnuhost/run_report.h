@@ -52,6 +52,7 @@ public:
 
 private:
     void TakeMessage(const CommandOutcome& outcome);
+    void TakeMessage(const std::string& text, bool success);
     fleet::RunRecord m_record;
     std::uint32_t m_startMs;
 };

@@ -180,6 +180,27 @@ bool SameFile(std::u16string_view a, std::u16string_view b) {
     return ia && ib && *ia == *ib;
 }
 
+// What stands at a record's name now. Unreadable: the same file, but it cannot
+// be read now (another program holds it); it stays recorded.
+enum class Verdict { AsWritten, Changed, Unreadable };
+Verdict Check(const SnapshotRecord& record) noexcept {
+    try {
+        if (record.path.empty() || platform::IsLink(record.path)) return Verdict::Changed;
+        const auto identity = platform::IdentityOf(record.path);
+        if (!identity) return platform::PathExists(record.path) ? Verdict::Unreadable : Verdict::Changed;
+        if (!(*identity == record.identity)) return Verdict::Changed;
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+        if (!MeasureFile(record.path, size, crc)) return Verdict::Unreadable;
+        if (size != record.size || crc != record.crc) return Verdict::Changed;
+        CBakFileV2 file;
+        return file.Open(record.path) == bak::kOk && ModelOf(file) == record.model ? Verdict::AsWritten
+                                                                                   : Verdict::Changed;
+    } catch (...) {
+        return Verdict::Unreadable;
+    }
+}
+
 // A folder the snapshots may live in: a real folder, not a link to another.
 bool UsableFolder(std::u16string_view folder) {
     if (folder.empty() || platform::IsLink(folder)) return false;
@@ -221,7 +242,9 @@ std::u16string SnapshotFileName(std::u16string_view model, std::u16string_view t
     // Trailing dots and spaces vanish from Windows file names; "." and ".." name folders.
     while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
     if (name.empty()) name = u"printer";
-    std::u16string fitTag = FitForFileName(tag);
+    // A serial number or address, not a path's worth of text.
+    constexpr std::size_t kMaxTag = 40;
+    std::u16string fitTag = FitForFileName(tag.substr(0, kMaxTag));
     while (!fitTag.empty() && (fitTag.back() == u'.' || fitTag.back() == u' ')) fitTag.pop_back();
     if (!fitTag.empty()) name += u"_" + fitTag;
     char stamp[32];
@@ -231,19 +254,7 @@ std::u16string SnapshotFileName(std::u16string_view model, std::u16string_view t
 }
 
 bool IsSnapshotAsWritten(const SnapshotRecord& record) noexcept {
-    try {
-        if (record.path.empty()) return false;
-        const auto identity = platform::IdentityOf(record.path);
-        std::uint64_t size = 0;
-        std::uint32_t crc = 0;
-        if (!identity || !(*identity == record.identity) || !MeasureFile(record.path, size, crc) ||
-            size != record.size || crc != record.crc)
-            return false;
-        CBakFileV2 file;
-        return file.Open(record.path) == bak::kOk && ModelOf(file) == record.model;
-    } catch (...) {
-        return false;
-    }
+    return Check(record) == Verdict::AsWritten;
 }
 
 std::vector<SnapshotRecord> RecordedSnapshots(std::u16string_view folder) {
@@ -270,11 +281,13 @@ void PruneSnapshots(std::u16string_view folder, std::string_view printer, std::s
         std::vector<bool> stays(records.size(), true);
         for (std::size_t i = records.size(); i-- > 0;) {
             const SnapshotRecord& r = records[i];
-            if (!IsSnapshotAsWritten(r)) {
+            if (r.printer != printer) continue;
+            const Verdict verdict = Check(r);
+            if (verdict == Verdict::Changed) {
                 stays[i] = false;  // not ours any more: forgotten, never removed
                 continue;
             }
-            if (r.printer != printer || newer++ < keep || SameFile(r.path, spare)) continue;
+            if (newer++ < keep || verdict != Verdict::AsWritten || SameFile(r.path, spare)) continue;
             // Checked again just before: nothing may have taken the name meanwhile.
             if (!platform::IsLink(r.path) && platform::RemoveFile(r.path)) stays[i] = false;
         }
@@ -315,8 +328,8 @@ SnapshotOutcome TakeSnapshot(std::u16string_view folder, const SnapshotSources& 
         (void)device::ReadDocumentValue(s.printerSettings, device::kPathSerialNo, serial);
         record.printer = PrinterKey(record.model, serial, s.address);
         const std::u16string tag = Utf8ToWide(serial.empty() ? s.address : serial);
-        const auto path = UniqueSnapshotPath(
-            folder, SnapshotFileName(Utf8ToWide(record.model), tag, platform::LocalNow()));
+        const auto path =
+            UniqueSnapshotPath(folder, SnapshotFileName(Utf8ToWide(record.model), tag, platform::LocalNow()));
         if (!path) {
             out.code = bak::kErrDamagedFile;
             return out;

@@ -97,9 +97,7 @@ protected:
     }
 
     // The printer the host now serves: another serial number.
-    void UsePrinter(std::string_view serial) {
-        m_host.PrinterSettings().Current().Put(kSerialPath, serial);
-    }
+    void UsePrinter(std::string_view serial) { m_host.PrinterSettings().Current().Put(kSerialPath, serial); }
 
     // The snapshots of the folder recorded for `serial`, newest first.
     std::vector<std::u16string> SnapshotsOf(std::string_view serial) {
@@ -150,7 +148,8 @@ TEST_F(SnapshotTest, TakenNamedRecordedReopenedAndNumberedWithinAMinute) {
     ASSERT_EQ(second.step, SnapshotStep::Done);
     EXPECT_EQ(second.record.path, m_folder + u"\\" + stem + u"(2).BAK");
     EXPECT_TRUE(platform::FileExists(first.record.path));  // the earlier one is not overwritten
-    EXPECT_EQ(procedures::SnapshotNames(m_folder), (std::vector<std::u16string>{stem + u"(2).BAK", stem + u".BAK"}));
+    EXPECT_EQ(procedures::SnapshotNames(m_folder),
+              (std::vector<std::u16string>{stem + u"(2).BAK", stem + u".BAK"}));
 
     // Every content the printer offers, the printer's settings as it holds them now.
     CBakFileManager manager(&procedures::FileProcedures());
@@ -266,7 +265,8 @@ TEST_F(SnapshotTest, KeptPerPrinterAndOnlyTheModulesOwnGo) {
     EXPECT_EQ(SnapshotsOf("A-1"), printerA);
     EXPECT_EQ(SnapshotsOf("B-2"), printerB);
     for (const auto& path : printerA) EXPECT_TRUE(platform::FileExists(path));
-    for (const auto& name : users) EXPECT_TRUE(platform::FileExists(m_folder + u"\\" + name)) << WideToUtf8(name);
+    for (const auto& name : users)
+        EXPECT_TRUE(platform::FileExists(m_folder + u"\\" + name)) << WideToUtf8(name);
     // What is on disk: the user's files, both printers' snapshots and the record.
     EXPECT_EQ(SortedNames(m_folder).size(), users.size() + printerA.size() + printerB.size() + 1);
 
@@ -294,6 +294,26 @@ TEST_F(SnapshotTest, TheFileBeingRestoredIsNeverPruned) {
     // Once no longer being restored, it goes with the next one.
     ASSERT_EQ(Take().step, SnapshotStep::Done);
     EXPECT_FALSE(platform::FileExists(taken.front()));
+}
+
+TEST_F(SnapshotTest, AnOldSnapshotThatCannotBeReadNowStaysUntilItCanBeChecked) {
+    std::vector<std::u16string> taken;
+    for (std::size_t i = 0; i < procedures::kSnapshotsKept; ++i) {
+        taken.push_back(Take().record.path);
+        m_clock.Advance(60000);
+    }
+    // Another program holds the oldest: it cannot be checked, so it is not removed, nor forgotten.
+    const std::u16string oldest = taken.front();
+    platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view path) {
+        return op == platform::FileOp::OpenRead && path == oldest;
+    });
+    const auto held = Take();
+    platform::SetFileFaultHook(nullptr);
+    ASSERT_EQ(held.step, SnapshotStep::Done);
+    EXPECT_TRUE(platform::FileExists(oldest));
+    m_clock.Advance(60000);
+    ASSERT_EQ(Take().step, SnapshotStep::Done);
+    EXPECT_FALSE(platform::FileExists(oldest));
 }
 
 TEST_F(SnapshotTest, ASnapshotChangedOrReplacedByALinkIsNeverRemoved) {
@@ -353,7 +373,8 @@ TEST_F(SnapshotTest, ALinkedSnapshotFolderIsNotUsed) {
     // The folder is a link into a user's folder that holds a snapshot-like file.
     const std::u16string user = m_dir.File(u"user");
     ASSERT_TRUE(platform::CreateDirectoryOne(user));
-    ASSERT_TRUE(platform::WriteWholeFile(user + u"\\QN-P40VI Series_201901010000_before-restore.BAK", "mine"));
+    ASSERT_TRUE(
+        platform::WriteWholeFile(user + u"\\QN-P40VI Series_201901010000_before-restore.BAK", "mine"));
     ScopedLink link(user, m_folder);
     if (!link.Made()) GTEST_SKIP() << "no links here";
     const std::vector<std::u16string> before = SortedNames(user);

@@ -17,8 +17,8 @@ namespace {
 // Wine's own export: the Unix path of a Windows path; empty off Wine.
 std::string UnixPath(std::u16string_view path) {
     using Convert = char*(__cdecl*)(const wchar_t*);
-    const auto convert = reinterpret_cast<Convert>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!convert) return {};
     const std::wstring wide(path.begin(), path.end());
     char* unix = convert(wide.c_str());
@@ -80,7 +80,8 @@ ScopedLink::~ScopedLink() {
     if (!m_made) return;
 #if defined(_WIN32)
     if (const std::string unixLink = UnixPath(m_link); !unixLink.empty()) {
-        (void)RunUnix(L"Z:\\bin\\rm", "-f " + Quoted(unixLink), &Absent, std::wstring(m_link.begin(), m_link.end()));
+        (void)RunUnix(L"Z:\\bin\\rm", "-f " + Quoted(unixLink), &Absent,
+                      std::wstring(m_link.begin(), m_link.end()));
     } else {
         const std::wstring l(m_link.begin(), m_link.end());
         if (!RemoveDirectoryW(l.c_str())) DeleteFileW(l.c_str());
