@@ -15,8 +15,8 @@ constexpr auto kWatchInterval = std::chrono::milliseconds(100);
 constexpr auto kUnknownPatience = std::chrono::milliseconds(1500);
 constexpr UINT kSendLimitMs = 2000;
 constexpr auto kDrawPatience = std::chrono::milliseconds(500);
-// The caption of the message boxes the host shows for the module.
-constexpr char kHostBoxCaption[] = "qnuhost";
+// The caption of the message boxes the host shows for the module begins so.
+constexpr std::string_view kHostBoxCaption = "qnuhost";
 
 struct Search {
     std::vector<HWND> dialogs;
@@ -100,7 +100,7 @@ void DialogAnswerer::Stop() {
 }
 
 bool DialogAnswerer::IsHostBox(HWND dialog) const {
-    return m_answers.boxes && TextOf(dialog) == kHostBoxCaption && GetDlgItem(dialog, IDOK);
+    return m_answers.boxes && TextOf(dialog).starts_with(kHostBoxCaption) && GetDlgItem(dialog, IDOK);
 }
 
 void DialogAnswerer::Watch() {

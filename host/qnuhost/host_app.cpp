@@ -99,15 +99,22 @@ std::optional<picojson::value> ParseObject(const std::string& text) {
 }
 
 // The read-back paragraph of a success message, by its English texts.
-ReadBackSaid ReadBackOf(std::u16string_view text) {
-    constexpr std::u16string_view kChecked = u"Checked after the restart: ";
-    constexpr std::u16string_view kHolds = u"Checked after the restart: the printer holds the file's settings.";
-    constexpr std::u16string_view kNotChecked = u"\n\nNot checked: ";
-    const std::size_t at = text.find(kChecked);
-    if (at != std::u16string_view::npos)
-        return text.substr(at, kHolds.size()) == kHolds ? ReadBackSaid::Holds : ReadBackSaid::Differs;
-    return text.find(kNotChecked) != std::u16string_view::npos ? ReadBackSaid::NotChecked
-                                                                : ReadBackSaid::Nothing;
+// The paragraph of the module's check after the restart in a success message,
+// by the module's own messages of the installed language file (the English
+// the module shows where the file lacks them): 530 holds, 531 to 533
+// differs, 534 not checked.
+ReadBackSaid ReadBackOf(std::u16string_view text, const InstalledTexts& texts) {
+    auto said = [&](std::int32_t id, std::u16string_view english) {
+        const std::u16string installed = texts.Text(id);
+        return HoldsFormat(text, installed.empty() ? english : std::u16string_view(installed));
+    };
+    if (said(530, u"Checked after the restart: the printer holds the file's settings.")) return ReadBackSaid::Holds;
+    if (said(531, u"Checked after the restart: 1 setting differs from the file:") ||
+        said(532, u"Checked after the restart: %s settings differ from the file:") ||
+        said(533, u"Checked after the restart: the printer does not hold all of the file's settings."))
+        return ReadBackSaid::Differs;
+    if (said(534, u"Not checked: %s.")) return ReadBackSaid::NotChecked;
+    return ReadBackSaid::Nothing;
 }
 
 CommandOutcome Failed(std::string why) {
@@ -129,6 +136,8 @@ QnuHost::QnuHost(HostOptions options)
       m_engine(sim::TcpEngineConfig{m_options.printerHost, m_options.printerPort}),
       m_answerer([this](const std::string& line) { Say(line); }) {
     m_engine.SetLog([this](const std::string& line) { Say("engine: " + line); });
+    if (!m_texts.Load(m_options.languageFolder, m_options.languageId))
+        Say("host: the language file has no texts of the module's own; a restore's end is read from its kind only");
 }
 
 QnuHost::~QnuHost() {
@@ -217,6 +226,7 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     m_boxes = std::make_unique<HostMessageBoxes>(
         m_options.interactive, m_options.questionAnswer, [this](const std::string& line) { Say(line); },
         !m_options.questionShots.empty(), !m_options.questionShots.empty() && m_options.allBoxes);
+    m_boxes->SetTitle(reinterpret_cast<const wchar_t*>(Utf8ToWide(title).c_str()));
     m_progress = std::make_unique<ProgressWindow>(m_windows->MainWindow(),
                                                   [this](const std::string& line) { Say(line); });
     SetWindowSubclass(m_windows->MainWindow(), &QnuHost::MainSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -350,6 +360,14 @@ std::intptr_t QnuHost::RunWorker(const host::WorkerRecord* record) {
     HANDLE thread = record && record->m_threadHandle ? static_cast<HANDLE>(*record->m_threadHandle) : nullptr;
     const bool restore = record && record->m_kind == host::kWorkerRestore;
     m_progress->SetCaption(restore ? L"Restore - please wait" : L"Backup - please wait");
+    std::uint64_t logoPause = 0;
+    if (restore) {
+        // The file the screen restores, as its file-name field shows it.
+        wchar_t file[MAX_PATH + 1] = {};
+        if (const HWND view = ViewWindow()) GetDlgItemTextW(view, kRestoreFileEdit, file, MAX_PATH);
+        logoPause = sim::LongestLogoPauseMs(U16(file));
+    }
+    m_progress->Begin(restore, logoPause);
     // Like a modal progress window: the main window takes no input while the
     // worker runs, but it still repaints, and the worker's progress, ready
     // checks and message boxes come in while the host waits.
@@ -543,9 +561,9 @@ CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, boo
     if (backup) {
         outcome.success = last.kind == host::kBoxInformation && platform::FileExists(U16(file));
     } else {
-        outcome.success = (last.kind == host::kBoxInformation && m_restoreAnnounced) ||
-                          last.kind == host::kBoxNoticeBeforeClose;
-        if (outcome.success) outcome.readBack = ReadBackOf(last.text);
+        outcome.restoreEnd = ClassifyRestoreEnd(last.kind, last.text, m_restoreAnnounced, m_texts);
+        outcome.success = outcome.restoreEnd == RestoreEnd::Restored;
+        if (outcome.success) outcome.readBack = ReadBackOf(last.text, m_texts);
     }
     std::wstring text(last.text.begin(), last.text.end());
     outcome.why = OneLine(text);

@@ -27,6 +27,7 @@
 #include "dialog_answerer.h"
 #include "host_services.h"
 #include "module_exports.h"
+#include "outcome_texts.h"
 #include "sim_host.h"
 #include "sim_host_windows.h"
 #include "tcp_engine.h"
@@ -65,6 +66,9 @@ struct CommandOutcome {
     std::uint32_t lastKind = 0;
     std::u16string lastText;
     bool closeRequested = false;
+    // A restore: how it ended, read from the last message box as a person
+    // reads it (outcome_texts.h).
+    RestoreEnd restoreEnd = RestoreEnd::None;
 };
 
 class QnuHost {
@@ -134,6 +138,7 @@ private:
     bool SaveScreenRect(RECT area, const std::wstring& path);
 
     HostOptions m_options;
+    InstalledTexts m_texts;  // the module's own messages of the installed language file
     sim::TcpEngine m_engine;
     sim::PrinterIdentity m_identity;
     std::unique_ptr<sim::SimHost> m_sim;

@@ -9,7 +9,8 @@ namespace {
 
 constexpr wchar_t kProgressClass[] = L"QnuHostProgress";
 constexpr int kProgressWidth = 360;
-constexpr int kProgressHeight = 110;
+constexpr int kProgressHeight = 150;
+constexpr UINT_PTR kWordsTimer = 1;
 
 std::string Indented(const std::u16string& text) {
     std::string out = WideToUtf8(text);
@@ -60,7 +61,7 @@ int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const c
         if (kind == host::kBoxNoticeBeforeClose || kind == host::kBoxNoticeBeforeCloseAlt)
             flags = MB_OK | MB_ICONWARNING;
         answer = MessageBoxW(static_cast<HWND>(owner), reinterpret_cast<const wchar_t*>(body.c_str()),
-                             L"qnuhost", flags);
+                             m_title.c_str(), flags);
         if (!m_interactive && m_out) {
             const char* answered = kind != host::kBoxQuestion ? "" : answer == IDYES ? "  -> Yes" : "  -> No";
             m_out(std::string("message box (") + BoxKindName(kind) + "): " + Indented(body) + answered);
@@ -112,9 +113,12 @@ ProgressWindow::ProgressWindow(HWND owner, OutputSink out) : m_owner(owner), m_o
                               m_window, nullptr, GetModuleHandleW(nullptr), nullptr);
     m_bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 12, 36, client.right - 24, 20,
                             m_window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_words = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 12, 64, client.right - 24, 44, m_window,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
     SendMessageW(m_bar, PBM_SETRANGE32, 0, 100);
     const HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     SendMessageW(m_label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(m_words, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 ProgressWindow::~ProgressWindow() {
@@ -124,8 +128,10 @@ ProgressWindow::~ProgressWindow() {
 void ProgressWindow::Open(const std::wstring& caption) {
     if (!m_window) return;
     SetCaption(caption);
+    Begin(false, 0);
     SendMessageW(m_bar, PBM_SETPOS, 0, 0);
     SetWindowTextW(m_label, L"0 %");
+    SetTimer(m_window, kWordsTimer, 1000, nullptr);
     // Over the middle of the host window.
     RECT owner{};
     GetWindowRect(m_owner, &owner);
@@ -139,8 +145,27 @@ void ProgressWindow::SetCaption(const std::wstring& caption) {
     if (m_window) SetWindowTextW(m_window, caption.c_str());
 }
 
+void ProgressWindow::Begin(bool restore, std::uint64_t logoPauseMs) {
+    m_story = sim::ProgressStory(restore, logoPauseMs);
+    m_toldWords.clear();
+    if (m_words) SetWindowTextW(m_words, L"");
+}
+
 void ProgressWindow::Close() {
-    if (m_window) ShowWindow(m_window, SW_HIDE);
+    if (!m_window) return;
+    KillTimer(m_window, kWordsTimer);
+    ShowWindow(m_window, SW_HIDE);
+}
+
+void ProgressWindow::RefreshWords() {
+    const std::string words = m_story.Words(GetTickCount64());
+    SetWindowTextW(m_words, reinterpret_cast<const wchar_t*>(Utf8ToWide(words).c_str()));
+    // The log gets a line when the kind of line changes, not at every second of it.
+    const std::string kind = words.substr(0, words.find(':'));
+    if (kind != m_toldWords) {
+        m_toldWords = kind;
+        if (m_out && !words.empty()) m_out("progress: " + words);
+    }
 }
 
 std::vector<int> ProgressWindow::Reports() const {
@@ -154,11 +179,14 @@ void ProgressWindow::SetOnReport(std::function<void(int)> hook) {
 }
 
 void ProgressWindow::OnReport(int percent) {
-    // Some phases count on past their range (the settle phase of a restore):
-    // the window shows 0 to 100 %, the report itself is kept as it came.
-    const int shown = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    // Some phases count on past their range (the settle phase of a restore)
+    // and the restart wait after it starts lower: the window shows the
+    // highest so far, 0 to 100 %; the report itself is kept as it came.
+    m_story.Report(percent, GetTickCount64());
+    const int shown = m_story.Shown();
     SendMessageW(m_bar, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
     SetWindowTextW(m_label, (std::to_wstring(shown) + L" %").c_str());
+    RefreshWords();
     UpdateWindow(m_window);
     std::function<void(int)> hook;
     {
@@ -182,6 +210,13 @@ LRESULT CALLBACK ProgressWindow::Proc(HWND window, UINT message, WPARAM wParam, 
         } catch (...) {
         }
         return 1;
+    }
+    if (self && message == WM_TIMER && wParam == kWordsTimer) {
+        try {
+            self->RefreshWords();
+        } catch (...) {
+        }
+        return 0;
     }
     if (message == WM_CLOSE) return 0;  // the host closes it when the worker ends
     return DefWindowProcW(window, message, wParam, lParam);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host_side.h"
+#include "progress_story.h"
 
 namespace qnu::qnuhost {
 
@@ -39,6 +40,8 @@ public:
     // with `realAll` every box is.
     HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out, bool realQuestions = false,
                      bool realAll = false);
+    // The title of every box: our host's, as its main window shows it.
+    void SetTitle(std::wstring title) { m_title = std::move(title); }
 
     void Reserved0() override {}
     int Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
@@ -52,14 +55,17 @@ private:
     int m_questionAnswer;
     bool m_realQuestions;
     bool m_realAll;
+    std::wstring m_title = L"qnuhost";
     OutputSink m_out;
     mutable std::mutex m_mutex;
     std::vector<ShownBox> m_shown;
 };
 
-// A popup over the host window with a caption and a progress bar (0 to 100).
-// Created on the user-interface thread; the module's reports (message 1127)
-// arrive at its window procedure from the worker thread.
+// A popup over the host window with a caption, a progress bar (0 to 100,
+// the highest report of the command so far) and a line that says what is
+// happening where the reports tell it (sim::ProgressStory), refreshed every
+// second. Created on the user-interface thread; the module's reports
+// (message 1127) arrive at its window procedure from the worker thread.
 class ProgressWindow {
 public:
     ProgressWindow(HWND owner, OutputSink out);
@@ -70,6 +76,9 @@ public:
     HWND Window() const { return m_window; }
     void Open(const std::wstring& caption);
     void SetCaption(const std::wstring& caption);
+    // The command the worker runs: a restore, and the longest pause a logo of
+    // its file is given (0 when unknown).
+    void Begin(bool restore, std::uint64_t logoPauseMs);
     void Close();
     // Every percent reported, in order.
     std::vector<int> Reports() const;
@@ -79,11 +88,15 @@ public:
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     void OnReport(int percent);
+    void RefreshWords();
 
     HWND m_owner;
     HWND m_window = nullptr;
     HWND m_bar = nullptr;
     HWND m_label = nullptr;
+    HWND m_words = nullptr;
+    sim::ProgressStory m_story;
+    std::string m_toldWords;  // the kind of line last written to the output
     OutputSink m_out;
     mutable std::mutex m_mutex;
     std::vector<int> m_reports;

@@ -10,7 +10,9 @@
 // output and exits 0 only when every command reported success (1 when the
 // module reported a failure, 2 for a usage or host error, 3 at the time limit,
 // 4 when the host crashed, 5 when a restore succeeded but the module's check
-// after the restart found the printer differs from the file).
+// after the restart found the printer differs from the file, 6 when a restore
+// failed and the printer's snapshot was put back, 7 when a restore failed and
+// the printer keeps part of it).
 #include <fcntl.h>
 #include <io.h>
 #include <shlobj.h>
@@ -43,6 +45,10 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitTimeLimit = 3;
 constexpr int kExitPrinterDiffers = 5;
+// The restore did not complete: the snapshot of the printer was put back (6),
+// or the printer keeps part of the file (7).
+constexpr int kExitPutBack = 6;
+constexpr int kExitPartlyRestored = 7;
 
 std::mutex g_outMutex;
 const auto g_start = std::chrono::steady_clock::now();
@@ -339,9 +345,16 @@ int Run(const std::vector<std::string>& args) {
             const std::size_t reportsBefore = host.Progress().Reports().size();
             const std::size_t boxesBefore = host.MessageBoxes().Count();
             const CommandOutcome outcome = host.Restore(file);
-            Out(std::string("restore: ") + (outcome.success ? "success" : "FAILED") + " (" + outcome.why +
-                ")");
-            if (!outcome.success) exitCode = kExitFailed;
+            const char* ended = outcome.success                                    ? "success"
+                                : outcome.restoreEnd == RestoreEnd::PutBack        ? "FAILED, put back"
+                                : outcome.restoreEnd == RestoreEnd::PartlyRestored ? "FAILED, partly restored"
+                                                                                   : "FAILED";
+            Out(std::string("restore: ") + ended + " (" + outcome.why + ")");
+            if (!outcome.success) {
+                exitCode = outcome.restoreEnd == RestoreEnd::PutBack          ? kExitPutBack
+                           : outcome.restoreEnd == RestoreEnd::PartlyRestored ? kExitPartlyRestored
+                                                                              : kExitFailed;
+            }
             const std::vector<std::wstring> after = SnapshotFiles(work);
             const bool taken = !after.empty() && std::find(before.begin(), before.end(), after.front()) == before.end();
             std::vector<std::u16string> shown;

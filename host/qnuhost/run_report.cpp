@@ -183,7 +183,7 @@ void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u1
         while (!beforeOffer.empty() && beforeOffer.back() == '\n') beforeOffer.pop_back();
         TakeMessage(beforeOffer, false);
         m_record.partsTaken = After(failure, kPartsTaken);
-        const bool putBack = !After(text, kPutBackFrom).empty();
+        const bool putBack = outcome.restoreEnd == RestoreEnd::PutBack;
         m_record.outcome = putBack ? fleet::kPutBack : fleet::kPartlyRestored;
         if (&box != &shown.back()) m_record.reason += "\n" + text;
         if (m_record.snapshot.empty()) m_record.snapshot = putBack ? After(text, kPutBackFrom) : After(text, kNotPutBack);

@@ -106,9 +106,6 @@ public:
     host::PluginTable* PluginTable() const noexcept { return m_pluginTable; }
     const std::string& FallbackModel() const noexcept { return m_fallbackModel; }
     bool IncludePrinterSettings() const noexcept { return m_includeSettings; }
-    // What the last Restore took, and which part failed how (all empty before one).
-    const procedures::RestoreResult& LastRestoreResult() const noexcept { return m_restoreResult; }
-    void SetRestoreResult(const procedures::RestoreResult& result) noexcept { m_restoreResult = result; }
     // Which part the last Backup could not gather, and how (empty after one that succeeded).
     const procedures::BackupResult& LastBackupResult() const noexcept { return m_backupResult; }
     void SetBackupResult(procedures::BackupResult result) noexcept { m_backupResult = std::move(result); }
@@ -152,7 +149,6 @@ protected:
     bool m_crcComputed = false;
     std::uint32_t m_computedCrc = 0;
     std::string m_restoredPassword;
-    procedures::RestoreResult m_restoreResult;
     procedures::BackupResult m_backupResult;
 
 private:

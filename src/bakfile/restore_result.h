@@ -28,6 +28,7 @@ enum class RestoreFault : std::uint8_t {
     NoAnswer,        // nothing (or no complete answer) within the wait
     ConnectionLost,  // the engine lost the connection, or ended the write
     Busy,            // the printer still answered busy at the end of the wait
+    NotConnected,    // no connection to the printer before the first block: nothing was sent
 };
 
 // Why a restore stopped at the file itself, before anything was sent.
@@ -58,8 +59,14 @@ struct RestoreResult {
     int partsTotal = 0;    // parts the restore had to send
     RestoreFileProblem fileProblem = RestoreFileProblem::None;  // then nothing was sent
     ReadBackRecord readBack;  // filled by the Restore command after a success
+    std::uint32_t takenParts = 0;  // a bit (1 << part) for each part of which the printer took a block
 
     bool HasFailedPart() const noexcept { return failedPart != RestorePart::None; }
+    bool Took(RestorePart part) const noexcept { return (takenParts >> static_cast<unsigned>(part)) & 1u; }
+    void NoteTaken(RestorePart part) noexcept {
+        ++partsTaken;
+        takenParts |= 1u << static_cast<unsigned>(part);
+    }
 };
 
 }  // namespace qnu::procedures

@@ -141,6 +141,19 @@ inline constexpr std::int32_t kMsgSnapshotCheck = 386;  // format: the snapshot'
 inline constexpr std::int32_t kMsgPutBackQuestion = 387;
 inline constexpr std::int32_t kMsgPutBack = 388;
 inline constexpr std::int32_t kMsgPutBackFailed = 389;
+// How a restore that failed after the printer took parts of the file ended,
+// after the failure: what the printer holds (430, format: the parts it took,
+// names 340 to 344 with ", " between), where the snapshot is (431, format:
+// its path, only while it exists), how the put-back went (432 to 438).
+inline constexpr std::int32_t kMsgPartlyRestored = 430;
+inline constexpr std::int32_t kMsgPutBackLater = 431;          // format: the snapshot's path
+inline constexpr std::int32_t kMsgPutBackDone = 432;           // format: the snapshot's name
+inline constexpr std::int32_t kMsgPutBackNotBack = 433;        // format: the snapshot's name
+inline constexpr std::int32_t kMsgPutBackNotSent = 434;
+inline constexpr std::int32_t kMsgPutBackReplaced = 435;
+inline constexpr std::int32_t kMsgPutBackPrinterNotBack = 436;
+inline constexpr std::int32_t kMsgNotConnected = 437;          // a restore stopped before its first block
+inline constexpr std::int32_t kMsgPutBackNotConfirmed = 438;   // format: the snapshot's name
 inline constexpr std::int32_t kMsgSnapshotNoLogos = 510;
 // Why a backup failed, after message 2 and a blank line: how a part could not
 // be gathered (format: the part's name, one of 410 to 420, and for 390 and
@@ -328,6 +341,26 @@ inline constexpr std::u16string_view kTextPutBack =
     u"The settings the printer had before were put back from %s.";
 inline constexpr std::u16string_view kTextPutBackFailed =
     u"The settings the printer had before could not be put back. The safety snapshot stays in %s.";
+inline constexpr std::u16string_view kTextPartlyRestored =
+    u"The printer is partly restored: it took the %s of this file, and they stay applied.";
+inline constexpr std::u16string_view kTextPutBackLater =
+    u"The safety snapshot of the printer as it was before is %s. To put it back later, choose it with "
+    u"Browse... and press Restore.";
+inline constexpr std::u16string_view kTextPutBackDone =
+    u"This file was not restored. The printer holds again what it held before: the safety snapshot %s was "
+    u"put back.";
+inline constexpr std::u16string_view kTextPutBackNotBack =
+    u"The safety snapshot %s was put back whole, but the printer has not come back after its restart.";
+inline constexpr std::u16string_view kTextPutBackNotSent =
+    u"The settings the printer had before could not be put back.";
+inline constexpr std::u16string_view kTextPutBackReplaced =
+    u"The safety snapshot is no longer the file written before this restore; it was not sent.";
+inline constexpr std::u16string_view kTextPutBackPrinterNotBack =
+    u"The printer was not ready again after the failed restore; the safety snapshot was not sent.";
+inline constexpr std::u16string_view kTextNotConnected =
+    u"The printer could not be reached; nothing was sent to it.";
+inline constexpr std::u16string_view kTextPutBackNotConfirmed =
+    u"The safety snapshot %s was sent back, but the printer did not confirm its network settings.";
 inline constexpr std::u16string_view kTextSnapshotNoLogos =
     u"The printer's stored logos could not be saved in the safety snapshot. This file replaces them, and a "
     u"put-back could not bring them back. Restore anyway?";
@@ -508,6 +541,15 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPutBackQuestion, kTextPutBackQuestion, 1, false},
     {kPrefixModule, LangTable::Message, kMsgPutBack, kTextPutBack, 1, false},
     {kPrefixModule, LangTable::Message, kMsgPutBackFailed, kTextPutBackFailed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPartlyRestored, kTextPartlyRestored, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackLater, kTextPutBackLater, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackDone, kTextPutBackDone, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackNotBack, kTextPutBackNotBack, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackNotSent, kTextPutBackNotSent, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackReplaced, kTextPutBackReplaced, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackPrinterNotBack, kTextPutBackPrinterNotBack, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgNotConnected, kTextNotConnected, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackNotConfirmed, kTextPutBackNotConfirmed, 1, false},
     {kPrefixModule, LangTable::Message, kMsgSnapshotNoLogos, kTextSnapshotNoLogos, 0, false},
     {kPrefixModule, LangTable::Message, kMsgBackupUnreachable, kTextBackupUnreachable, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupAnswered, kTextBackupAnswered, 2, false},

@@ -15,6 +15,7 @@
 #include "device/json_parser.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu {
 
@@ -132,6 +133,8 @@ private:
 
     // Adds a block; a table or memory that takes no more ends the backup.
     int Add(BackupPart part, std::uint8_t kind, std::uint8_t subId, const ByteString& bytes) {
+        // Never a file the restore would refuse.
+        if (!procedures::BlockSizeRestorable(kind, bytes.size())) return Failed(part, BackupFault::TooLarge, kErrBackupSource);
         if (m_file.AddBlock(kind, subId, bytes)) return kBackupOk;
         return Failed(part, BackupFault::TooLarge, kErrBackupSource);
     }

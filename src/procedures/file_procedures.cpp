@@ -6,7 +6,8 @@
 namespace qnu::procedures {
 
 const BakFileProcedures& FileProcedures() noexcept {
-    static constexpr BakFileProcedures kProcedures{&BackupV2, &RestoreV2, &RestoreV1};
+    static constexpr BakFileProcedures kProcedures{&BackupV2, static_cast<int (*)(CBakFileV2&) noexcept>(&RestoreV2),
+                                                  static_cast<int (*)(CBakFileV1&) noexcept>(&RestoreV1)};
     return kProcedures;
 }
 

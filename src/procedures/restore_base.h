@@ -34,9 +34,6 @@ inline constexpr int kRestoreNoVerdict = -8;      // no valid reply to the netwo
 inline constexpr int kRestoreBusy = -9;           // settings still busy after 20 s
 inline constexpr int kRestoreStatusFailed = -10;  // network-settings reply ended with a failing status
 inline constexpr int kRestoreIncomplete = 0x7FFFFFFF;  // write aborted, or a reply without a final status
-// A printer-settings block larger than the module can work on
-// (device::kMaxSettingsBlockBytes): the file is refused before anything is sent.
-inline constexpr int kRestoreBlockTooLarge = -5000;
 
 // Engine parameters of the two exchanges.
 inline constexpr std::size_t kSendPieceBytes = 0x400000;  // 4 MiB per write

@@ -15,7 +15,7 @@ int CBakFileV1Restore::Run(const std::vector<ByteString>& blocks,
             NoteFailure(part, part == RestorePart::Logo ? 0 : 1, m_lastFault);
             return r;
         }
-        ++m_result.partsTaken;
+        m_result.NoteTaken(k < parts.size() ? parts[k] : RestorePart::PrinterSettings);
         ReportProgress(m_progressStart + static_cast<int>(k) * step);
     }
     return kRestoreOk;

@@ -113,7 +113,7 @@ int CBakFileV2Restore::Run(const std::vector<ContentEntry>& table,
         // Counts a part the printer took; notes the first part whose failure decides the result.
         auto taken = [&](int r) {
             if (r == kRestoreOk) {
-                ++m_result.partsTaken;
+                m_result.NoteTaken(PartOfKind(entry.m_kind, entry.m_subId));
             } else if (!m_result.HasFailedPart()) {
                 NoteFailure(PartOfKind(entry.m_kind, entry.m_subId), static_cast<int>(i), m_lastFault);
             }
@@ -134,7 +134,8 @@ int CBakFileV2Restore::Run(const std::vector<ContentEntry>& table,
                 break;
             }
             case bak::kKindFurtherSettings:
-                if (SendContentBlock(entry, block) == kRestoreOk) ++m_result.partsTaken;
+                if (SendContentBlock(entry, block) == kRestoreOk)
+                    m_result.NoteTaken(PartOfKind(entry.m_kind, entry.m_subId));
                 break;
             case bak::kKindPrinterSettings:
                 if (result == kRestoreOk) {
@@ -143,15 +144,13 @@ int CBakFileV2Restore::Run(const std::vector<ContentEntry>& table,
                         m_document && ApplyAdminPassword(block, DocumentOf(i, block), withPassword);
                     // Sent as stored, the block's data dump comes from its
                     // document; otherwise from the bytes the accessor made.
+                    DumpSource dump;
                     if (changed) {
                         m_documents[i].document.reset();
                     } else if (entry.m_subId == bak::kSubIdNetworkSettings) {
-                        m_sentAsStored = true;
-                        m_sentDocument = DocumentOf(i, block);
+                        dump = {true, DocumentOf(i, block)};
                     }
-                    result = taken(SendContentBlock(entry, changed ? withPassword : block));
-                    m_sentAsStored = false;
-                    m_sentDocument = nullptr;
+                    result = taken(SendContentBlock(entry, changed ? withPassword : block, dump));
                 }
                 if (i < m_documents.size()) m_documents[i].document.reset();
                 break;
@@ -208,7 +207,8 @@ int CBakFileV2Restore::SendSettingsBlock(const ByteString& block) noexcept {
     return kRestoreCommFailed;
 }
 
-int CBakFileV2Restore::SendContentBlock(const ContentEntry& entry, const ByteString& block) noexcept {
+int CBakFileV2Restore::SendContentBlock(const ContentEntry& entry, const ByteString& block,
+                                        DumpSource dump) noexcept {
     const std::uint32_t t0 = platform::NowMs();
     const int r = SendBlock(block, kContentSendTimeoutMs);
     const std::uint32_t t1 = platform::NowMs();
@@ -220,7 +220,7 @@ int CBakFileV2Restore::SendContentBlock(const ContentEntry& entry, const ByteStr
             platform::SleepMs(LogoPauseMs(size, t1 - t0));
             return kRestoreOk;
         case bak::kKindPrinterSettings:
-            if (entry.m_subId == bak::kSubIdNetworkSettings) return AwaitVerdict(block);
+            if (entry.m_subId == bak::kSubIdNetworkSettings) return AwaitVerdict(block, dump);
             return kRestoreOk;
         case bak::kKindCertificate: {
             platform::SleepMs(ContentPauseMs(size));
@@ -268,7 +268,7 @@ std::uint64_t PrescribedPausesMs(const std::vector<ContentEntry>& table, std::u1
     return total + std::uint64_t{kSettleReports} * kSettlePauseMs;
 }
 
-int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
+int CBakFileV2Restore::AwaitVerdict(const ByteString& sent, DumpSource dump) noexcept {
     platform::SleepMs(kVerdictFirstPauseMs);
     std::uint32_t limit = kVerdictLimitMs;
     std::uint32_t statusWord = 0;
@@ -284,10 +284,10 @@ int CBakFileV2Restore::AwaitVerdict(const ByteString& sent) noexcept {
     for (int attempt = 0; attempt < kVerdictAttempts; ++attempt) {
         if (ReceiveReply(reply, limit, status) == kRestoreOk &&
             device::ClassifyJsonSettingsReply(Span(reply)) != device::JsonSettingsReply::NoValidReply) {
-            if (!m_sentAsStored) {
+            if (!dump.asStored) {
                 diag::CDebugLog::WriteDataDump(sent);
-            } else if (m_sentDocument) {
-                diag::CDebugLog::WriteDataDump(*m_sentDocument);
+            } else if (dump.document) {
+                diag::CDebugLog::WriteDataDump(*dump.document);
             } else {
                 diag::CDebugLog::WriteDataDump(ByteString());  // no JSON in it: an empty dump
             }

@@ -67,6 +67,14 @@ bool CommonNameFlag(const device::JsonTape& networkSettings) noexcept;
 using BlockDocument = std::unique_ptr<device::JsonTape>;
 BlockDocument ParseBlockDocument(const ByteString& block) noexcept;
 
+// What the data dump of a network-settings block is written from: the bytes
+// sent, or (`asStored`) the document of the block as the file holds it,
+// nullptr when it carries no JSON.
+struct DumpSource {
+    bool asStored = false;
+    device::JsonTape* document = nullptr;
+};
+
 class CBakFileV2Restore : public BakFileRestore {
 public:
     // The printer-settings document (its work accessor builds the network
@@ -89,7 +97,8 @@ public:
     // sent, or the reply's failure after five attempts.
     [[nodiscard]] int SendSettingsBlock(const ByteString& block) noexcept;
     // A block of kind 1, 3, 4, 5 or 6.
-    [[nodiscard]] int SendContentBlock(const ContentEntry& entry, const ByteString& block) noexcept;
+    [[nodiscard]] int SendContentBlock(const ContentEntry& entry, const ByteString& block,
+                                       DumpSource dump = {}) noexcept;
     // Puts the administrator password into a kind-4 block's JSON through the
     // document's work accessor. True with the new block; false when the
     // block goes unchanged. Records the NewPassword value as the result text.
@@ -101,7 +110,7 @@ private:
     bool ApplyAdminPassword(const ByteString& block, const device::JsonTape* json,
                             ByteString& newBlock) noexcept;
     int SendSettingsWithBusyRetry(const ByteString& block) noexcept;
-    int AwaitVerdict(const ByteString& sent) noexcept;
+    int AwaitVerdict(const ByteString& sent, DumpSource dump) noexcept;
     void FetchErrorLog() noexcept;
     std::uint32_t LogoPauseMs(std::size_t size, std::uint32_t sendMs) noexcept;
 
@@ -115,10 +124,6 @@ private:
         BlockDocument document;
     };
     std::vector<ParsedBlock> m_documents;
-    // While a network-settings block goes as stored, its data dump is written
-    // from its document (nullptr: it has none), not from the bytes sent.
-    bool m_sentAsStored = false;
-    device::JsonTape* m_sentDocument = nullptr;
 };
 
 }  // namespace qnu::procedures

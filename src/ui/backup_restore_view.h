@@ -24,6 +24,7 @@
 #include "platform/winui/controls.h"
 #include "procedures/file_procedures.h"
 #include "procedures/read_back.h"
+#include "procedures/restore_session.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/ex_combo_box.h"
 #include "ui/portable/restorable.h"
@@ -104,7 +105,9 @@ public:
     std::int32_t GetAutoCertUpdate() const noexcept { return m_autoCertUpdate; }
     void SetAutoCertUpdate(std::int32_t value) noexcept { m_autoCertUpdate = value; }
     // What the last restore worker's Restore took and, on a failure, which part failed how.
-    const procedures::RestoreResult& GetLastRestoreResult() const noexcept { return m_lastRestore; }
+    const procedures::RestoreResult& GetLastRestoreResult() const noexcept { return m_restoreReport.restore; }
+    // How the last restore session ended.
+    const procedures::RestoreReport& GetLastRestoreReport() const noexcept { return m_restoreReport; }
     // Which part the last backup worker could not gather or save, and how.
     const procedures::BackupResult& GetLastBackupResult() const noexcept { return m_lastBackup; }
 
@@ -113,8 +116,9 @@ public:
     // password as a Base64 salted container.
     [[nodiscard]] int AuthenticateAdmin(std::string& out);
     [[nodiscard]] bool VerifyAdminPassword(std::string_view text) const;
-    // The name test, the open and the model rule, with the reason a file is
-    // refused; also sets the auto-certificate-update flag.
+    // The name test, the open, the model rule and the restore's own file
+    // check, with the reason a file is refused; also sets the
+    // auto-certificate-update flag.
     [[nodiscard]] RestoreFileCheck CheckRestorableFile(const std::u16string& path);
 
     // The workers and their thread entries (the parameter is the view).
@@ -210,9 +214,15 @@ private:
     // with the password check, or for a file with password containers.
     bool CheckSetUpForRestore();
     void TakeRestoredPassword(std::string_view password);
-    // The restore worker, from the engine's pre-restore entry point to its
-    // end; its result (restore_command.cpp).
+    // The restore worker running `m_restoreRequest`, from the engine's
+    // pre-restore entry point to its end (restore_command.cpp).
     int RunRestoreWorker();
+    // The last message of a restore, from the session's report; some
+    // outcomes close the host.
+    void ShowRestoreEnd(const procedures::RestoreReport& report, const std::u16string& networkNote,
+                        std::u16string_view utility);
+    // What the restore session asks of the screen (restore_command.cpp).
+    friend class RestoreScreenHost;
     // After a restore the printer took: the ready wait and the host's
     // messages that the restore is done.
     void TellHostRestored();
@@ -243,25 +253,29 @@ private:
     procedures::SnapshotSources SnapshotSourcesNow();
     // On the worker, from m_snapshotSources; `restoring`: the file the restore sends.
     int TakeSafetySnapshot(frame::ProgressCallback callback, const IBakFile* restoring);
-    bool OfferPutBack(const std::u16string& failure);
+    // The question after a failure the printer took parts of.
+    bool AskPutBack(const procedures::RestoreReport& report);
+    // Messages 6, 15 and why the restore failed.
+    std::u16string RestoreFailure(const procedures::RestoreResult& result);
 
     // The check of the printer after a restore that succeeded
     // (restore_read_back.cpp): the document as it was before anything was
     // sent; then, after the host was told the restore is done, the printer
     // read again on a worker of its own and compared with `path` (the
     // restored file or the snapshot put back). Its paragraph for the success
-    // message; recorded in the last restore result and the module's log.
+    // message; recorded in `record` and the module's log.
     void TakeReadBackBaseline();
-    std::u16string ReadBackAfterRestore(const std::u16string& path);
+    std::u16string ReadBackAfterRestore(const std::u16string& path, procedures::RestoreResult& record);
 
     host::IDocumentProvider* m_documentProvider = nullptr;
-    procedures::RestoreResult m_lastRestore;
     procedures::BackupResult m_lastBackup;
     bool m_commandRunning = false;
     procedures::SnapshotSources m_snapshotSources;  // fixed when the restore starts
     procedures::SnapshotRecord m_snapshot;          // the last restore's safety snapshot; path empty: none
-    bool m_puttingBack = false;     // the restore worker sends the snapshot back
-    std::string m_restorePassword;  // the password container the last restore used
+    // The restore the next restore worker runs, fixed on the user-interface
+    // thread, and what it reported.
+    procedures::RestoreRequest m_restoreRequest;
+    procedures::RestoreReport m_restoreReport;
     procedures::ReadBackBaseline m_readBackBaseline;
     // The read-back worker's input, fixed on the user-interface thread, and its outcome.
     std::u16string m_readBackPath;

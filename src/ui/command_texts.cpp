@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "ui/portable/restore_outcome.h"
 
 namespace qnu::ui {
 
@@ -27,20 +28,6 @@ std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedur
         std::int32_t id;
         std::u16string_view builtIn;
     };
-    auto partText = [](RestorePart part) -> Text {
-        switch (part) {
-            case RestorePart::NetworkSettings:
-                return {kMsgPartNetworkSettings, kTextPartNetworkSettings};
-            case RestorePart::Logo:
-                return {kMsgPartLogo, kTextPartLogo};
-            case RestorePart::Certificates:
-                return {kMsgPartCertificates, kTextPartCertificates};
-            case RestorePart::WebContents:
-                return {kMsgPartWebContents, kTextPartWebContents};
-            default:
-                return {kMsgPartPrinterSettings, kTextPartPrinterSettings};
-        }
-    };
     auto faultText = [](RestoreFault fault) -> Text {
         switch (fault) {
             case RestoreFault::Refused:
@@ -61,12 +48,12 @@ std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedur
         case procedures::RestoreFileProblem::None:
             break;
     }
+    if (result.fault == RestoreFault::NotConnected) return MessageText(texts, kMsgNotConnected, kTextNotConnected);
     if (!result.HasFailedPart()) return {};
-    const Text part = partText(result.failedPart);
     const Text how = faultText(result.fault);
     const std::u16string taken = Utf8ToWide(std::to_string(result.partsTaken));
     const std::u16string total = Utf8ToWide(std::to_string(result.partsTotal));
-    return FillFormat(MessageText(texts, how.id, how.builtIn), {MessageText(texts, part.id, part.builtIn)}) +
+    return FillFormat(MessageText(texts, how.id, how.builtIn), {RestorePartName(texts, result.failedPart)}) +
            u" " + FillFormat(MessageText(texts, kMsgPartsTaken, kTextPartsTaken), {taken, total});
 }
 

@@ -1,9 +1,9 @@
-// The Restore command: OnBrowse picks a BAK file that suits the printer,
-// OnRestore confirms and runs RestoreWorker on the worker thread (the
-// administrator authentication, the restore itself, the restored
-// administrator password back into the plug-in context, the wait for the
-// printer's restart), and turns the worker's result into the one final
-// message; some outcomes close the host utility.
+// The Restore command: OnBrowse picks a BAK file that suits the printer and
+// that the restore would take, OnRestore refuses any other before it asks,
+// fixes the restore request and runs RestoreWorker on the worker thread,
+// where a restore session runs its steps (procedures/restore_session.h) and
+// asks the screen through RestoreScreenHost; the session's report becomes the
+// one final message, and some outcomes close the host utility.
 #include <algorithm>
 #include <cstring>
 
@@ -16,13 +16,18 @@
 #include "platform/text.h"
 #include "platform/winui/file_dialogs.h"
 #include "platform/winui/unique_handle.h"
+#include "platform/clock.h"
+#include "platform/file.h"
 #include "procedures/restore_base.h"
+#include "procedures/restore_session.h"
+#include "procedures/restore_v2.h"
 #include "ui/backup_restore_view.h"
 #include "ui/command_codes.h"
 #include "ui/command_support.h"
 #include "ui/command_texts.h"
 #include "ui/portable/pause_texts.h"
 #include "ui/portable/restorable.h"
+#include "ui/portable/restore_outcome.h"
 #include "ui/resources/resource.h"
 
 namespace qnu::ui {
@@ -96,6 +101,7 @@ void CBackupRestoreView::OnRestore() {
     winui::WaitCursor wait;
     const lang::CLangResMgr& texts = GetModuleTexts();
     if (!CheckSetUpForRestore()) return;
+    // Every refusal comes before the question, the password and the snapshot.
     const RestoreFileCheck check = CheckRestorableFile(m_restoreFileName);
     if (check.refusal != RestoreRefusal::None) {
         ShowRefusal(check);
@@ -120,11 +126,50 @@ void CBackupRestoreView::OnRestore() {
         return;
     }
 
+    procedures::RestoreRequest request;
+    request.file = m_restoreFileName;
+    request.passwordCheck = m_passwordCheck;
+    request.snapshotWanted = SnapshotWanted();
+    request.engine = GetEngine();
+    request.printerSettings = m_printerSettings;
+    request.progressStart = kRestoreProgressStart;
+    request.snapshotProgressEnd = kSnapshotProgressEnd;
+    request.progressEnd = kRestoreProgressEnd;
+    m_restoreRequest = std::move(request);
+    m_snapshotSources = m_restoreRequest.snapshotWanted ? SnapshotSourcesNow() : procedures::SnapshotSources{};
+    m_snapshot = {};
+
     TakeReadBackBaseline();
-    m_snapshotSources = SnapshotWanted() ? SnapshotSourcesNow() : procedures::SnapshotSources{};
-    const int r = RunRestoreWorker();
-    switch (r) {
-        case kCommandOk:
+    (void)RunRestoreWorker();
+    ShowRestoreEnd(m_restoreReport, networkNote, utility);
+}
+
+std::u16string CBackupRestoreView::RestoreFailure(const procedures::RestoreResult& result) {
+    const lang::CLangResMgr& texts = GetModuleTexts();
+    std::u16string failure =
+        MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" + MessageText(texts, kMsgRestoreFailedNote);
+    if (const std::u16string why = RestoreFailureText(texts, result); !why.empty()) failure += u"\n\n" + why;
+    return failure;
+}
+
+void CBackupRestoreView::ShowRestoreEnd(const procedures::RestoreReport& report, const std::u16string& networkNote,
+                                        std::u16string_view utility) {
+    using procedures::RestoreEnd;
+    const lang::CLangResMgr& texts = GetModuleTexts();
+    const std::u16string utilityName(utility);
+    auto printerNotBack = [&] { return FillFormat(MessageText(texts, kMsgPrinterNotBack), {utilityName, utilityName}); };
+    switch (report.end) {
+        case RestoreEnd::Cancelled:
+            return;
+        case RestoreEnd::WrongPassword:
+            ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
+            return;
+        case RestoreEnd::Restored:
+            if (!report.printerBack) {
+                ShowMessage(Hwnd(), host::kBoxError, printerNotBack());
+                CloseHost();
+                return;
+            }
             if (m_autoCertUpdate) {
                 std::u16string name;
                 if (host::IHostSettingsReader* reader = GetSettingsReader()) {
@@ -136,43 +181,64 @@ void CBackupRestoreView::OnRestore() {
                 texts.GetMessageBlock(kMsgAutoCertUpdateBlock, block);
                 ShowMessage(Hwnd(), host::kBoxNoticeBeforeClose, FillFormat(block, {name, name}));
                 CloseHost();
-                break;
+                return;
             }
             TellHostRestored();
             ShowMessage(Hwnd(), host::kBoxInformation,
                         MessageText(texts, kMsgRestoreCompleted, kTextRestoreCompleted) + u"\n\n" +
                             MessageText(texts, kMsgRestoreCompletedNote) + networkNote + u"\n\n" +
-                            ReadBackAfterRestore(m_restoreFileName));
-            break;
-        case kWorkerCancelled:
-            break;
-        case kErrAuthentication:
-            ShowMessage(Hwnd(), host::kBoxError, MessageText(texts, kMsgPasswordFailed, kTextPasswordFailed));
-            break;
-        case kErrPrinterNotBack:
-            ShowMessage(Hwnd(), host::kBoxError,
-                        FillFormat(MessageText(texts, kMsgPrinterNotBack), {utility, utility}));
-            CloseHost();
-            break;
-        case kErrNotConfirmed:
+                            ReadBackAfterRestore(m_restoreFileName, m_restoreReport.restore));
+            return;
+        case RestoreEnd::NotConfirmed:
             ShowMessage(Hwnd(), host::kBoxNoticeBeforeCloseAlt, NotConfirmedText(texts));
             CloseHost();
+            return;
+        case RestoreEnd::Failed:
+            ShowMessage(Hwnd(), host::kBoxError, RestoreFailure(report.restore));
+            return;
+        default:
             break;
-        default: {
-            std::u16string failure = MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" +
-                                     MessageText(texts, kMsgRestoreFailedNote);
-            if (const std::u16string why = RestoreFailureText(texts, m_lastRestore); !why.empty())
-                failure += u"\n\n" + why;
-            if (!OfferPutBack(failure)) ShowMessage(Hwnd(), host::kBoxError, failure);
-            break;
-        }
     }
+
+    // The printer took parts of the file: the failure, then what it holds now.
+    // Only a snapshot that is still the one written is named.
+    const bool snapshotExists = procedures::IsSnapshotAsWritten(report.snapshot);
+    std::u16string text = RestoreFailure(report.restore) + u"\n\n";
+    switch (report.end) {
+        case RestoreEnd::PutBack:
+            TellHostRestored();
+            // The snapshot put back is checked the same way.
+            ShowMessage(Hwnd(), host::kBoxError,
+                        text + RestoreEndText(texts, report, snapshotExists) + u"\n\n" +
+                            ReadBackAfterRestore(report.snapshot.path, m_restoreReport.putBack));
+            return;
+        case RestoreEnd::PutBackNotBack:
+            ShowMessage(Hwnd(), host::kBoxError,
+                        text + RestoreEndText(texts, report, snapshotExists) + u"\n\n" + printerNotBack());
+            CloseHost();
+            return;
+        case RestoreEnd::PutBackNotConfirmed:
+            ShowMessage(Hwnd(), host::kBoxNoticeBeforeCloseAlt,
+                        text + RestoreEndText(texts, report, snapshotExists) + u"\n\n" + NotConfirmedText(texts));
+            CloseHost();
+            return;
+        case RestoreEnd::PutBackFailed:
+            if (report.putBackRefusal == procedures::PutBackRefusal::None) {
+                if (const std::u16string why = RestoreFailureText(texts, report.putBack); !why.empty())
+                    text += why + u"\n\n";
+            }
+            break;
+        default:
+            break;
+    }
+    ShowMessage(Hwnd(), host::kBoxError, text + RestoreEndText(texts, report, snapshotExists));
 }
 
 int CBackupRestoreView::RunRestoreWorker() {
     if (host::ICommEngine* engine = m_context ? m_context->m_engine : nullptr) {
         if (engine->m_hasEntryPoints && engine->m_preRestore) (void)engine->m_preRestore();
     }
+    m_restoreReport = {};
     GetRunner().SetThreadEntry(&CBackupRestoreView::RestoreThreadEntry);
     (void)ClaimEngine(1);
     return GetRunner().RunWorker(this, this, host::kWorkerRestore);
@@ -204,59 +270,80 @@ void CBackupRestoreView::TakeRestoredPassword(std::string_view password) {
     SendModuleRequest(host::kRequestPasswordRestored, 1);
 }
 
+// What the restore session asks of the screen, on the worker thread.
+class RestoreScreenHost final : public procedures::RestoreSessionHost {
+public:
+    RestoreScreenHost(CBackupRestoreView& view, frame::ProgressCallback callback) : m_view(view), m_callback(callback) {}
+
+    procedures::Authentication Authenticate(std::string& password) override {
+        switch (m_view.AuthenticateAdmin(password)) {
+            case kAuthOk:
+                return procedures::Authentication::Ok;
+            // Cancel in the password dialog ends the restore silently.
+            case kAuthCancelled:
+                return procedures::Authentication::Cancelled;
+            default:
+                return procedures::Authentication::Refused;
+        }
+    }
+    bool TakeSnapshot(const IBakFile* restoring, procedures::SnapshotRecord& record) override {
+        if (m_view.TakeSafetySnapshot(m_callback, restoring) == kWorkerCancelled) return false;
+        record = m_view.m_snapshot;
+        return true;
+    }
+    bool ConnectionGood() override {
+        // The claim opens a connection the printer dropped (a restart); the
+        // engine's status then says whether there is one.
+        host::ICommEngine* engine = m_view.GetEngine();
+        std::uint32_t value = 1;
+        return engine && m_view.ClaimEngine(1) == 0 && engine->Status(&value) == 0 && value == 0;
+    }
+    void PrinterTookPassword(std::string_view password) override { m_view.TakeRestoredPassword(password); }
+    bool WaitForPrinter(BakProgressCallback, bool settle) override {
+        if (settle) {
+            // The pause a restore that went through makes while the printer
+            // applies what it took, before it restarts.
+            for (int k = 0; k < procedures::kSettleReports; ++k) {
+                platform::SleepMs(procedures::kSettlePauseMs);
+                m_view.Report(m_callback, kRestoreProgressEnd);
+            }
+        }
+        return !m_view.m_rebootCheck || m_view.WaitForReboot(m_callback) == frame::kSuccess;
+    }
+    bool PutBackWanted(const procedures::RestoreReport& report) override { return m_view.AskPutBack(report); }
+
+private:
+    CBackupRestoreView& m_view;
+    frame::ProgressCallback m_callback;
+};
+
 int CBackupRestoreView::RestoreWorker(frame::ProgressCallback callback) {
     winui::WaitCursor wait;
-    m_lastRestore = {};
-    // Putting the snapshot back uses the password of the restore it undoes.
-    std::string password = m_puttingBack ? m_restorePassword : std::string();
-    if (!m_puttingBack && m_passwordCheck) {
-        const int authenticated = AuthenticateAdmin(password);
-        // Cancel in the password dialog ends the restore silently.
-        if (authenticated == kAuthCancelled) return kWorkerCancelled;
-        if (authenticated != kAuthOk) return kErrAuthentication;
-    }
-    m_restorePassword = password;
-
-    IBakFile* file = m_bakFileManager.Open(m_puttingBack ? m_snapshot.path : m_restoreFileName);
-    if (!file) {
-        // Changed or gone since the question.
-        m_lastRestore.fileProblem = procedures::RestoreFileProblem::NotReadInFull;
-        return kErrMissingObject;
-    }
+    procedures::RestoreRequest request = m_restoreRequest;
+    request.callback = callback;
+    request.userValue = GetRunner().GetProgressUserValue();
+    RestoreScreenHost host(*this, callback);
+    procedures::RestoreSession session(m_bakFileManager, host, std::move(request));
     Report(callback, 10);
-    int progressStart = kRestoreProgressStart;
-    if (!m_puttingBack) {
-        if (TakeSafetySnapshot(callback, file) == kWorkerCancelled) return kWorkerCancelled;
-        if (!m_snapshot.path.empty()) progressStart = kSnapshotProgressEnd;
-    }
-
-    file->SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(GetEngine()));
-    file->SetProperty(bak::kPropProgressCallback, reinterpret_cast<std::intptr_t>(callback));
-    file->SetProperty(bak::kPropUserValue, GetRunner().GetProgressUserValue());
-    file->SetProperty(bak::kPropProgressStart, progressStart);
-    file->SetProperty(bak::kPropProgressEnd, kRestoreProgressEnd);
-    file->SetProperty(bak::kPropPassword, reinterpret_cast<std::intptr_t>(password.c_str()));
-    file->SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(m_printerSettings));
-
-    int result = kCommandOk;
-    const int r = file->Restore();
-    // The manager's file objects are all of the module's own file classes.
-    m_lastRestore = static_cast<CBakFile*>(file)->LastRestoreResult();
-    if (r != bak::kOk) {
-        result = r == procedures::kRestoreStatusFailed ? kErrNotConfirmed : kErrBackupFailed;
-    } else {
-        ByteString restored;
-        file->GetRestoredPassword(restored);
-        const std::string_view text = UntilNul(restored.view());
-        if (!text.empty()) TakeRestoredPassword(text);
-    }
-
-    if (m_rebootCheck) {
-        const int w = WaitForReboot(callback);
-        if (w != frame::kSuccess && result == kCommandOk) result = kErrPrinterNotBack;
-    }
+    m_restoreReport = session.Run();
     Report(callback, 100);
-    return result;
+
+    using procedures::RestoreEnd;
+    switch (m_restoreReport.end) {
+        case RestoreEnd::Restored:
+            return m_restoreReport.printerBack ? kCommandOk : kErrPrinterNotBack;
+        case RestoreEnd::Cancelled:
+            return kWorkerCancelled;
+        case RestoreEnd::WrongPassword:
+            return kErrAuthentication;
+        case RestoreEnd::NotConfirmed:
+        case RestoreEnd::PutBackNotConfirmed:
+            return kErrNotConfirmed;
+        case RestoreEnd::PutBackNotBack:
+            return kErrPrinterNotBack;
+        default:
+            return kErrBackupFailed;
+    }
 }
 
 }  // namespace qnu::ui

@@ -23,7 +23,8 @@ void CBackupRestoreView::TakeReadBackBaseline() {
     m_readBackBaseline = procedures::TakeReadBackBaseline(m_printerSettings);
 }
 
-std::u16string CBackupRestoreView::ReadBackAfterRestore(const std::u16string& path) {
+std::u16string CBackupRestoreView::ReadBackAfterRestore(const std::u16string& path,
+                                                         procedures::RestoreResult& record) {
     procedures::ReadBackOutcome outcome;
     if (!m_settingsFile.empty() && !ReadBackEnabled(m_settingsFile)) {
         outcome.why = procedures::NotCheckedWhy::TurnedOff;
@@ -49,9 +50,9 @@ std::u16string CBackupRestoreView::ReadBackAfterRestore(const std::u16string& pa
             outcome.why = procedures::NotCheckedWhy::PrinterNotAnswering;
         }
     }
-    m_lastRestore.readBack = outcome.Record();
+    record.readBack = outcome.Record();
     diag::CDebugLog::WriteReadBackDump(ByteString(
-        std::string_view(procedures::ReadBackLogText(m_lastRestore.readBack, outcome.settingsCompared))));
+        std::string_view(procedures::ReadBackLogText(record.readBack, outcome.settingsCompared))));
     return ReadBackParagraph(GetModuleTexts(), outcome);
 }
 

@@ -116,31 +116,11 @@ int CBackupRestoreView::TakeSafetySnapshot(frame::ProgressCallback callback, con
                                                                                  : kWorkerCancelled;
 }
 
-bool CBackupRestoreView::OfferPutBack(const std::u16string& failure) {
-    // Only the snapshot as it was written goes back, and only an existing one is named.
-    if (m_snapshot.path.empty() || GetLastRestoreResult().partsTaken <= 0 ||
-        !procedures::IsSnapshotAsWritten(m_snapshot))
-        return false;
-    const std::u16string name = FileNameOf(m_snapshot.path);
-    if (ShowMessage(Hwnd(), host::kBoxQuestion,
-                    failure + u"\n\n" + PutBackQuestion(GetModuleTexts(), name)) != host::kAnswerYes) {
-        return true;  // the failure was said; the snapshot stays
-    }
-
-    m_puttingBack = true;
-    TakeReadBackBaseline();
-    const int r = RunRestoreWorker();
-    m_puttingBack = false;
-
-    if (r == kCommandOk) {
-        TellHostRestored();
-        ShowMessage(Hwnd(), host::kBoxInformation,
-                    PutBackOutcome(GetModuleTexts(), true, name, m_snapshot.path) + u"\n\n" +
-                        ReadBackAfterRestore(m_snapshot.path));
-    } else {
-        ShowMessage(Hwnd(), host::kBoxError, PutBackOutcome(GetModuleTexts(), false, name, m_snapshot.path));
-    }
-    return true;
+bool CBackupRestoreView::AskPutBack(const procedures::RestoreReport& report) {
+    const std::u16string failure = RestoreFailure(report.restore);
+    return ShowMessage(Hwnd(), host::kBoxQuestion,
+                       failure + u"\n\n" + PutBackQuestion(GetModuleTexts(), FileNameOf(report.snapshot.path))) ==
+           host::kAnswerYes;
 }
 
 }  // namespace qnu::ui

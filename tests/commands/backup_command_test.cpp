@@ -633,7 +633,8 @@ TEST_F(LogoTest, ACommandThatDoesNotCompleteLeavesNewPasswordAsItWas) {
         {"Cancel in Select Logo File", [this] { m_dialogs.Then(qnu::test::PressCancel()); }},
         {"Cancel in the save dialog",
          [this] {
-             m_dialogs.Then([](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDOK)); });  // the logo as it is
+             // OK in Select Logo File, with the logo as it is.
+             m_dialogs.Then([](HWND dialog) { EXPECT_TRUE(ClickButton(dialog, IDOK)); });
          }},
         {"the gathering fails",
          [this] {

@@ -29,6 +29,7 @@ constexpr char16_t kDone[] = u"The restore is complete.\n\nCheck the printer's s
 constexpr char16_t kFailed[] = u"Restore failed.\n\nCheck the connection and try again.";
 // This host's document does not follow the printer: the check after the restore cannot be made.
 constexpr char16_t kNotRefreshed[] = u"\n\nNot checked: the host's data was not refreshed.";
+constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK";
 
 // The network settings a backup of the printer carries (kind 4, sub-id 2).
 std::string SettingsJson(std::string_view density, std::string_view extra = {}) {
@@ -323,46 +324,43 @@ TEST_F(RestoreTest, OtherFailuresShowMessages6And15) {
 // sent: messages 6 and 15, then that the file could not be read in full; no
 // snapshot to offer back, since the printer took nothing.
 TEST_F(RestoreTest, AFileThatCannotBeReadInFullSendsNothingAndSaysSo) {
-    struct Case {
-        const char* name;
-        bool gone;  // removed when the worker starts; else its table runs past its end
-    } cases[] = {{"TableRunsPastTheEnd", false}, {"GoneWhenTheWorkerStarts", true}};
+    const std::u16string notRead =
+        u"The file could not be read in full; nothing was sent to the printer. Copy the file again, then restore it.";
     Open();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::u16string path = Path(u"a.BAK");
-        WriteBak(path, "QN-P40VI",
-                 {{1, 1, ByteString("\x1C\x71 logo bytes")}, {4, 2, JsonCommand(SettingsJson("5"))}});
-        if (!c.gone) {
-            // The table is outside the CRC: the second block now claims more than the file holds.
-            std::string image;
-            ASSERT_TRUE(platform::ReadWholeFile(path, &image));
-            image[kBakTableOffset + kBakEntrySize + 3] = '\x7F';
-            ASSERT_TRUE(platform::WriteWholeFile(path, image));
-        }
-        Browse(path);
-        ASSERT_EQ(View().GetRestoreFileName(), path);  // the file opens: its CRC holds
-        ForgetRecords();
-        m_sim.Messages().SetHandler(host::kMsgWorkerState,
-                                    [&](const sim::RecordedMessage& m) -> std::intptr_t {
-                                        if (c.gone) {
-                                            EXPECT_TRUE(platform::RemoveFile(path));
-                                        }
-                                        if (m.wParam) *reinterpret_cast<std::int32_t*>(m.wParam) = 0;
-                                        return 1;
-                                    });
-        Click(IDC_RESTORE);
-        const BoxList boxes = Boxes();
-        ASSERT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(boxes[0].first, host::kBoxQuestion);
-        EXPECT_EQ(boxes[1].first, host::kBoxError);
-        EXPECT_EQ(boxes[1].second, std::u16string(kFailed) +
-                                       u"\n\nThe file could not be read in full; nothing "
-                                       u"was sent to the printer. Copy the file again, then restore it.");
-        EXPECT_TRUE(m_printer.SentBlocks().empty());
-        EXPECT_EQ(m_windows.CloseRequests(), 0);
-        (void)platform::RemoveFile(path);
-    }
+    const std::u16string path = Path(u"a.BAK");
+    auto write = [&] {
+        WriteBak(path, "QN-P40VI", {{1, 1, ByteString("\x1C\x71 logo bytes")}, {4, 2, JsonCommand(SettingsJson("5"))}});
+    };
+
+    // The table is outside the CRC: a second block that claims more than the
+    // file holds is refused at Browse, before any question.
+    write();
+    std::string image;
+    ASSERT_TRUE(platform::ReadWholeFile(path, &image));
+    image[kBakTableOffset + kBakEntrySize + 3] = '\x7F';
+    ASSERT_TRUE(platform::WriteWholeFile(path, image));
+    ForgetRecords();
+    Browse(path);
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, std::u16string(kNotSupported) + u"File: a.BAK\n" + notRead}}));
+    EXPECT_EQ(View().GetRestoreFileName(), u"");
+
+    // Gone when the worker starts: the session's own check says so.
+    write();
+    Browse(path);
+    ASSERT_EQ(View().GetRestoreFileName(), path);
+    ForgetRecords();
+    m_sim.Messages().SetHandler(host::kMsgWorkerState, [&](const sim::RecordedMessage& m) -> std::intptr_t {
+        EXPECT_TRUE(platform::RemoveFile(path));
+        if (m.wParam) *reinterpret_cast<std::int32_t*>(m.wParam) = 0;
+        return 1;
+    });
+    Click(IDC_RESTORE);
+    const BoxList boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].first, host::kBoxQuestion);
+    EXPECT_EQ(boxes[1], (std::pair<std::uint32_t, std::u16string>{host::kBoxError, std::u16string(kFailed) + u"\n\n" + notRead}));
+    EXPECT_TRUE(m_printer.SentBlocks().empty());
+    EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 
 // Messages 6 and 15 as they are, then which part of the file failed, how,
@@ -417,13 +415,21 @@ TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
     const std::u16string failure = std::u16string(kFailed) + u"\n\n" + std::u16string(GetParam().why);
     // Once the printer took a part, the failure offers the safety snapshot back.
     const bool taken = GetParam().why.find(u"taken (they stay applied): 0 of") == std::u16string_view::npos;
-    EXPECT_EQ(Boxes(),
-              (BoxList{{host::kBoxQuestion, Question(u"5", true, {}, u"Replaced: stored logos.")},
-                       taken ? std::pair{host::kBoxQuestion,
-                                         failure + u"\n\nPut back the settings the printer had before this "
-                                                   u"restore, from the safety snapshot "
-                                                   u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK?"}
-                             : std::pair{host::kBoxError, failure}}));
+    BoxList expected{{host::kBoxQuestion, Question(u"5", true, {}, u"Replaced: stored logos.")}};
+    if (taken) {
+        // After No: what the printer holds now, and where the way back is.
+        expected.push_back({host::kBoxQuestion, failure + u"\n\nPut back the settings the printer had before this "
+                                                          u"restore, from the safety snapshot " +
+                                                    std::u16string(kSnapshotName) + u"?"});
+        expected.push_back({host::kBoxError,
+                            failure + u"\n\nThe printer is partly restored: it took the logo of this file, and "
+                                      u"they stay applied.\n\nThe safety snapshot of the printer as it was before is " +
+                                View().GetSnapshotPath() +
+                                u". To put it back later, choose it with Browse... and press Restore."});
+    } else {
+        expected.push_back({host::kBoxError, failure});
+    }
+    EXPECT_EQ(Boxes(), expected);
     EXPECT_EQ(m_windows.CloseRequests(), 0);
 }
 

@@ -212,17 +212,26 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
         u"\n\nPut back the settings the printer had before this restore, from the safety "
         u"snapshot " +
         kSnapshotName + u"?";
+    const std::u16string failure = std::u16string(kFailed) +
+                                   u"\n\nThe printer refused the network settings. Parts of the file the printer "
+                                   u"has taken (they stay applied): 1 of 2.\n\n";
     struct Case {
         int answer;
-        BoxList after;
+        std::u16string after;
         int density;
     } cases[] = {
-        {host::kAnswerNo, {}, 7},
+        {host::kAnswerNo,
+         u"The printer is partly restored: it took the printer settings of this file, and they stay applied."
+         u"\n\nThe safety snapshot of the printer as it was before is " +
+             SnapshotFolder() + u"\\" + kSnapshotName +
+             u". To put it back later, choose it with Browse... and press Restore.",
+         7},
         {host::kAnswerYes,
-         {{host::kBoxInformation, std::u16string(u"The settings the printer had before were put back from ") +
-                                      kSnapshotName +
-                                      u".\n\nChecked after the restart: the printer holds the file's "
-                                      u"settings.\nPrinter's own settings: the same bytes."}},
+         std::u16string(u"This file was not restored. The printer holds again what it held before: the safety "
+                        u"snapshot ") +
+             kSnapshotName +
+             u" was put back.\n\nChecked after the restart: the printer holds the file's settings.\n"
+             u"Printer's own settings: the same bytes.",
          3},
     };
     for (const Case& c : cases) {
@@ -234,15 +243,17 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
         m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
         m_sim.MessageBox().QueueAnswer(c.answer);
         Click(IDC_RESTORE);
-        BoxList expected{{host::kBoxQuestion, Question(DensityParagraph(3, 7))}, {host::kBoxQuestion, offer}};
-        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        const BoxList expected{{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
+                               {host::kBoxQuestion, offer},
+                               {host::kBoxError, failure + c.after}};
         EXPECT_EQ(Boxes(), expected) << c.answer;
         EXPECT_EQ(Density(), c.density);
         if (c.answer == host::kAnswerYes) {
             EXPECT_EQ(WithoutOldPassword(m_printer.SettingsJson()), WithoutOldPassword(before));
-            // Put back through the same path: no second authentication or snapshot, the restart waited for.
-            EXPECT_EQ(Trace(), WithReadBack({"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1225",
-                                             "1124", "1125", "1233", "1233", "1226", "3026"}));
+            // Put back in the same worker: no second authentication or snapshot; the printer waited for
+            // after the failure, before the put-back and after it; then the put-back checked.
+            EXPECT_EQ(Trace(), WithReadBack({"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1233", "1233",
+                                             "1233", "1226", "3026"}));
         } else {
             EXPECT_TRUE(platform::FileExists(View().GetSnapshotPath()));
         }
@@ -332,7 +343,9 @@ TEST_F(RestoreSafetyTest, APutBackInUserFileModeGivesThePrinterBackItsOwnLogos) 
     Click(IDC_RESTORE);
     const BoxList boxes = Boxes();
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[2].first, host::kBoxInformation) << WideToUtf8(boxes[2].second);
+    EXPECT_EQ(boxes[2].first, host::kBoxError);  // the file was not restored
+    EXPECT_NE(boxes[2].second.find(u"The printer holds again what it held before"), std::u16string::npos)
+        << WideToUtf8(boxes[2].second);
     EXPECT_EQ(m_printer.StoredLogos(), std::vector<ByteString>{own});
 }
 

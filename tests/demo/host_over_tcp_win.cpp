@@ -9,12 +9,14 @@
 #include <winsock2.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "bakfile/bak_file_v2.h"
+#include "bakfile/crc32.h"
 #include "crypto/crypto_functions.h"
 #include "crypto/pass_phrase.h"
 #include "frame/exports.h"
@@ -316,6 +318,45 @@ TEST_F(HostOverTcp, ARestoreComparesWithAndSnapshotsThePrinterAsItIsAtTheTimeOfT
     EXPECT_EQ(printer.Control(std::string("get ") + kAddress), address);
 }
 
+TEST_F(HostOverTcp, TheSnapshotHoldsTheLogosThePrinterHoldsAtTheTimeOfTheRestore) {
+    PrinterProcess printer("logos-now");
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
+    const std::wstring bak = File(L"backup.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();
+
+    // The same file with another logo (one dot changed): the printer takes it
+    // after the host first read the printer's logos.
+    CBakFileV2 read;
+    ASSERT_EQ(read.Open(U16(bak)), 0);
+    ASSERT_FALSE(read.Table().empty());
+    ASSERT_EQ(read.Table()[0].m_kind, bak::kKindLogo);
+    ByteString logoBlock;
+    ASSERT_EQ(read.ReadContentAt(0, logoBlock), 0);
+    const BakBlockSpan span = read.BlockSpans()[0];
+    std::string image;
+    ASSERT_TRUE(platform::ReadWholeFile(U16(bak), &image));
+    image[span.m_offset + span.m_length - 1] ^= 0x01;
+    logoBlock[logoBlock.size() - 1] ^= 0x01;
+    const std::size_t dataOffset = static_cast<unsigned char>(image[0]) | static_cast<unsigned char>(image[1]) << 8;
+    const std::uint32_t crc = Crc32(image.data() + dataOffset, image.size() - dataOffset);
+    std::memcpy(image.data() + dataOffset - 4, &crc, sizeof crc);
+    const std::wstring other = File(L"other logo.BAK");
+    ASSERT_TRUE(platform::WriteWholeFile(U16(other), image));
+    ASSERT_TRUE(host.Restore(other).success) << Lines();
+
+    ASSERT_TRUE(host.Restore(bak).success) << Lines();
+    const std::u16string folder = m_work.Path() + u"\\Snapshots";
+    const std::vector<std::u16string> snapshots = procedures::SnapshotNames(folder);
+    ASSERT_EQ(snapshots.size(), 2u);
+    CBakFileV2 snapshot;
+    ASSERT_EQ(snapshot.Open(folder + u"\\" + snapshots[0]), 0);
+    ByteString logos;
+    ASSERT_EQ(snapshot.ReadContent(bak::kKindLogo, 1, logos), 0);
+    EXPECT_TRUE(logos == logoBlock);
+}
+
 TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommunicationMessage) {
     // The host knows the printer from an earlier run; now nothing listens.
     const sim::PrinterProfile profile = sim::MakeProfile("QN-P40VI");
@@ -345,9 +386,8 @@ TEST_F(HostOverTcp, APrinterThatRefusesTheConnectionFailsTheRestoreWithTheCommun
     EXPECT_EQ(restore.lastKind, host::kBoxError);
     EXPECT_EQ(
         Text(restore),
-        "Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe connection to "
-        "the printer was lost while sending the network settings. Parts of the file the printer has taken "
-        "(they stay applied): 0 of 1.");
+        "Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe printer could not "
+        "be reached; nothing was sent to it.");
     const sim::TcpEngine::Counts counts = host.Engine().GetCounts();
     EXPECT_EQ(counts.connects, 0u);
     EXPECT_GE(counts.refusedConnects, 1u);

@@ -41,6 +41,14 @@ TEST_F(DocumentValues, ReadPassesTheHostsRefusalsOn) {
     EXPECT_FALSE(HasDocumentValue(qnu::test::AsModule(&m_document), kPathProductName));
 }
 
+}  // namespace
+}  // namespace qnu::device
+
+// A host object, in the simulated host's namespace like every host object the
+// module is handed (tests/support/ubsan.supp).
+namespace qnu::sim {
+namespace {
+
 // A host that claims a huge size, or fills the whole buffer without a terminator.
 class OddAccessor final : public host::IDocumentAccessor {
 public:
@@ -88,16 +96,25 @@ public:
     OddAccessor accessor;
 };
 
+}  // namespace
+}  // namespace qnu::sim
+
+namespace qnu::device {
+namespace {
+
+using sim::OddDocument;
+
 TEST(DocumentValuesOddHost, NeitherAHugeSizeNorAMissingTerminatorOverrunsAnything) {
     OddDocument document;
     std::string text;
     document.accessor.claimed = 0xFFFFFFFFu;
-    EXPECT_EQ(ReadDocumentValue(&document, "A", text), host::kDocBufferTooSmall);
+    EXPECT_EQ(ReadDocumentValue(qnu::test::AsModule(&document), "A", text), sim::host::kDocBufferTooSmall);
     EXPECT_EQ(document.accessor.calls, 1);
     document.accessor.claimed = 4;
-    EXPECT_EQ(ReadDocumentValue(&document, "A", text), kJsonOk);
+    EXPECT_EQ(ReadDocumentValue(qnu::test::AsModule(&document), "A", text), kJsonOk);
     EXPECT_EQ(text, "xxxx");
-    EXPECT_EQ(WriteDocumentValue(&document, 1, "A", "v"), -7);  // the add's result after a failed set
+    // The add's result after a failed set.
+    EXPECT_EQ(WriteDocumentValue(qnu::test::AsModule(&document), 1, "A", "v"), -7);
 }
 
 TEST_F(DocumentValues, WriteReplacesOrAddsInTheChosenAccessor) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bakfile/bak_fixture.h"
+#include "host_side.h"
 #include "qnu/bak_file.h"
 #include "support/pe_directories.h"
 
@@ -208,6 +209,94 @@ TEST_F(DllTest, OperationsSitInTheirDocumentedSlots) {
     std::uint8_t kind = 0;
     EXPECT_TRUE(Slot<LogoFn>(m_manager, 3)(m_manager, WideTextRef{logo.c_str()}, kind));
     EXPECT_EQ(kind, 1);
+}
+
+// The host's engine to a printer that is gone: nothing is taken, nothing
+// comes back. Declared from the host's side, as a host hands it over.
+class GoneEngine final : public sim::host::ICommEngine {
+public:
+    void Reserved0() override {}
+    std::uint32_t Read(void*, std::uint32_t, std::uint32_t* placed, std::int32_t) override {
+        if (placed) *placed = 0;
+        return sim::host::kEngineNoConnection;
+    }
+    std::uint32_t Write(const void*, std::uint32_t, std::uint32_t* written, std::int32_t) override {
+        ++writes;
+        if (written) *written = 0;
+        return sim::host::kEngineNoConnection;
+    }
+    void Clear() override {}
+    void Reserved4() override {}
+    void Reserved5() override {}
+    std::uint32_t Claim(int) override { return 0; }
+    void Reset() override {}
+    std::uint32_t Status(std::uint32_t* value) override {
+        if (value) *value = 1;
+        return 0;
+    }
+    int writes = 0;
+};
+
+// Every window this thread tries to make is refused and counted: a dialog or
+// a message box of the module would show up here instead of waiting for a user.
+class WindowGuard {
+public:
+    WindowGuard() {
+        s_created = 0;
+        m_hook = SetWindowsHookExW(WH_CBT, &WindowGuard::Hook, nullptr, GetCurrentThreadId());
+    }
+    ~WindowGuard() {
+        if (m_hook) UnhookWindowsHookEx(m_hook);
+    }
+    WindowGuard(const WindowGuard&) = delete;
+    WindowGuard& operator=(const WindowGuard&) = delete;
+    bool Active() const { return m_hook != nullptr; }
+    static int Created() { return s_created; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            ++s_created;
+            return 1;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline int s_created = 0;
+    HHOOK m_hook = nullptr;
+};
+
+// Another module's restore and backup through the exported manager: no window,
+// no file besides its own, and a code of the Parts' tables.
+TEST_F(DllTest, SiblingRestoreAndBackupShowNothingAndGiveDocumentedCodes) {
+    const std::wstring bak = m_dir.File(L"sibling.bak");
+    WriteBytes(bak, test::MakeV2({{bak::kKindSettingsData, 1, "printer settings"}}));
+    const std::u16string bak16 = U16(bak);
+    const std::wstring text = m_dir.File(L"not a logo.txt");
+    WriteBytes(text, {'t', 'e', 'x', 't'});
+    const std::u16string text16 = U16(text);
+
+    WindowGuard guard;
+    ASSERT_TRUE(guard.Active());
+    GoneEngine engine;
+    IBakFile* file = m_manager->Open(WideTextRef{bak16.c_str()});
+    ASSERT_NE(file, nullptr);
+    file->SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
+    EXPECT_EQ(file->Restore(), bak::kErrPrinterFailed);
+    EXPECT_GT(engine.writes, 0);
+    ByteString password;
+    file->GetRestoredPassword(password);
+    EXPECT_TRUE(password.empty());
+
+    IBakFile* backup = m_manager->Create(255);
+    ASSERT_NE(backup, nullptr);
+    backup->SetProperty(bak::kPropLogoPath, reinterpret_cast<std::intptr_t>(text16.c_str()));
+    EXPECT_EQ(backup->Backup(), bak::kErrBadArgument);  // not a logo file
+
+    EXPECT_EQ(WindowGuard::Created(), 0);
+    std::set<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(bak).parent_path()))
+        names.insert(entry.path().filename().wstring());
+    EXPECT_EQ(names, (std::set<std::wstring>{L"sibling.bak", L"not a logo.txt"}));
 }
 
 TEST(DllExportTable, HoldsTheManagerExportsUnderTheirPlainNames) {

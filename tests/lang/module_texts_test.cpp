@@ -188,7 +188,8 @@ TEST(OwnTexts, NoInstallationSectionGivesThemAnotherMeaning) {
                 << required.id;
         }
         // The documented messages are still the installation's.
-        EXPECT_EQ(ui::MessageText(mgr, texts::kMsgBackupConfirm, texts::kTextBackupConfirm), u"installation 0");
+        EXPECT_EQ(ui::MessageText(mgr, texts::kMsgBackupConfirm, texts::kTextBackupConfirm),
+                  u"installation 0");
     }
 }
 

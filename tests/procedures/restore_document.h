@@ -1,6 +1,7 @@
 // A small printer-settings document for the restore tests: accessor 1 (the
 // work accessor) on a CJSONParser, MakeCommand code 50 framing a JSON text as
-// the JSON settings command. Every call is counted.
+// the JSON settings command. Every call is counted. A host's object, declared
+// from the host's side; module code takes it through AsModule.
 #pragma once
 
 #include <cstring>
@@ -8,9 +9,11 @@
 
 #include "device/device_bytes.h"
 #include "device/json_parser.h"
-#include "host_interface/host_interface.h"
+#include "host_side.h"
 
-namespace qnu::test {
+// In the simulated host's namespace: the module reaches it through its own
+// declarations, as it does every host object (tests/support/ubsan.supp).
+namespace qnu::sim::doubles {
 
 class WorkAccessor final : public host::IDocumentAccessor {
 public:
@@ -94,4 +97,9 @@ public:
     int makeCommands = 0;
 };
 
+}  // namespace qnu::sim::doubles
+
+namespace qnu::test {
+using sim::doubles::RestoreDocument;
+using sim::doubles::WorkAccessor;
 }  // namespace qnu::test

@@ -6,9 +6,11 @@
 #include "bakfile/bak_file_v2.h"
 #include "device/json_parser.h"
 #include "procedures/file_procedures.h"
+#include "procedures/restore.h"
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
+#include "support/host_bridge.h"
 #include "support/temp_dir.h"
 
 namespace qnu::test {
@@ -24,7 +26,8 @@ protected:
         file.SetProperty(bak::kPropUserValue, m_progress.User());
         file.SetProperty(bak::kPropProgressStart, 10);
         file.SetProperty(bak::kPropProgressEnd, 60);
-        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&m_document));
+        file.SetProperty(bak::kPropPrinterSettings,
+                         reinterpret_cast<std::intptr_t>(qnu::test::AsModule(&m_document)));
         if (password) file.SetProperty(bak::kPropPassword, reinterpret_cast<std::intptr_t>(password));
     }
     std::u16string Path(std::u16string_view name) const { return m_dir.File(name); }
@@ -166,14 +169,19 @@ TEST_F(RestoreFileTest, V2BlockPastTheEndOfTheFileRefusesItBeforeAnySend) {
     CBakFileV2 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"v2.bak")), 0);  // the CRC still holds
     Configure(file);
-    EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);
+    RestoreResult record;
+    EXPECT_EQ(RestoreV2(file, &record), bak::kErrDamagedFile);
     EXPECT_TRUE(m_printer.SentBlocks().empty());
     EXPECT_EQ(m_engine.Clears(), 0u);
     EXPECT_TRUE(m_progress.values.empty());
     // What the command says why with: the file, not a part.
-    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
-    EXPECT_FALSE(file.LastRestoreResult().HasFailedPart());
-    EXPECT_EQ(file.LastRestoreResult().partsTaken, 0);
+    EXPECT_EQ(record.fileProblem, RestoreFileProblem::NotReadInFull);
+    EXPECT_FALSE(record.HasFailedPart());
+    EXPECT_EQ(record.partsTaken, 0);
+    // The check the command makes before its question finds the same.
+    CBakFileManager manager(&procedures::FileProcedures());
+    EXPECT_EQ(procedures::CheckFileForRestore(manager, manager.Open(Path(u"v2.bak"))),
+              RestoreFileProblem::NotReadInFull);
 }
 
 TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
@@ -207,17 +215,18 @@ TEST_F(RestoreFileTest, BlocksAreReadThroughOneOpenOfTheFileClosedAtTheEnd) {
         return op == platform::FileOp::Read && ++reads > 1;
     });
     Configure(v2);
-    EXPECT_EQ(v2.Restore(), bak::kErrDamagedFile);
+    RestoreResult record;
+    EXPECT_EQ(RestoreV2(v2, &record), bak::kErrDamagedFile);
     platform::SetFileFaultHook(nullptr);
-    EXPECT_EQ(v2.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
+    EXPECT_EQ(record.fileProblem, RestoreFileProblem::NotReadInFull);
     reads = 0;
     platform::SetFileFaultHook([&](platform::FileOp op, std::u16string_view) {
         return op == platform::FileOp::Read && ++reads > 1;
     });
     Configure(v1);
-    EXPECT_NE(v1.Restore(), kRestoreOk);
+    EXPECT_NE(RestoreV1(v1, &record), kRestoreOk);
     platform::SetFileFaultHook(nullptr);
-    EXPECT_EQ(v1.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
+    EXPECT_EQ(record.fileProblem, RestoreFileProblem::NotReadInFull);
     EXPECT_EQ(m_printer.SentBlocks().size(), sent.size());
     EXPECT_TRUE(platform::RemoveFile(Path(u"v2.bak")));
     EXPECT_TRUE(platform::RemoveFile(Path(u"v1.bak")));
@@ -260,11 +269,17 @@ TEST_F(RestoreFileTest, APrinterSettingsBlockAboveTheLimitIsRefusedBeforeAnythin
     CBakFileV2 file(&procedures::FileProcedures());
     ASSERT_EQ(file.Open(Path(u"large.bak")), 0);
     Configure(file, nullptr, "UGFzc0NvbnRhaW5lcg==");
-    EXPECT_EQ(file.Restore(), kRestoreBlockTooLarge);
-    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::BlockTooLarge);
+    // Other modules get a code of the file classes; the command's record says why.
+    EXPECT_EQ(file.Restore(), bak::kErrNotSupported);
+    RestoreResult record;
+    EXPECT_EQ(RestoreV2(file, &record), bak::kErrNotSupported);
+    EXPECT_EQ(record.fileProblem, RestoreFileProblem::BlockTooLarge);
     EXPECT_TRUE(m_printer.SentBlocks().empty());
     EXPECT_EQ(m_engine.Clears(), 0u);
     EXPECT_EQ(m_document.work.loads, 0);
+    CBakFileManager manager(&procedures::FileProcedures());
+    EXPECT_EQ(procedures::CheckFileForRestore(manager, manager.Open(Path(u"large.bak"))),
+              RestoreFileProblem::BlockTooLarge);
     EXPECT_TRUE(platform::RemoveFile(Path(u"large.bak")));
 }
 
@@ -278,12 +293,13 @@ TEST_F(RestoreFileTest, V2WithoutEngineOrReadableFileSendsNothing) {
     std::string image;
     ASSERT_TRUE(platform::ReadWholeFile(Path(u"v2.bak"), &image));
     ASSERT_TRUE(platform::WriteWholeFile(Path(u"v2.bak"), image.substr(0, 123)));  // the table is cut
-    EXPECT_EQ(file.Restore(), bak::kErrReadFailed);
-    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
+    RestoreResult record;
+    EXPECT_EQ(RestoreV2(file, &record), bak::kErrReadFailed);
+    EXPECT_EQ(record.fileProblem, RestoreFileProblem::NotReadInFull);
 
     ASSERT_TRUE(platform::RemoveFile(Path(u"v2.bak")));
-    EXPECT_EQ(file.Restore(), bak::kErrDamagedFile);
-    EXPECT_EQ(file.LastRestoreResult().fileProblem, RestoreFileProblem::NotReadInFull);
+    EXPECT_EQ(RestoreV2(file, &record), bak::kErrDamagedFile);
+    EXPECT_EQ(record.fileProblem, RestoreFileProblem::NotReadInFull);
     EXPECT_EQ(m_engine.Clears(), 0u);
 }
 

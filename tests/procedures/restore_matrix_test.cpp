@@ -14,10 +14,12 @@
 #include "bakfile/bak_file_v1.h"
 #include "bakfile/bak_file_v2.h"
 #include "procedures/file_procedures.h"
+#include "procedures/restore.h"
 #include "procedures/restore_v2.h"
 #include "restore_document.h"
 #include "restore_fixture.h"
 #include "sim_documents.h"
+#include "support/host_bridge.h"
 #include "support/temp_dir.h"
 
 namespace qnu::test {
@@ -121,10 +123,12 @@ protected:
         CBakFileV2 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(m_v2), 0);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
-        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&document));
+        file.SetProperty(bak::kPropPrinterSettings,
+                         reinterpret_cast<std::intptr_t>(qnu::test::AsModule(&document)));
         file.SetProperty(bak::kPropProgressEnd, 100);
-        const int code = file.Restore();
-        return {code, SentWhole(printer, m_v2Blocks), printer.Received(), file.LastRestoreResult()};
+        RestoreResult result;
+        const int code = RestoreV2(file, &result);
+        return {code, SentWhole(printer, m_v2Blocks), printer.Received(), result};
     }
 
     Outcome RunV1(const Script& script) {
@@ -136,8 +140,9 @@ protected:
         CBakFileV1 file(&procedures::FileProcedures());
         EXPECT_EQ(file.Open(m_v1), 0);
         file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&engine));
-        const int code = file.Restore();
-        return {code, SentWhole(printer, m_v1Blocks), printer.Received(), file.LastRestoreResult()};
+        RestoreResult result;
+        const int code = RestoreV1(file, &result);
+        return {code, SentWhole(printer, m_v1Blocks), printer.Received(), result};
     }
 
     void SetUp() override {

@@ -52,7 +52,7 @@ protected:
             if (c.kind == 4 && c.subId == 2) commonName = CommonNameFlag(c.bytes);
         }
         m_restore.Setup(qnu::test::AsModule(engine ? engine : &m_engine), &ProgressLog::Record, m_progress.User(), 10, 60);
-        m_restore.Configure(&m_document, std::move(password), commonName);
+        m_restore.Configure(qnu::test::AsModule(&m_document), std::move(password), commonName);
         return m_restore.Run(m_table, m_blocks);
     }
 

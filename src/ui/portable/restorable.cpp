@@ -2,6 +2,7 @@
 
 #include "lang/module_texts.h"
 #include "platform/text.h"
+#include "procedures/file_procedures.h"
 #include "ui/portable/message_text.h"
 #include "ui/portable/model_rule.h"
 
@@ -71,7 +72,20 @@ RestoreFileCheck CheckRestoreFile(CBakFileManager& manager, std::u16string_view 
     ByteString field;
     if (check.file->GetProperty(bak::kFieldModel, 0, field) == bak::kOk)
         check.fileModel = Utf8ToWide(UntilNul(field.view()));
-    if (!IsModelSuitable(check.fileModel, printerModel)) check.refusal = RestoreRefusal::OtherModel;
+    if (!IsModelSuitable(check.fileModel, printerModel)) {
+        check.refusal = RestoreRefusal::OtherModel;
+        return check;
+    }
+    switch (procedures::CheckFileForRestore(manager, check.file)) {
+        case procedures::RestoreFileProblem::None:
+            break;
+        case procedures::RestoreFileProblem::NotReadInFull:
+            check.refusal = RestoreRefusal::NotReadInFull;
+            break;
+        case procedures::RestoreFileProblem::BlockTooLarge:
+            check.refusal = RestoreRefusal::BlockTooLarge;
+            break;
+    }
     return check;
 }
 
@@ -97,6 +111,8 @@ constexpr Reason kReasons[] = {
     {RestoreRefusal::Damaged, kMsgRefusedDamaged, kTextRefusedDamaged, kMsgActionDamaged, kTextActionDamaged},
     {RestoreRefusal::OtherModel, kMsgRefusedOtherModel, kTextRefusedOtherModel, kMsgActionOtherModel,
      kTextActionOtherModel},
+    {RestoreRefusal::NotReadInFull, kMsgFileNotReadInFull, kTextFileNotReadInFull, 0, {}},
+    {RestoreRefusal::BlockTooLarge, kMsgFileBlockTooLarge, kTextFileBlockTooLarge, 0, {}},
 };
 
 std::u16string_view NameOf(std::u16string_view path) {

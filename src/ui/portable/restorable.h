@@ -31,6 +31,8 @@ enum class RestoreRefusal : std::uint8_t {
     CutShort,
     Damaged,
     OtherModel,
+    NotReadInFull,  // a block lies past the end of the file
+    BlockTooLarge,  // a printer-settings block above the size rule
 };
 
 struct RestoreFileCheck {
