@@ -251,6 +251,11 @@ void PrinterModel::ClampSetting(std::string path, std::string value) {
     m_clamped.emplace_back(std::move(path), std::move(value));
 }
 
+void PrinterModel::TakeNewPasswords(bool take) {
+    std::lock_guard lock(m_mutex);
+    m_takesNewPasswords = take;
+}
+
 std::vector<ByteString> PrinterModel::StoredLogos() const {
     std::lock_guard lock(m_mutex);
     const_cast<PrinterModel*>(this)->FlushLocked();
@@ -550,6 +555,11 @@ bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
             }
             if (!m_ignored.empty() || !m_clamped.empty()) {
                 if (auto current = ParseObject(m_settings->Text())) HoldBackLocked(*incoming, *current);
+            }
+            // A new administrator password it took is the one it asks for from now on.
+            if (const picojson::value* next = Find(*incoming, "Setting/NwDevInfo/NewPassword");
+                m_takesNewPasswords && next && next->is<std::string>() && !next->get<std::string>().empty()) {
+                m_adminPassword = next->get<std::string>();
             }
             return m_settings->Merge(Serialize(*incoming));
         }

@@ -145,6 +145,10 @@ public:
     // `value` instead (JSON text, or a string when it is not JSON).
     void IgnoreSetting(std::string path);
     void ClampSetting(std::string path, std::string value);
+    // When on, a JSON settings command it applied with a non-empty
+    // Setting/NwDevInfo/NewPassword makes that the password it requires, as a
+    // printer with password checking does.
+    void TakeNewPasswords(bool take);
     // Logo data it took (after the last logo clear command), other blocks it
     // kept as they came (settings data, certificates, web contents …).
     std::vector<ByteString> StoredLogos() const;
@@ -220,6 +224,7 @@ private:
     std::optional<std::string> m_adminPassword;
     std::vector<std::string> m_ignored;
     std::vector<std::pair<std::string, std::string>> m_clamped;
+    bool m_takesNewPasswords = false;
     std::vector<ByteString> m_logos;
     std::vector<ByteString> m_stored;
     std::vector<ReplyRule> m_rules;

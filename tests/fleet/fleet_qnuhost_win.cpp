@@ -36,20 +36,27 @@ std::string ReadText(const std::filesystem::path& path) {
     return s.str();
 }
 
-// Runs a program with the command line given, its output into `output`; its exit code (-1: did not end in time).
-int RunProgram(std::wstring line, const std::filesystem::path& output, DWORD limitMs) {
+// Runs a program with the command line given, its output into `output` and its input from `input` (if
+// given); its exit code (-1: did not end in time).
+int RunProgram(std::wstring line, const std::filesystem::path& output, DWORD limitMs,
+               const std::filesystem::path& input = {}) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in = input.empty() ? GetStdHandle(STD_INPUT_HANDLE)
+                              : CreateFileW(input.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = out;
     PROCESS_INFORMATION process{};
     const BOOL started =
         CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(out);
+    if (!input.empty()) CloseHandle(in);
     if (!started) return -2;
     DWORD code = static_cast<DWORD>(-1);
     if (WaitForSingleObject(process.hProcess, limitMs) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
@@ -70,8 +77,8 @@ protected:
         std::ofstream(m_dir / "module.key") << kPassPhrase << "\n";
         SetEnvironmentVariableW(L"QNU_PASS_PHRASE_FILE", (m_dir / "module.key").c_str());
     }
-    int Fleet(const std::wstring& arguments, DWORD limitMs = 120000) {
-        return RunProgram(L"\"" + m_host.wstring() + L"\" " + arguments, m_dir / "fleet.log", limitMs);
+    int Fleet(const std::wstring& arguments, const std::filesystem::path& input = {}) {
+        return RunProgram(L"\"" + m_host.wstring() + L"\" " + arguments, m_dir / "fleet.log", 120000, input);
     }
     std::wstring Path(const char* name) const { return L"\"" + (m_dir / name).wstring() + L"\""; }
 
@@ -93,6 +100,23 @@ TEST_F(FleetCommand, ABadLineOfTheListStopsTheRunBeforeAnyPrinter) {
     std::ofstream(m_dir / "printers.txt") << "# far away\n10.1.2.3:9100\n";
     EXPECT_EQ(Fleet(L"--fleet " + Path("printers.txt") + L" --check " + Path("printers.txt")), 2);
     EXPECT_NE(ReadText(m_dir / "fleet.log").find("line 2: 10.1.2.3 is not on this machine"), std::string::npos);
+}
+
+TEST_F(FleetCommand, AFleetRestoreAsksOnceAndRestoresNothingUnlessTheAnswerIsYes) {
+    std::ofstream(m_dir / "printers.txt") << "127.0.0.1:1 label=\"Leeds 12\"\n127.0.0.1:2\n";
+    std::ofstream(m_dir / "standard.BAK") << "not looked at before the answer";
+    for (const char* answer : {"no\n", "", "YES\n"}) {
+        std::ofstream(m_dir / "answer.txt") << answer;
+        EXPECT_EQ(Fleet(L"--fleet " + Path("printers.txt") + L" --restore " + Path("standard.BAK") +
+                            L" --report-folder " + Path("report"),
+                        m_dir / "answer.txt"),
+                  1);
+        const std::string log = ReadText(m_dir / "fleet.log");
+        EXPECT_NE(log.find("onto 2 printer(s):"), std::string::npos) << log;
+        EXPECT_NE(log.find("  127.0.0.1:1  Leeds 12"), std::string::npos) << log;
+        EXPECT_NE(log.find("fleet: not confirmed; nothing was restored"), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "report" / "printers" / "001-127.0.0.1-1")) << answer;
+    }
 }
 
 TEST_F(FleetCommand, AFleetBackupWritesOneNamedFilePerPrinterAndTheReport) {
