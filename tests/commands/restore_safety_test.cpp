@@ -440,3 +440,30 @@ TEST_F(PutBackTest, APutBackAuthenticatesWithTheNewPasswordTheFailedRestoreAppli
 
 }  // namespace
 }  // namespace qnu::ui::test
+
+namespace qnu::ui::test {
+namespace {
+
+TEST_F(PutBackTest, APutBackThePrinterTookWholeButDidNotComeBackFromClosesTheHost) {
+    Open();
+    // The put-back's network settings (the second ones) make the printer restart for good.
+    m_printer.RestartAfterBlock(
+        [n = 0](const sim::ReceivedBlock& b) mutable { return b.cls == sim::BlockClass::JsonSettings && ++n == 2; },
+        0, 24u * 3600u * 1000u);
+    const BoxList boxes = RestoreAndPutBack(MakeFailingFile(7, ""));
+    ASSERT_EQ(boxes.size(), 3u) << WideToUtf8(boxes.back().second);
+    EXPECT_EQ(boxes[2].first, host::kBoxError);
+    // The original failure, that all of the snapshot went back, and the printer-not-back outcome.
+    EXPECT_EQ(boxes[2].second.rfind(std::u16string(kFailed) + u"\n\nThe printer refused the certificates.", 0), 0u)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_NE(boxes[2].second.find(u" was put back whole, but the printer has not come back after its restart."),
+              std::u16string::npos)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_NE(boxes[2].second.find(u"QN Setup Utility lost the printer."), std::u16string::npos)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_EQ(m_windows.CloseRequests(), 1);
+    EXPECT_EQ(View().GetLastRestoreReport().end, procedures::RestoreEnd::PutBackNotBack);
+}
+
+}  // namespace
+}  // namespace qnu::ui::test
