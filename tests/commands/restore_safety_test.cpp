@@ -424,7 +424,7 @@ TEST_F(PutBackTest, APutBackWaitsForThePrinterThatRestartsAfterTakingTheNetworkS
     EXPECT_TRUE(m_printer.IsUp());
 }
 
-TEST_F(PutBackTest, APutBackAuthenticatesWithTheNewPasswordTheFailedRestoreApplied) {
+TEST_F(PutBackTest, APutBackAuthenticatesWithTheNewPasswordTheFailedRestoreAppliedAndPutsTheOldOneBack) {
     m_printer.TakeNewPasswords(true);
     Open();
     const std::string newPassword = Seal("new-admin-9");
@@ -434,8 +434,13 @@ TEST_F(PutBackTest, APutBackAuthenticatesWithTheNewPasswordTheFailedRestoreAppli
     EXPECT_NE(boxes[2].second.find(kPutBack), std::u16string::npos) << WideToUtf8(boxes[2].second);
     // (The printer refuses network settings without the password it holds: the put-back's were taken.)
     EXPECT_EQ(Density(), 3);
-    // The printer holds the new password now, and so does the context.
-    EXPECT_EQ(m_sim.Context().RestoredPassword(), newPassword);
+    // The put-back gave the printer back the password it had before, and the context holds that one.
+    const std::optional<std::string> held = m_printer.SettingValue("Setting/NwDevInfo/NewPassword");
+    ASSERT_TRUE(held.has_value());
+    EXPECT_NE(*held, newPassword);
+    EXPECT_FALSE(held->empty());
+    EXPECT_EQ(m_sim.Context().RestoredPassword(), *held);
+    EXPECT_EQ(Document().Value("Setting/NwDevInfo/OldPassword"), *held);
 }
 
 }  // namespace
