@@ -53,13 +53,15 @@ protected:
         Click(IDC_BROWSE);
     }
     // The question for a file that sets the print density to `density` (the document holds 3).
-    // `replaced`: the paragraph's last line, for a file that also replaces contents.
+    // `others`: the lines of the other parts of the file; `compared`: the
+    // values its JSON settings set (0: as many as change).
     static std::u16string Question(std::u16string_view density, bool network = true,
-                                   std::vector<std::u16string> more = {}, std::u16string_view replaced = {}) {
+                                   std::vector<std::u16string> more = {}, std::u16string_view others = {},
+                                   std::size_t compared = 0) {
         more.push_back(u"Setting/Print/Density: 3 \u2192 \"" + std::u16string(density) + u"\"");
         std::sort(more.begin(), more.end());
-        return std::u16string(kQuestion) + u"\n\n" + NetworkSettingsPreview(more) +
-               (replaced.empty() ? u"" : u"\n" + std::u16string(replaced)) + (network ? kNetworkNote : u"");
+        return std::u16string(kQuestion) + u"\n\n" + NetworkSettingsPreview(more, compared, others) +
+               (network ? kNetworkNote : u"");
     }
 };
 
@@ -344,7 +346,7 @@ TEST_F(RestoreTest, AutomaticCertificateUpdateClosesTheHostAfterItsNotice) {
     EXPECT_EQ(View().GetAutoCertUpdate(), 1);
     ForgetRecords();
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"5")},
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"5", true, {}, {}, 2)},
                                 {host::kBoxNoticeBeforeClose,
                                  u"QN Printer Utility updates certificates by itself.\r\n"
                                  u"QN Printer Utility will now close.\r\n"}}));
@@ -497,7 +499,7 @@ TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
     const std::u16string failure = std::u16string(kFailed) + u"\n\n" + std::u16string(GetParam().why);
     // Once the printer took a part, the failure offers the safety snapshot back.
     const bool taken = GetParam().why.find(u"taken (they stay applied): 0 of") == std::u16string_view::npos;
-    BoxList expected{{host::kBoxQuestion, Question(u"5", true, {}, u"Replaced: stored logos.")}};
+    BoxList expected{{host::kBoxQuestion, Question(u"5", true, {}, u"Stored logos: will be replaced.")}};
     if (taken) {
         // After No: what the printer holds now, and where the way back is.
         expected.push_back({host::kBoxQuestion, failure + u"\n\nPut back the settings the printer had before this "

@@ -79,9 +79,12 @@ protected:
         return std::u16string(kQuestion) + u"\n\n" + std::u16string(paragraph) + kNetworkNote;
     }
     static std::u16string DensityParagraph(int now, int file) {
-        return u"What will change:\n1 setting will change:\n  Setting/Print/Density: " +
+        return u"What will change:\nJSON settings (network and others): 1 value will change (values compared: 1):\n"
+               u"  Setting/Print/Density: " +
                Utf8ToWide(std::to_string(now)) + u" \u2192 " + Utf8ToWide(std::to_string(file)) +
-               u"\nPrinter's own settings: will be replaced.\n"
+               u"\nPrinter's own settings (print speed, density and the others kept in the printer's own format): "
+               u"they differ and will be replaced. The module compares them as a whole and cannot list them one by "
+               u"one.\n"
                u"Network settings change: the printer restarts and may take a new address.";
     }
     void TurnSnapshotOff() {
@@ -478,7 +481,7 @@ TEST_F(PutBackTest, APutBackWaitsForThePrinterThatRestartsAfterTakingTheNetworkS
     EXPECT_TRUE(m_printer.IsUp());
 }
 
-TEST_F(PutBackTest, APutBackAuthenticatesWithTheNewPasswordTheFailedRestoreApplied) {
+TEST_F(PutBackTest, APutBackAuthenticatesWithTheNewPasswordTheFailedRestoreAppliedAndPutsTheOldOneBack) {
     m_printer.TakeNewPasswords(true);
     Open();
     const std::string newPassword = Seal("new-admin-9");
@@ -488,8 +491,40 @@ TEST_F(PutBackTest, APutBackAuthenticatesWithTheNewPasswordTheFailedRestoreAppli
     EXPECT_NE(boxes[2].second.find(kPutBack), std::u16string::npos) << WideToUtf8(boxes[2].second);
     // (The printer refuses network settings without the password it holds: the put-back's were taken.)
     EXPECT_EQ(Density(), 3);
-    // The printer holds the new password now, and so does the context.
-    EXPECT_EQ(m_sim.Context().RestoredPassword(), newPassword);
+    // The put-back gave the printer back the password it had before, and the context holds that one.
+    const std::optional<std::string> held = m_printer.SettingValue("Setting/NwDevInfo/NewPassword");
+    ASSERT_TRUE(held.has_value());
+    EXPECT_NE(*held, newPassword);
+    EXPECT_FALSE(held->empty());
+    EXPECT_EQ(m_sim.Context().RestoredPassword(), *held);
+    EXPECT_EQ(Document().Value("Setting/NwDevInfo/OldPassword"), *held);
+}
+
+}  // namespace
+}  // namespace qnu::ui::test
+
+namespace qnu::ui::test {
+namespace {
+
+TEST_F(PutBackTest, APutBackThePrinterTookWholeButDidNotComeBackFromClosesTheHost) {
+    Open();
+    // The put-back's network settings (the second ones) make the printer restart for good.
+    m_printer.RestartAfterBlock(
+        [n = 0](const sim::ReceivedBlock& b) mutable { return b.cls == sim::BlockClass::JsonSettings && ++n == 2; },
+        0, 24u * 3600u * 1000u);
+    const BoxList boxes = RestoreAndPutBack(MakeFailingFile(7, ""));
+    ASSERT_EQ(boxes.size(), 3u) << WideToUtf8(boxes.back().second);
+    EXPECT_EQ(boxes[2].first, host::kBoxError);
+    // The original failure, that all of the snapshot went back, and the printer-not-back outcome.
+    EXPECT_EQ(boxes[2].second.rfind(std::u16string(kFailed) + u"\n\nThe printer refused the certificates.", 0), 0u)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_NE(boxes[2].second.find(u" was put back whole, but the printer has not come back after its restart."),
+              std::u16string::npos)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_NE(boxes[2].second.find(u"QN Setup Utility lost the printer."), std::u16string::npos)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_EQ(m_windows.CloseRequests(), 1);
+    EXPECT_EQ(View().GetLastRestoreReport().end, procedures::RestoreEnd::PutBackNotBack);
 }
 
 }  // namespace

@@ -300,7 +300,10 @@ TEST_F(HostOverTcp, ARestoreComparesWithAndSnapshotsThePrinterAsItIsAtTheTimeOfT
     EXPECT_NE(question.find(std::string(kAddress) + ": 10.9.9.9 \u2192 " + address.substr(3)),
               std::string::npos)
         << question;
-    EXPECT_NE(question.find("Printer's own settings: will be replaced."), std::string::npos) << question;
+    EXPECT_NE(question.find("Printer's own settings (print speed, density and the others kept in the printer's own "
+                            "format): they differ and will be replaced."),
+              std::string::npos)
+        << question;
 
     // The safety snapshot holds the changed values, not those the host read first.
     const std::u16string folder = m_work.Path() + u"\\Snapshots";
