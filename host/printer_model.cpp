@@ -211,6 +211,11 @@ void PrinterModel::RequireAdminPassword(std::optional<std::string> password) {
     m_adminPassword = std::move(password);
 }
 
+void PrinterModel::TakeNewPasswords(bool take) {
+    std::lock_guard lock(m_mutex);
+    m_takesNewPasswords = take;
+}
+
 std::vector<ByteString> PrinterModel::StoredLogos() const {
     std::lock_guard lock(m_mutex);
     const_cast<PrinterModel*>(this)->FlushLocked();
@@ -491,6 +496,11 @@ bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
             if (setting != incoming->end() && setting->second.is<picojson::object>()) {
                 setting->second.get<picojson::object>().erase(
                     "NwCSAuth");  // an authentication, not a setting
+            }
+            // A new administrator password it took is the one it asks for from now on.
+            if (const picojson::value* next = Find(*incoming, "Setting/NwDevInfo/NewPassword");
+                m_takesNewPasswords && next && next->is<std::string>() && !next->get<std::string>().empty()) {
+                m_adminPassword = next->get<std::string>();
             }
             return m_settings->Merge(Serialize(*incoming));
         }

@@ -135,6 +135,10 @@ public:
     // When set, a JSON settings command must carry this at
     // Setting/NwCSAuth/Password or it is refused.
     void RequireAdminPassword(std::optional<std::string> password);
+    // When on, a JSON settings command it applied with a non-empty
+    // Setting/NwDevInfo/NewPassword makes that the password it requires, as a
+    // printer with password checking does.
+    void TakeNewPasswords(bool take);
     // Logo data it took (after the last logo clear command), other blocks it
     // kept as they came (settings data, certificates, web contents …).
     std::vector<ByteString> StoredLogos() const;
@@ -204,6 +208,7 @@ private:
     SimAccessor* m_settings = &m_ownSettings;
     std::string m_errorLog;
     std::optional<std::string> m_adminPassword;
+    bool m_takesNewPasswords = false;
     std::vector<ByteString> m_logos;
     std::vector<ByteString> m_stored;
     std::vector<ReplyRule> m_rules;

@@ -289,11 +289,16 @@ int QNU_HOST_STDCALL TcpEngine::EntryProbe(host::DeviceInfoBlock*) {
 // --- connection ---------------------------------------------------------------------
 
 bool TcpEngine::OpenLocked(std::string* note) {
-    if (m_socket != net::kNoSocket) return true;
+    // A connection the printer has closed (it restarted) is none: a real
+    // engine's claim opens a new one rather than handing out the dead one.
+    std::string lost;
+    if (m_socket != net::kNoSocket && PumpLocked(0, &lost) != PumpResult::Closed && m_socket != net::kNoSocket)
+        return true;
+    if (!lost.empty()) lost += "; ";
     const net::NetResult r = net::Connect(m_config.host, m_config.port, m_config.connectTimeoutMs, &m_socket);
     if (r != net::NetResult::Ok) {
         ++m_counts.refusedConnects;
-        *note = "connect to " + m_config.host + ":" + std::to_string(m_config.port) + ": " +
+        *note = lost + "connect to " + m_config.host + ":" + std::to_string(m_config.port) + ": " +
                 net::NetResultName(r);
         return false;
     }
@@ -302,7 +307,7 @@ bool TcpEngine::OpenLocked(std::string* note) {
     m_answer.clear();
     m_epoch = 0;
     m_asked = false;
-    *note = "connected to " + m_config.host + ":" + std::to_string(m_config.port);
+    *note = lost + "connected to " + m_config.host + ":" + std::to_string(m_config.port);
     return true;
 }
 

@@ -13,8 +13,9 @@
 //          kEngineReadTimeout with 0 placed; the connection gone →
 //          kEngineNoConnection (after any bytes that had arrived were read).
 //   Clear  a new block; unread answers are dropped.
-//   Claim  (1) opens the connection when it is not open: 0, or
-//          kEngineNoConnection when the printer refuses it; (0) releases: 0.
+//   Claim  (1) opens the connection when it is not open, or when the printer
+//          has closed it (a restart): 0, or kEngineNoConnection when the
+//          printer refuses it; (0) releases: 0.
 //   Reset  drops unread answers. Status: 0, value 0 connected, 1 not.
 // Entry points (plain functions; they act on Current(), the engine made last):
 //   +0x14 reconnect step 1  forgets the connection (a restarted printer has

@@ -171,7 +171,7 @@ run_host --restore "$(zpath "$BAK")" --question-screenshots "$(zpath "$OUT/quest
     tee "$OUT/restore-2.log" || true
 grep -q "Put back the settings the printer had before" "$OUT/restore-2.log" ||
     fail "the module did not offer to put the snapshot back"
-grep -Eq "were put back from|was put back\.$" "$OUT/restore-2.log" || fail "the snapshot was not put back"
+grep -q "The printer holds again what it held before" "$OUT/restore-2.log" || fail "the snapshot was not put back"
 [ -f "$OUT/question-1.png" ] && [ -f "$OUT/question-2.png" ] || fail "no screenshots of the questions"
 
 step "11/11 the printer holds the settings it had before the second restore"

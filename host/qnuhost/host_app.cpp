@@ -253,7 +253,7 @@ void QnuHost::InstallHandlers() {
     m_sim->ModuleCalls().SetRequest(
         host::kRequestHostLogoFile, [this](std::intptr_t lParam) -> std::intptr_t {
             if (!m_logosCurrent) {
-                Say("host: cannot hand out the stored logos: the printer could not be read");
+                Say("host: has no copy of the printer's stored logos as they are now to hand out");
                 return kAnswerPrinterUnreachable;
             }
             if (m_identity.logos.empty()) return host::kAnswerNoMoreData;

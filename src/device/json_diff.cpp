@@ -16,6 +16,10 @@ std::string ChildPath(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
 }
 
+std::string ElementPath(const std::string& array, std::size_t i) {
+    return array + "[" + std::to_string(i) + "]";
+}
+
 void Diff(const std::string& path, const picojson::value& a, const picojson::value& b,
           std::vector<JsonChange>* out) {
     using Kind = JsonChange::Kind;
@@ -43,7 +47,7 @@ void Diff(const std::string& path, const picojson::value& a, const picojson::val
         const auto& aa = a.get<picojson::array>();
         const auto& ab = b.get<picojson::array>();
         for (std::size_t i = 0; i < aa.size() || i < ab.size(); ++i) {
-            std::string element = path + "[" + std::to_string(i) + "]";
+            std::string element = ElementPath(path, i);
             if (i >= ab.size()) {
                 out->push_back({Kind::Removed, element, aa[i], {}});
             } else if (i >= aa.size()) {
@@ -57,17 +61,30 @@ void Diff(const std::string& path, const picojson::value& a, const picojson::val
     if (!(a == b)) out->push_back({Kind::Changed, path, a, b});
 }
 
-// Every value inside `value` that is not an object with members, as new settings.
-void AddLeaves(const std::string& path, const picojson::value& value, std::vector<SettingChange>* out) {
-    if (value.is<picojson::object>() && !value.get<picojson::object>().empty()) {
+bool HasMembers(const picojson::value& v) {
+    return (v.is<picojson::object>() && !v.get<picojson::object>().empty()) ||
+           (v.is<picojson::array>() && !v.get<picojson::array>().empty());
+}
+
+// Every value inside `value` that holds no further values, as a change on
+// one side: new settings (`added`) or values that go.
+void AddLeaves(const std::string& path, const picojson::value& value, bool added,
+               std::vector<SettingChange>* out) {
+    if (value.is<picojson::object>() && HasMembers(value)) {
         for (const auto& [name, member] : value.get<picojson::object>())
-            AddLeaves(ChildPath(path, name), member, out);
+            AddLeaves(ChildPath(path, name), member, added, out);
+        return;
+    }
+    if (value.is<picojson::array>() && HasMembers(value)) {
+        const auto& elements = value.get<picojson::array>();
+        for (std::size_t i = 0; i < elements.size(); ++i) AddLeaves(ElementPath(path, i), elements[i], added, out);
         return;
     }
     SettingChange c;
     c.path = path;
-    c.isNew = true;
-    c.file = value;
+    c.isNew = added;
+    c.removed = !added;
+    (added ? c.file : c.now) = value;
     c.secret = IsSecretPath(path);
     out->push_back(std::move(c));
 }
@@ -88,12 +105,73 @@ std::string Readable(std::string_view text, std::size_t limit = kShownCodePoints
     return out;
 }
 
+std::string WithNumber(std::string_view format, std::size_t n) {
+    std::string out(format);
+    if (const std::size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, std::to_string(n));
+    return out;
+}
+
 // A string as its text, unless the other side is not a string: then quoted,
 // so that "3" in place of 3 does not read as no change.
-std::string Shown(const picojson::value& v, const picojson::value& other) {
-    if (!v.is<std::string>()) return Readable(v.serialize(false));
-    return other.is<std::string>() || other.is<picojson::null>() ? Readable(v.get<std::string>())
-                                                                 : "\"" + Readable(v.get<std::string>()) + "\"";
+std::string Shown(const picojson::value& v, const picojson::value& other, const ChangeWords& words) {
+    return DescribeValue(v, !(other.is<std::string>() || other.is<picojson::null>()), words);
+}
+
+// The name's words, lower case: split at every character that is not a
+// letter or digit, between letters and digits, before an upper-case letter
+// that follows a lower-case one, and before the last of a run of upper-case
+// letters that a lower-case one follows ("WEPKey1" → wep key 1).
+template <typename Visit>
+bool AnyWord(std::string_view name, Visit visit) {
+    std::string word;
+    auto flush = [&] {
+        const bool hit = !word.empty() && visit(std::string_view(word));
+        word.clear();
+        return hit;
+    };
+    auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!isUpper(c) && !isLower(c) && !isDigit(c)) {
+            if (flush()) return true;
+            continue;
+        }
+        if (!word.empty()) {
+            const char p = name[i - 1];
+            const bool boundary = (isDigit(c) != isDigit(p)) || (isUpper(c) && isLower(p)) ||
+                                  (isUpper(c) && isUpper(p) && i + 1 < name.size() && isLower(name[i + 1]));
+            if (boundary && flush()) return true;
+        }
+        word.push_back(AsciiLower(c));
+    }
+    return flush();
+}
+
+bool IsWordOrPlural(std::string_view word, std::string_view w) {
+    return word == w || (word.size() == w.size() + 1 && word.starts_with(w) && word.back() == 's');
+}
+
+// Words that are a secret only as a word of their own (or its plural): inside
+// another word they are something else ("Keyboard", "Passive", "Spin").
+bool IsSecretWord(std::string_view word) {
+    static constexpr std::array<std::string_view, 7> kWords = {"pass", "pwd", "pw", "pin", "salt", "private", "hash"};
+    for (std::string_view w : kWords)
+        if (IsWordOrPlural(word, w)) return true;
+    return false;
+}
+
+// "Key" and "Psk" name a key as the last word of a name, a number after them
+// aside ("WepKey1", "HostKeys"); before another word they say what a value is
+// about ("KeyLength", "KeyIndex").
+bool EndsInKeyWord(std::string_view name) {
+    std::string last;
+    AnyWord(name, [&](std::string_view word) {
+        if (word.find_first_not_of("0123456789") != std::string_view::npos) last = word;
+        return false;
+    });
+    return IsWordOrPlural(last, "key") || IsWordOrPlural(last, "psk");
 }
 
 }  // namespace
@@ -112,7 +190,9 @@ bool IsSecretName(std::string_view name) {
     }
     for (std::size_t i = 0; i < name.size(); ++i) lowered[i] = AsciiLower(name[i]);
     const std::string_view lower(lowered, name.size());
-    // One pass: at each place only the words that begin with its letter.
+    // Words long enough to mean a secret wherever they stand ("ppassword",
+    // "wifipassphrase"): one pass, at each place only the words that begin
+    // with its letter.
     for (std::size_t i = 0; i < lower.size(); ++i) {
         const std::string_view rest = lower.substr(i);
         switch (rest[0]) {
@@ -145,14 +225,31 @@ bool IsSecretName(std::string_view name) {
                 break;
         }
     }
-    // Names ending in "Key" or "Psk" hold keys ("WepKey", "PreSharedKey", "Psk").
-    return lower.ends_with("key") || lower.ends_with("psk");
+    // Names ending in "Key", "Keys" or "Psk" hold keys ("wepkey", "PreSharedKey", "Psk").
+    if (lower.ends_with("key") || lower.ends_with("keys") || lower.ends_with("psk")) return true;
+    return EndsInKeyWord(name) || AnyWord(name, IsSecretWord);
 }
 
 std::vector<JsonChange> DiffJson(const picojson::value& a, const picojson::value& b) {
     std::vector<JsonChange> changes;
     Diff("", a, b, &changes);
     return changes;
+}
+
+std::vector<JsonChange> DiffJsonValues(const picojson::value& a, const picojson::value& b) {
+    std::vector<JsonChange> out;
+    for (JsonChange& d : DiffJson(a, b)) {
+        if (d.kind == JsonChange::Kind::Changed) {
+            out.push_back(std::move(d));
+            continue;
+        }
+        const bool added = d.kind == JsonChange::Kind::Added;
+        std::vector<SettingChange> leaves;
+        AddLeaves(d.path, added ? d.b : d.a, added, &leaves);
+        for (SettingChange& leaf : leaves)
+            out.push_back({d.kind, std::move(leaf.path), std::move(leaf.now), std::move(leaf.file)});
+    }
+    return out;
 }
 
 bool IsSecretPath(std::string_view path) {
@@ -164,14 +261,18 @@ bool IsSecretPath(std::string_view path) {
     }
 }
 
-std::vector<SettingChange> PlanSettingChanges(const picojson::value& now, const picojson::value& file) {
+std::vector<SettingChange> PlanSettingChanges(const picojson::value& now, const picojson::value& file,
+                                              const SameSecret& sameSecret) {
     std::vector<SettingChange> out;
     for (JsonChange& d : DiffJson(now, file)) {
         switch (d.kind) {
             case JsonChange::Kind::Removed:
-                break;  // the merge keeps what the file does not hold
+                // The merge keeps the members the file does not hold, but a
+                // list it holds replaces the printer's whole list.
+                if (d.path.find('[') != std::string::npos) AddLeaves(d.path, d.a, false, &out);
+                break;
             case JsonChange::Kind::Added:
-                AddLeaves(d.path, d.b, &out);
+                AddLeaves(d.path, d.b, true, &out);
                 break;
             case JsonChange::Kind::Changed: {
                 SettingChange c;
@@ -179,6 +280,10 @@ std::vector<SettingChange> PlanSettingChanges(const picojson::value& now, const 
                 c.now = std::move(d.a);
                 c.file = std::move(d.b);
                 c.secret = IsSecretPath(c.path);
+                if (c.secret && sameSecret && c.now.is<std::string>() && c.file.is<std::string>() &&
+                    sameSecret(c.now.get<std::string>(), c.file.get<std::string>())) {
+                    break;
+                }
                 out.push_back(std::move(c));
                 break;
             }
@@ -187,11 +292,37 @@ std::vector<SettingChange> PlanSettingChanges(const picojson::value& now, const 
     return out;
 }
 
+std::size_t CountSettings(const picojson::value& file) {
+    if (file.is<picojson::object>() && HasMembers(file)) {
+        std::size_t n = 0;
+        for (const auto& [name, member] : file.get<picojson::object>()) n += CountSettings(member);
+        return n;
+    }
+    if (file.is<picojson::array>() && HasMembers(file)) {
+        std::size_t n = 0;
+        for (const picojson::value& element : file.get<picojson::array>()) n += CountSettings(element);
+        return n;
+    }
+    return 1;
+}
+
+std::string DescribeValue(const picojson::value& v, bool quoteString, const ChangeWords& words) {
+    if (v.is<picojson::array>()) return WithNumber(words.list, v.get<picojson::array>().size());
+    if (v.is<picojson::object>()) {
+        const std::size_t n = v.get<picojson::object>().size();
+        return n == 1 ? std::string(words.oneMember) : WithNumber(words.object, n);
+    }
+    if (!v.is<std::string>()) return Readable(v.serialize(false));
+    return quoteString ? "\"" + Readable(v.get<std::string>()) + "\"" : Readable(v.get<std::string>());
+}
+
 std::string DescribeSettingChange(const SettingChange& change, const ChangeWords& words) {
     const std::string path = Readable(change.path, kShownPathCodePoints);
     if (change.secret) return path + ": " + std::string(words.changed);
-    return path + ": " + (change.isNew ? std::string(words.notSet) : Shown(change.now, change.file)) +
-           " \xE2\x86\x92 " + Shown(change.file, change.isNew ? picojson::value() : change.now);
+    const std::string before = change.isNew ? std::string(words.notSet) : Shown(change.now, change.file, words);
+    const std::string after = change.removed ? std::string(words.removed)
+                                             : Shown(change.file, change.isNew ? picojson::value() : change.now, words);
+    return path + ": " + before + " \xE2\x86\x92 " + after;
 }
 
 void MergeJson(picojson::value& target, const picojson::value& incoming) {

@@ -127,6 +127,35 @@ inline constexpr std::int32_t kMsgPreviewLogos = 369;
 inline constexpr std::int32_t kMsgPreviewOneCertificate = 370;
 inline constexpr std::int32_t kMsgPreviewCertificates = 371;  // format: the number of certificates
 inline constexpr std::int32_t kMsgPreviewWebContents = 372;
+// The comparison of the file with the printer, in that paragraph: one line
+// per kind of part (format: its name, 481 to 490), 474 for the printer's own
+// settings that differ; the JSON settings' count (format: the name, the
+// number changed, the number compared); values by their kind and size.
+inline constexpr std::int32_t kMsgCompareSame = 470;
+inline constexpr std::int32_t kMsgCompareReplaced = 471;
+inline constexpr std::int32_t kMsgCompareNotCompared = 472;
+inline constexpr std::int32_t kMsgCompareRefused = 473;
+inline constexpr std::int32_t kMsgCompareOwnDiffers = 474;
+inline constexpr std::int32_t kMsgCompareUnparsed = 475;
+inline constexpr std::int32_t kMsgCompareEarlier = 476;
+inline constexpr std::int32_t kMsgCompareNothingEarlier = 477;
+inline constexpr std::int32_t kMsgCompareSettingsSame = 478;
+inline constexpr std::int32_t kMsgCompareOneSetting = 479;
+inline constexpr std::int32_t kMsgCompareSettings = 480;
+inline constexpr std::int32_t kMsgGroupJsonSettings = 481;
+inline constexpr std::int32_t kMsgGroupOwnSettings = 482;
+inline constexpr std::int32_t kMsgGroupFurtherSettings = 483;
+inline constexpr std::int32_t kMsgGroupPrinterData = 484;
+inline constexpr std::int32_t kMsgGroupLogos = 485;
+inline constexpr std::int32_t kMsgGroupCertificates = 486;
+inline constexpr std::int32_t kMsgGroupWebContents = 487;
+inline constexpr std::int32_t kMsgGroupHostData = 488;
+inline constexpr std::int32_t kMsgGroupModuleData = 489;
+inline constexpr std::int32_t kMsgGroupUnknownKind = 490;
+inline constexpr std::int32_t kMsgValueList = 491;
+inline constexpr std::int32_t kMsgValueObject = 492;
+inline constexpr std::int32_t kMsgValueOneMember = 493;
+inline constexpr std::int32_t kMsgValueRemoved = 494;
 // The safety snapshot: no snapshot could be taken (format: why, one of 382 to
 // 386), then a blank line and 381, asked Yes/No; the offer to put it back
 // after the failure text (format: the snapshot's name); how putting it back
@@ -308,6 +337,31 @@ inline constexpr std::u16string_view kTextPreviewLogos = u"stored logos";
 inline constexpr std::u16string_view kTextPreviewOneCertificate = u"1 certificate";
 inline constexpr std::u16string_view kTextPreviewCertificates = u"%s certificates";
 inline constexpr std::u16string_view kTextPreviewWebContents = u"web contents";
+inline constexpr std::u16string_view kTextCompareSame = u"%s: the same as on the printer.";
+inline constexpr std::u16string_view kTextCompareReplaced = u"%s: will be replaced.";
+inline constexpr std::u16string_view kTextCompareNotCompared = u"%s: sent as it is, not compared.";
+inline constexpr std::u16string_view kTextCompareRefused = u"%s: cannot be read: this file will be refused.";
+inline constexpr std::u16string_view kTextCompareOwnDiffers = u"%s: they differ and will be replaced. The module compares them as a whole and cannot list them one by one.";
+inline constexpr std::u16string_view kTextCompareUnparsed = u"%s: cannot be read as settings; sent as it is, not compared.";
+inline constexpr std::u16string_view kTextCompareEarlier = u"Compared with what the host read from the printer earlier (the printer may have changed since):";
+inline constexpr std::u16string_view kTextCompareNothingEarlier = u"When the host read the printer earlier, it held what this file holds; it was not read again.";
+inline constexpr std::u16string_view kTextCompareSettingsSame = u"%s: the same as on the printer (values compared: %s).";
+inline constexpr std::u16string_view kTextCompareOneSetting = u"%s: 1 value will change (values compared: %s):";
+inline constexpr std::u16string_view kTextCompareSettings = u"%s: %s values will change (values compared: %s):";
+inline constexpr std::u16string_view kTextGroupJsonSettings = u"JSON settings (network and others)";
+inline constexpr std::u16string_view kTextGroupOwnSettings = u"Printer's own settings (print speed, density and the others kept in the printer's own format)";
+inline constexpr std::u16string_view kTextGroupFurtherSettings = u"Further printer settings";
+inline constexpr std::u16string_view kTextGroupPrinterData = u"Printer data";
+inline constexpr std::u16string_view kTextGroupLogos = u"Stored logos";
+inline constexpr std::u16string_view kTextGroupCertificates = u"Certificates";
+inline constexpr std::u16string_view kTextGroupWebContents = u"Web contents";
+inline constexpr std::u16string_view kTextGroupHostData = u"Host data";
+inline constexpr std::u16string_view kTextGroupModuleData = u"Other modules' data";
+inline constexpr std::u16string_view kTextGroupUnknownKind = u"Parts of a kind the module does not know";
+inline constexpr std::u16string_view kTextValueList = u"a list of %s";
+inline constexpr std::u16string_view kTextValueObject = u"an object of %s members";
+inline constexpr std::u16string_view kTextValueOneMember = u"an object of 1 member";
+inline constexpr std::u16string_view kTextValueRemoved = u"(removed)";
 inline constexpr std::u16string_view kTextNoSnapshot =
     u"No safety snapshot of the printer's settings could be taken: %s.";
 inline constexpr std::u16string_view kTextNoSnapshotQuestion =
@@ -481,6 +535,31 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPreviewOneCertificate, kTextPreviewOneCertificate, 0, false},
     {kPrefixModule, LangTable::Message, kMsgPreviewCertificates, kTextPreviewCertificates, 1, false},
     {kPrefixModule, LangTable::Message, kMsgPreviewWebContents, kTextPreviewWebContents, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareSame, kTextCompareSame, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareReplaced, kTextCompareReplaced, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareNotCompared, kTextCompareNotCompared, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareRefused, kTextCompareRefused, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareOwnDiffers, kTextCompareOwnDiffers, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareUnparsed, kTextCompareUnparsed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareEarlier, kTextCompareEarlier, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareNothingEarlier, kTextCompareNothingEarlier, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareSettingsSame, kTextCompareSettingsSame, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareOneSetting, kTextCompareOneSetting, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgCompareSettings, kTextCompareSettings, 3, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupJsonSettings, kTextGroupJsonSettings, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupOwnSettings, kTextGroupOwnSettings, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupFurtherSettings, kTextGroupFurtherSettings, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupPrinterData, kTextGroupPrinterData, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupLogos, kTextGroupLogos, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupCertificates, kTextGroupCertificates, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupWebContents, kTextGroupWebContents, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupHostData, kTextGroupHostData, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupModuleData, kTextGroupModuleData, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgGroupUnknownKind, kTextGroupUnknownKind, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgValueList, kTextValueList, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgValueObject, kTextValueObject, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgValueOneMember, kTextValueOneMember, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgValueRemoved, kTextValueRemoved, 0, false},
     {kPrefixModule, LangTable::Message, kMsgNoSnapshot, kTextNoSnapshot, 1, false},
     {kPrefixModule, LangTable::Message, kMsgNoSnapshotQuestion, kTextNoSnapshotQuestion, 0, false},
     {kPrefixModule, LangTable::Message, kMsgSnapshotFolder, kTextSnapshotFolder, 1, false},

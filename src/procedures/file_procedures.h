@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_procedures.h"
@@ -27,8 +28,9 @@ const BakFileProcedures& FileProcedures() noexcept;
 
 // The restore of `file`, as `manager` opened it, with its settings set; what
 // the printer took and which part failed how in `result`; the codes of
-// IBakFile::Restore.
-[[nodiscard]] int RestoreOpenedFile(const CBakFileManager& manager, IBakFile* file,
-                                    RestoreResult& result) noexcept;
+// IBakFile::Restore. `newPassword`: the administrator password a version-2
+// file's network settings are to give the printer (empty: their own).
+[[nodiscard]] int RestoreOpenedFile(const CBakFileManager& manager, IBakFile* file, RestoreResult& result,
+                                    std::string_view newPassword = {}) noexcept;
 
 }  // namespace qnu::procedures

@@ -66,7 +66,7 @@ RestoreFileProblem V1Problem(const CBakFileV1& file, const BakBlockReader& reade
 
 }  // namespace
 
-int RestoreV2(CBakFileV2& file, RestoreResult* record) noexcept {
+int RestoreV2(CBakFileV2& file, RestoreResult* record, std::string_view newPassword) noexcept {
     Keep(record, {});
     try {
         if (!file.Engine()) return bak::kErrBadArgument;
@@ -107,6 +107,7 @@ int RestoreV2(CBakFileV2& file, RestoreResult* record) noexcept {
         restore.Setup(file.Engine(), file.ProgressCallback(), file.UserValue(), file.ProgressStart(),
                       file.ProgressEnd());
         restore.Configure(file.PrinterSettings(), file.PasswordText(), commonName);
+        restore.SetNewPassword(std::string(newPassword));
         const int r = restore.Run(table, blocks);
         file.SetRestoredPassword(restore.ResultText());
         Keep(record, restore.Result());
@@ -186,9 +187,10 @@ RestoreFileProblem CheckFileForRestore(const CBakFileManager& manager, const IBa
     }
 }
 
-int RestoreOpenedFile(const CBakFileManager& manager, IBakFile* file, RestoreResult& result) noexcept {
+int RestoreOpenedFile(const CBakFileManager& manager, IBakFile* file, RestoreResult& result,
+                      std::string_view newPassword) noexcept {
     result = {};
-    if (file && file == manager.V2()) return RestoreV2(*manager.V2(), &result);
+    if (file && file == manager.V2()) return RestoreV2(*manager.V2(), &result, newPassword);
     if (file && file == manager.V1()) return RestoreV1(*manager.V1(), &result);
     result.fileProblem = RestoreFileProblem::NotReadInFull;
     return bak::kErrBadArgument;

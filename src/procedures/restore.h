@@ -3,6 +3,8 @@
 // record; the module's own command passes one (procedures/file_procedures.h).
 #pragma once
 
+#include <string_view>
+
 #include "bakfile/restore_result.h"
 
 namespace qnu {
@@ -14,7 +16,9 @@ class CBakFileV2;
 // how. A file the restore refuses before sending anything gives the file
 // classes' codes (a block above the size rule: "not supported"), and the
 // record says why.
-[[nodiscard]] int RestoreV2(CBakFileV2& file, procedures::RestoreResult* result) noexcept;
+// `newPassword`: see CBakFileV2Restore::SetNewPassword.
+[[nodiscard]] int RestoreV2(CBakFileV2& file, procedures::RestoreResult* result,
+                            std::string_view newPassword = {}) noexcept;
 [[nodiscard]] int RestoreV1(CBakFileV1& file, procedures::RestoreResult* result) noexcept;
 
 // The file objects' entries: no record.

@@ -11,8 +11,9 @@ namespace qnu::procedures {
 RestoreSession::RestoreSession(CBakFileManager& manager, RestoreSessionHost& host, RestoreRequest request) noexcept
     : m_manager(manager), m_host(host), m_request(std::move(request)) {}
 
-int RestoreSession::RestoreFile(std::u16string_view path, const std::string& password, int progressStart,
-                                RestoreResult& result, std::string& taken) noexcept {
+int RestoreSession::RestoreFile(std::u16string_view path, const std::string& password,
+                                std::string_view newPassword, int progressStart, RestoreResult& result,
+                                std::string& taken) noexcept {
     result = {};
     taken.clear();
     IBakFile* file = m_manager.Open(path);
@@ -32,7 +33,7 @@ int RestoreSession::RestoreFile(std::u16string_view path, const std::string& pas
     file->SetProperty(bak::kPropProgressEnd, m_request.progressEnd);
     file->SetProperty(bak::kPropPassword, reinterpret_cast<std::intptr_t>(password.c_str()));
     file->SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(m_request.printerSettings));
-    const int r = RestoreOpenedFile(m_manager, file, result);
+    const int r = RestoreOpenedFile(m_manager, file, result, newPassword);
     // The file's new administrator password is the printer's once it took
     // the network settings that carry it, whatever came after.
     if (result.Took(RestorePart::NetworkSettings)) {
@@ -80,7 +81,7 @@ RestoreReport RestoreSession::Run() noexcept {
         }
 
         std::string taken;
-        report.code = RestoreFile(m_request.file, password, start, report.restore, taken);
+        report.code = RestoreFile(m_request.file, password, {}, start, report.restore, taken);
         report.printerBack = m_host.WaitForPrinter(m_request.callback, false);
         if (report.code == bak::kOk) {
             report.end = RestoreEnd::Restored;
@@ -97,14 +98,18 @@ RestoreReport RestoreSession::Run() noexcept {
         }
         report.end = RestoreEnd::PartlyRestored;
         if (report.snapshot.path.empty() || !m_host.PutBackWanted(report)) return report;
-        PutBack(report, taken.empty() ? password : taken);
+        if (taken.empty()) {
+            PutBack(report, password, {});
+        } else {
+            PutBack(report, taken, password);
+        }
     } catch (...) {
         if (report.end == RestoreEnd::Cancelled) report.end = RestoreEnd::Failed;
     }
     return report;
 }
 
-void RestoreSession::PutBack(RestoreReport& report, const std::string& password) noexcept {
+void RestoreSession::PutBack(RestoreReport& report, const std::string& current, const std::string& before) noexcept {
     report.end = RestoreEnd::PutBackFailed;
     // The printer may be restarting with what it took: the snapshot goes
     // only once it is back, as after a restore.
@@ -118,7 +123,10 @@ void RestoreSession::PutBack(RestoreReport& report, const std::string& password)
         return;
     }
     std::string taken;
-    const int r = RestoreFile(report.snapshot.path, password, m_request.progressStart, report.putBack, taken);
+    // Authenticated with what the printer holds now; when the failed restore
+    // gave it the file's new password, the one it had before goes back too.
+    const int r =
+        RestoreFile(report.snapshot.path, current, before, m_request.progressStart, report.putBack, taken);
     report.printerBack = m_host.WaitForPrinter(m_request.callback, false);
     if (r == bak::kOk) {
         report.end = report.printerBack ? RestoreEnd::PutBack : RestoreEnd::PutBackNotBack;

@@ -111,9 +111,11 @@ public:
 private:
     // Opens `path`, checks the connection and restores; the new administrator
     // password the printer took (empty: none) in `taken`.
-    int RestoreFile(std::u16string_view path, const std::string& password, int progressStart,
-                    RestoreResult& result, std::string& taken) noexcept;
-    void PutBack(RestoreReport& report, const std::string& password) noexcept;
+    // `newPassword`: the administrator password the printer is to hold afterwards (empty: the file's).
+    int RestoreFile(std::u16string_view path, const std::string& password, std::string_view newPassword,
+                    int progressStart, RestoreResult& result, std::string& taken) noexcept;
+    // `current`: the password the printer holds now; `before`: the one it held before the restore.
+    void PutBack(RestoreReport& report, const std::string& current, const std::string& before) noexcept;
 
     CBakFileManager& m_manager;
     RestoreSessionHost& m_host;

@@ -370,11 +370,16 @@ bool CBakFileV2Restore::ApplyAdminPassword(const ByteString& block, const device
                                       static_cast<std::uint32_t>(device::kPathNewPassword.size()),
                                       newPassword, kNewPasswordBufferBytes, &needed) == host::kDocOk;
     newPassword[kNewPasswordBufferBytes - 1] = '\0';
-    if (!found && m_passwordText.empty()) return false;
+    if (!found && m_passwordText.empty() && m_newPassword.empty()) return false;
 
     (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathCsAuthPassword,
                                      m_passwordText);
-    if (found) {
+    if (!m_newPassword.empty()) {
+        (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathNewPassword, m_newPassword);
+        (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathOldPassword,
+                                         m_passwordText);
+        m_resultText = m_newPassword;
+    } else if (found) {
         (void)device::WriteDocumentValue(m_document, host::kAccessorWork, device::kPathOldPassword,
                                          m_passwordText);
         m_resultText.assign(UntilNul(std::string_view(newPassword, kNewPasswordBufferBytes)));

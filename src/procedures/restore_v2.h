@@ -86,6 +86,10 @@ public:
     // first needs it (common-name check, password step, data dump), and lets
     // it go after the block's last step.
     bool CommonNameFlagOf(std::size_t index, const ByteString& networkBlock) noexcept;
+    // The administrator password the printer is to hold afterwards, put into
+    // the network settings whatever they carry (a put-back's: the password
+    // the printer had before the restore it undoes); empty: the block's own.
+    void SetNewPassword(std::string password) { m_newPassword = std::move(password); }
 
     // Sends block i in the way entry i's kind needs, reports progress after
     // every entry, then settles. 0; -1 no table or no blocks; -5 a kind above
@@ -116,6 +120,7 @@ private:
 
     host::IHostDocument* m_document = nullptr;
     bool m_commonName = false;
+    std::string m_newPassword;
     // Block i's document, with the bytes it was parsed from.
     struct ParsedBlock {
         bool parsed = false;

@@ -7,7 +7,9 @@
 
 #include "bakfile/bak_file_manager.h"
 #include "bakfile/bak_file_v2.h"
+#include "crypto/container_compare.h"
 #include "platform/text.h"
+#include "procedures/backup.h"
 #include "procedures/change_preview.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/backup_restore_view.h"
@@ -47,8 +49,29 @@ std::u16string CBackupRestoreView::RestorePreview(const IBakFile* file) {
     } else if (file == m_bakFileManager.V1()) {
         blocks = procedures::PreviewBlocksOf(*m_bakFileManager.V1());
     }
+    // On the user-interface thread: only the host's documents and its
+    // stored-logo file, no engine operation (procedures/change_preview.h).
+    procedures::PrinterNow now = procedures::ReadPrinterNow(m_printerSettings, m_supplementary);
+    // The host is asked for the printer's stored logos only when the file holds some.
+    const bool logos = std::any_of(blocks.begin(), blocks.end(),
+                                   [](const procedures::PreviewBlock& b) { return b.kind == bak::kKindLogo; });
+    int answer = 0;
+    const std::u16string logoPath = logos ? HostPathRequest(host::kRequestHostLogoFile, &answer) : std::u16string();
+    if (!logos) {
+    } else if (answer == host::kAnswerOk) {
+        ByteString logo;
+        std::uint8_t kind = 0;
+        if (ReadLogoBlock(logoPath, logo, kind) == kBackupOk)
+            now.Know(bak::kKindLogo, kind, std::move(logo));
+    } else if (answer == host::kAnswerNoMoreData) {
+        // The host holds no stored logo of the printer.
+        now.Know(bak::kKindLogo, 1, std::nullopt);
+        now.Know(bak::kKindLogo, 2, std::nullopt);
+    }
     const procedures::ChangePreview preview =
-        procedures::PreviewRestore(blocks, procedures::ReadPrinterNow(m_printerSettings));
+        procedures::PreviewRestore(blocks, now, [](const std::string& a, const std::string& b) {
+            return crypto::SameContainerContents(a, b);
+        });
     return PreviewParagraph(GetModuleTexts(), preview);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "bakfile/bak_file_v2.h"
+#include "device/json_parser.h"
 #include "frame/frame_codes.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -50,13 +51,15 @@ protected:
         Click(IDC_BROWSE);
     }
     // The question for a file that sets the print density to `density` (the document holds 3).
-    // `replaced`: the paragraph's last line, for a file that also replaces contents.
+    // `others`: the lines of the other parts of the file; `compared`: the
+    // values its JSON settings set (0: as many as change).
     static std::u16string Question(std::u16string_view density, bool network = true,
-                                   std::vector<std::u16string> more = {}, std::u16string_view replaced = {}) {
+                                   std::vector<std::u16string> more = {}, std::u16string_view others = {},
+                                   std::size_t compared = 0) {
         more.push_back(u"Setting/Print/Density: 3 \u2192 \"" + std::u16string(density) + u"\"");
         std::sort(more.begin(), more.end());
-        return std::u16string(kQuestion) + u"\n\n" + NetworkSettingsPreview(more) +
-               (replaced.empty() ? u"" : u"\n" + std::u16string(replaced)) + (network ? kNetworkNote : u"");
+        return std::u16string(kQuestion) + u"\n\n" + NetworkSettingsPreview(more, compared, others) +
+               (network ? kNetworkNote : u"");
     }
 };
 
@@ -191,6 +194,87 @@ protected:
     }
 };
 
+// A network-settings block one byte above the size the module sends, written
+// in pieces (the test never holds it): a JSON settings command of one long string.
+void WriteOversizedFile(const std::u16string& path) {
+    constexpr std::size_t kLength = device::kMaxSettingsBlockBytes + 1;
+    class Source final : public BakBlockSource {
+    public:
+        int Copy(std::size_t, BakBlockSink& sink) noexcept override {
+            const std::string head = "\x1D\x38\x49" + std::string(1, static_cast<char>((kLength - 7) & 0xFF)) +
+                                     static_cast<char>(((kLength - 7) >> 8) & 0xFF) +
+                                     static_cast<char>(((kLength - 7) >> 16) & 0xFF) +
+                                     static_cast<char>((kLength - 7) >> 24) + "\x32" + std::string(1, '\0') +
+                                     R"({"Setting":{"Blob":")";
+            const std::string tail = R"("}})";
+            const std::string filler(1 << 20, 'x');
+            if (!sink.Put(head.data(), head.size())) return -1;
+            for (std::size_t left = kLength - head.size() - tail.size(); left > 0;) {
+                const std::size_t n = std::min(left, filler.size());
+                if (!sink.Put(filler.data(), n)) return -1;
+                left -= n;
+            }
+            return sink.Put(tail.data(), tail.size()) ? 0 : -1;
+        }
+    } source;
+    CBakFileV2 made;
+    ASSERT_TRUE(made.AddStreamedBlock(4, 2, static_cast<std::uint32_t>(kLength)));
+    ASSERT_TRUE(made.CompleteImage("QN-J4100", "1.0", "EN"));
+    ASSERT_EQ(made.SaveStreamed(path, source), 0);
+}
+
+TEST_F(UsbRestoreTest, AFileTheRestoreWouldRefuseIsRefusedBeforeAnyQuestionPasswordOrSnapshot) {
+    const std::u16string tooLarge =
+        u"The file holds printer settings larger than this screen sends; nothing was sent to the printer. Take a "
+        u"new backup of the printer.";
+    const std::u16string notRead =
+        u"The file could not be read in full; nothing was sent to the printer. Copy the file again, then restore "
+        u"it.";
+    const std::u16string big = Path(u"big.BAK");
+    WriteOversizedFile(big);
+    // A block whose table entry claims more than the file holds (the table is outside the CRC).
+    const std::u16string cut = MakeFile(u"cut.BAK", "QN-J4100", SettingsJson("2"));
+    std::string image;
+    ASSERT_TRUE(platform::ReadWholeFile(cut, &image));
+    image[kBakTableOffset + 3] = '\x7F';
+    ASSERT_TRUE(platform::WriteWholeFile(cut, image));
+    Open();
+    struct Case {
+        std::u16string bad;
+        std::u16string why;
+    } cases[] = {{big, tooLarge}, {cut, notRead}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.why));
+        // Browse refuses it with its reason.
+        const std::u16string good = MakeFile(u"good.BAK", "QN-J4100", SettingsJson("2"));
+        Browse(good);
+        ASSERT_EQ(View().GetRestoreFileName(), good);
+        ForgetRecords();
+        Browse(c.bad);
+        BoxList boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].first, host::kBoxError);
+        EXPECT_EQ(boxes[0].second.rfind(kNotSupported, 0), 0u);
+        EXPECT_NE(boxes[0].second.find(c.why), std::u16string::npos) << WideToUtf8(boxes[0].second);
+        EXPECT_EQ(View().GetRestoreFileName(), good);
+
+        // The file chosen becomes such a file before Restore: refused there, before anything.
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(c.bad, &bytes));
+        ASSERT_TRUE(platform::WriteWholeFile(good, bytes));
+        ForgetRecords();
+        Click(IDC_RESTORE);
+        boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].first, host::kBoxError);
+        EXPECT_NE(boxes[0].second.find(c.why), std::u16string::npos) << WideToUtf8(boxes[0].second);
+        EXPECT_TRUE(m_windows.WorkerRuns().empty());  // no password dialog: it is the worker's
+        EXPECT_TRUE(Trace().empty());                 // nor the snapshot's sources
+        EXPECT_FALSE(platform::DirectoryExists(m_dir.Path() + u"\\Snapshots"));
+        EXPECT_TRUE(m_printer.SentBlocks().empty());
+    }
+}
+
 TEST_F(UsbRestoreTest, SuccessWithoutRebootCheckOnUsb) {
     Document().Put("Setting/NwDevInfo/OldPassword", Seal("J41-admin-7"));
     Open();
@@ -256,7 +340,7 @@ TEST_F(RestoreTest, AutomaticCertificateUpdateClosesTheHostAfterItsNotice) {
     EXPECT_EQ(View().GetAutoCertUpdate(), 1);
     ForgetRecords();
     Click(IDC_RESTORE);
-    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"5")},
+    EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(u"5", true, {}, {}, 2)},
                                 {host::kBoxNoticeBeforeClose,
                                  u"QN Printer Utility updates certificates by itself.\r\n"
                                  u"QN Printer Utility will now close.\r\n"}}));
@@ -409,7 +493,7 @@ TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
     const std::u16string failure = std::u16string(kFailed) + u"\n\n" + std::u16string(GetParam().why);
     // Once the printer took a part, the failure offers the safety snapshot back.
     const bool taken = GetParam().why.find(u"taken (they stay applied): 0 of") == std::u16string_view::npos;
-    BoxList expected{{host::kBoxQuestion, Question(u"5", true, {}, u"Replaced: stored logos.")}};
+    BoxList expected{{host::kBoxQuestion, Question(u"5", true, {}, u"Stored logos: will be replaced.")}};
     if (taken) {
         // After No: what the printer holds now, and where the way back is.
         expected.push_back({host::kBoxQuestion, failure + u"\n\nPut back the settings the printer had before this "

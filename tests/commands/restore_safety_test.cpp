@@ -68,9 +68,12 @@ protected:
         return std::u16string(kQuestion) + u"\n\n" + std::u16string(paragraph) + kNetworkNote;
     }
     static std::u16string DensityParagraph(int now, int file) {
-        return u"What will change:\n1 setting will change:\n  Setting/Print/Density: " +
+        return u"What will change:\nJSON settings (network and others): 1 value will change (values compared: 1):\n"
+               u"  Setting/Print/Density: " +
                Utf8ToWide(std::to_string(now)) + u" \u2192 " + Utf8ToWide(std::to_string(file)) +
-               u"\nPrinter's own settings: will be replaced.\n"
+               u"\nPrinter's own settings (print speed, density and the others kept in the printer's own format): "
+               u"they differ and will be replaced. The module compares them as a whole and cannot list them one by "
+               u"one.\n"
                u"Network settings change: the printer restarts and may take a new address.";
     }
     void TurnSnapshotOff() {
@@ -288,7 +291,7 @@ TEST_F(RestoreSafetyTest, APutBackInUserFileModeGivesThePrinterBackItsOwnLogos) 
     m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
     Click(IDC_RESTORE);
     const BoxList boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 3u);
+    ASSERT_EQ(boxes.size(), 3u) << WideToUtf8(boxes.back().second);
     EXPECT_EQ(boxes[2].first, host::kBoxError);  // the file was not restored
     EXPECT_NE(boxes[2].second.find(u"The printer holds again what it held before"), std::u16string::npos)
         << WideToUtf8(boxes[2].second);
@@ -354,6 +357,120 @@ TEST_F(RestoreSafetyTest, RestoringTheOldestSnapshotWorksAndKeepsIt) {
     EXPECT_EQ(boxes.back().first, host::kBoxInformation) << WideToUtf8(boxes.back().second);
     EXPECT_TRUE(platform::FileExists(oldest));
     EXPECT_EQ(Density(), 3);  // as the printer was before the first of those restores
+}
+
+}  // namespace
+}  // namespace qnu::ui::test
+
+namespace qnu::ui::test {
+namespace {
+
+// A restore that fails after the printer took its network settings, with
+// what the printer does in between: it restarts a while after taking them,
+// or it now asks for the file's new administrator password. The put-back
+// waits for the printer as after a restore and authenticates with what the
+// printer holds now.
+class PutBackTest : public RestoreSafetyTest {
+protected:
+    // The network module gives the printer's network settings (here its
+    // density) to a backup, so that the snapshot carries network settings too.
+    PutBackTest() {
+        sim::SiblingAnswer addSettings = sim::Reply(host::kAnswerOk);
+        addSettings.action = [this](std::intptr_t) {
+            m_sim.PrinterSettings().Work().Merge(R"({"Setting":{"Print":{"Density":)" + std::to_string(Density()) +
+                                                 "}}}");
+        };
+        m_sim.AddSibling(u"QNUNetwork.dll").Fallback(host::kSiblingAddSettings, addSettings);
+    }
+
+    // The printer's settings image with Density `density`, the network
+    // settings (`network`: the members of Setting), then a certificate.
+    std::u16string MakeFailingFile(int density, const std::string& network) {
+        const std::u16string path = Path(u"fails.BAK");
+        picojson::value v;
+        EXPECT_TRUE(picojson::parse(v, m_printer.SettingsJson()).empty());
+        v.get<picojson::object>()["Setting"].get<picojson::object>()["Print"].get<picojson::object>()["Density"] =
+            picojson::value(static_cast<double>(density));
+        WriteBak(path, "QN-P40VI",
+                 {{2, 2, sim::SimPrinterSettingsDocument::FrameCurrentSettings(v.serialize())},
+                  {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":)" + std::to_string(density) + "}" + network + "}}")},
+                  {5, 1, ByteString(std::string_view("a certificate"))}});
+        return path;
+    }
+    // Restores `file` with the certificate refused once, and puts the snapshot back.
+    BoxList RestoreAndPutBack(const std::u16string& file) {
+        Browse(file);
+        ForgetRecords();
+        m_printer.ReplyTo(sim::BlockClass::Opaque, sim::ReplyKind::Refuse, 1);
+        m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+        m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+        Click(IDC_RESTORE);
+        return Boxes();
+    }
+    static constexpr char16_t kPutBack[] = u"The printer holds again what it held before";
+};
+
+TEST_F(PutBackTest, APutBackWaitsForThePrinterThatRestartsAfterTakingTheNetworkSettings) {
+    Open();
+    // The printer takes the network settings, answers, and restarts 6.5 s
+    // later for 20 s: after the failed restore's wait has found it still
+    // there, and as a put-back that went at once would begin.
+    m_printer.RestartAfterBlock(sim::OfClass(sim::BlockClass::JsonSettings), 6500, 20000);
+    const BoxList boxes = RestoreAndPutBack(MakeFailingFile(7, ""));
+    ASSERT_EQ(boxes.size(), 3u) << WideToUtf8(boxes.back().second);
+    EXPECT_NE(boxes[1].second.find(u"The printer refused the certificates."), std::u16string::npos)
+        << WideToUtf8(boxes[1].second);
+    EXPECT_EQ(boxes[2].first, host::kBoxError);
+    EXPECT_NE(boxes[2].second.find(kPutBack), std::u16string::npos) << WideToUtf8(boxes[2].second);
+    EXPECT_EQ(m_printer.Restarts(), 1u);
+    EXPECT_EQ(Density(), 3);
+    EXPECT_TRUE(m_printer.IsUp());
+}
+
+TEST_F(PutBackTest, APutBackAuthenticatesWithTheNewPasswordTheFailedRestoreAppliedAndPutsTheOldOneBack) {
+    m_printer.TakeNewPasswords(true);
+    Open();
+    const std::string newPassword = Seal("new-admin-9");
+    const BoxList boxes =
+        RestoreAndPutBack(MakeFailingFile(7, R"(,"NwDevInfo":{"NewPassword":")" + newPassword + R"("})"));
+    ASSERT_EQ(boxes.size(), 3u) << WideToUtf8(boxes.back().second);
+    EXPECT_NE(boxes[2].second.find(kPutBack), std::u16string::npos) << WideToUtf8(boxes[2].second);
+    // (The printer refuses network settings without the password it holds: the put-back's were taken.)
+    EXPECT_EQ(Density(), 3);
+    // The put-back gave the printer back the password it had before, and the context holds that one.
+    const std::optional<std::string> held = m_printer.SettingValue("Setting/NwDevInfo/NewPassword");
+    ASSERT_TRUE(held.has_value());
+    EXPECT_NE(*held, newPassword);
+    EXPECT_FALSE(held->empty());
+    EXPECT_EQ(m_sim.Context().RestoredPassword(), *held);
+    EXPECT_EQ(Document().Value("Setting/NwDevInfo/OldPassword"), *held);
+}
+
+}  // namespace
+}  // namespace qnu::ui::test
+
+namespace qnu::ui::test {
+namespace {
+
+TEST_F(PutBackTest, APutBackThePrinterTookWholeButDidNotComeBackFromClosesTheHost) {
+    Open();
+    // The put-back's network settings (the second ones) make the printer restart for good.
+    m_printer.RestartAfterBlock(
+        [n = 0](const sim::ReceivedBlock& b) mutable { return b.cls == sim::BlockClass::JsonSettings && ++n == 2; },
+        0, 24u * 3600u * 1000u);
+    const BoxList boxes = RestoreAndPutBack(MakeFailingFile(7, ""));
+    ASSERT_EQ(boxes.size(), 3u) << WideToUtf8(boxes.back().second);
+    EXPECT_EQ(boxes[2].first, host::kBoxError);
+    // The original failure, that all of the snapshot went back, and the printer-not-back outcome.
+    EXPECT_EQ(boxes[2].second.rfind(std::u16string(kFailed) + u"\n\nThe printer refused the certificates.", 0), 0u)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_NE(boxes[2].second.find(u" was put back whole, but the printer has not come back after its restart."),
+              std::u16string::npos)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_NE(boxes[2].second.find(u"QN Setup Utility lost the printer."), std::u16string::npos)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_EQ(m_windows.CloseRequests(), 1);
+    EXPECT_EQ(View().GetLastRestoreReport().end, procedures::RestoreEnd::PutBackNotBack);
 }
 
 }  // namespace

@@ -349,11 +349,15 @@ void ScreenTest::ForgetRecords() {
     m_windows.ClearRecords();
 }
 
-std::u16string NetworkSettingsPreview(const std::vector<std::u16string>& changes) {
+std::u16string NetworkSettingsPreview(const std::vector<std::u16string>& changes, std::size_t compared,
+                                      std::u16string_view others) {
     std::u16string out = u"What will change:\n";
-    out += changes.size() == 1 ? std::u16string(u"1 setting will change:")
-                               : Utf8ToWide(std::to_string(changes.size())) + u" settings will change:";
+    const std::u16string count = Utf8ToWide(std::to_string(changes.size()));
+    out += u"JSON settings (network and others): " + count + (changes.size() == 1 ? u" value" : u" values") +
+           u" will change (values compared: " + Utf8ToWide(std::to_string(compared ? compared : changes.size())) +
+           u"):";
     for (const std::u16string& c : changes) out += u"\n  " + c;
+    if (!others.empty()) out += u"\n" + std::u16string(others);
     return out + u"\nNetwork settings change: the printer restarts and may take a new address.";
 }
 

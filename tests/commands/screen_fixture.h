@@ -73,7 +73,10 @@ ByteString JsonCommand(std::string_view json);
 // The paragraph the restore question gains for a file of network settings
 // only (kind 4, sub-id 2) that change these settings ("path: now → in the
 // file"), in path order.
-std::u16string NetworkSettingsPreview(const std::vector<std::u16string>& changes);
+// `compared`: the values the file's JSON settings set (0: as many as change);
+// `others`: the lines of the other parts, before the network note.
+std::u16string NetworkSettingsPreview(const std::vector<std::u16string>& changes, std::size_t compared = 0,
+                                      std::u16string_view others = {});
 
 // Drives the modal dialogs another thread of this process shows (the
 // restore's password dialog on the worker thread) from this thread's message

@@ -300,7 +300,10 @@ TEST_F(HostOverTcp, ARestoreComparesWithAndSnapshotsThePrinterAsItIsAtTheTimeOfT
     EXPECT_NE(question.find(std::string(kAddress) + ": 10.9.9.9 \u2192 " + address.substr(3)),
               std::string::npos)
         << question;
-    EXPECT_NE(question.find("Printer's own settings: will be replaced."), std::string::npos) << question;
+    EXPECT_NE(question.find("Printer's own settings (print speed, density and the others kept in the printer's own "
+                            "format): they differ and will be replaced."),
+              std::string::npos)
+        << question;
 
     // The safety snapshot holds the changed values, not those the host read first.
     const std::u16string folder = m_work.Path() + u"\\Snapshots";
@@ -421,6 +424,50 @@ TEST_F(HostOverTcp, APrinterThatDropsTheConnectionInTheMiddleOfARestoreFailsItAn
     EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok Low");
     EXPECT_NE(printer.Control("status").find("blocks=1 "), std::string::npos) << printer.Control("status");
     EXPECT_GE(host.Engine().GetCounts().lostConnections, 1u);
+}
+
+TEST_F(HostOverTcp, TheFirstRestoreAfterThePrinterRestartedSucceeds) {
+    PrinterProcess printer("restarted");
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
+    const std::wstring bak = File(L"backup.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();
+    ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
+    // The printer restarts while the screen is open; the host's connection to it is gone.
+    ASSERT_EQ(printer.Control("restart 300"), "ok ");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bool back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        back = host.Engine().Probe();
+    }
+    ASSERT_TRUE(back);
+
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_TRUE(restore.success) << restore.why << "\n" << Lines();
+    EXPECT_EQ(restore.restoreEnd, qnuhost::RestoreEnd::Restored);
+    EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok High");
+}
+
+TEST_F(HostOverTcp, ARestoreThatFailedAndWasPutBackIsNoSuccess) {
+    // The printer refuses the first block that is neither settings nor a logo, once.
+    PrinterProcess printer("put-back", "--reply refuse:opaque:1");
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
+    const std::wstring bak = File(L"backup.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();
+    ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
+
+    // The host answers Yes to the put-back.
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_FALSE(restore.success);
+    EXPECT_EQ(restore.restoreEnd, qnuhost::RestoreEnd::PutBack) << Text(restore) << "\n" << Lines();
+    EXPECT_EQ(Text(restore).rfind("Restore failed.", 0), 0u) << Text(restore);
+    EXPECT_NE(Text(restore).find("This file was not restored."), std::string::npos) << Text(restore);
+    // What the printer held before the restore: the speed it had then.
+    EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok Low");
 }
 
 TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {

@@ -275,6 +275,25 @@ TEST(Transport, ARestartRefusesConnectionsThenThePrinterComesBackWithItsSettings
     EXPECT_EQ(printer.Control("get Setting/Print/Speed"), "ok Low");
 }
 
+TEST(Transport, AClaimAfterThePrinterRestartedOpensANewConnection) {
+    // Nothing touched the connection while the printer restarted: the first
+    // block afterwards must not go into the connection the printer dropped.
+    RunningPrinter printer;
+    TcpEngine engine(printer.EngineConfig());
+    ASSERT_EQ(engine.Claim(1), host::kEngineOk);
+    ASSERT_EQ(printer.Control("restart 300"), "ok ");
+    ASSERT_TRUE(Eventually([&] { return !engine.Probe(); }));
+    ASSERT_TRUE(Eventually([&] { return engine.Probe(); }));
+
+    EXPECT_EQ(engine.Claim(1), host::kEngineOk);
+    EXPECT_EQ(engine.GetCounts().connects, 2u);
+    ASSERT_EQ(SendBlock(engine, kOpaque), host::kEngineOk);
+    EXPECT_EQ(ReadOnce(engine, 2000).bytes, sim::ReplyAccepted());
+    // A live connection is kept.
+    EXPECT_EQ(engine.Claim(1), host::kEngineOk);
+    EXPECT_EQ(engine.GetCounts().connects, 2u);
+}
+
 TEST(Transport, TheDeviceInformationQueryReportsANetworkConnection) {
     sim::TcpEngineConfig config;
     config.port = 9100;

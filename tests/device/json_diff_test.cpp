@@ -51,13 +51,11 @@ TEST(JsonDiff, PlanListsWhatTheMergeChanges) {
         {R"({"Setting":{"Print":{"Density":"90"}}})", {"Setting/Print/Density: 100 \u2192 90"}},
         // A member the printer lacks counts once per value inside it.
         {R"({"Setting":{"Wlan":{"Ssid":"shop","Channel":6,"Empty":{}}}})",
-         {"Setting/Wlan/Channel: (not set) \u2192 6", "Setting/Wlan/Empty: (not set) \u2192 {}",
+         {"Setting/Wlan/Channel: (not set) \u2192 6", "Setting/Wlan/Empty: (not set) \u2192 an object of 0 members",
           "Setting/Wlan/Ssid: (not set) \u2192 shop"}},
-        // An object in place of a value is one change.
-        {R"({"Setting":{"Tcp":{"Ip":"1.2.3.4"}}})", {"Setting/Tcp: \"x\" \u2192 {\"Ip\":\"1.2.3.4\"}"}},
-        // Array elements by index.
-        {R"({"Setting":{"Print":{"Speed":["L1","L2"]}}})",
-         {"Setting/Print/Speed: \"L13\" \u2192 [\"L1\",\"L2\"]"}},
+        // An object or a list in place of a value is one change, shown by kind and size only.
+        {R"({"Setting":{"Tcp":{"Ip":"1.2.3.4"}}})", {"Setting/Tcp: \"x\" \u2192 an object of 1 member"}},
+        {R"({"Setting":{"Print":{"Speed":["L1","L2"]}}})", {"Setting/Print/Speed: \"L13\" \u2192 a list of 2"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Lines(now, c.file), c.lines) << c.file;
 }
@@ -100,15 +98,63 @@ TEST(JsonDiff, SecretNamesByWordAnywhereInTheNameAnyCase) {
         {"NewPassword", true},   {"PASSWD", true},         {"WifiPassphrase", true}, {"ClientSecret", true},
         {"AuthDigest", true},    {"HashValue", true},      {"tokenId", true},        {"UserCredential", true},
         {"MyPrivateKeyPem", true}, {"ReadCommunity", true}, {"AdminId", true},       {"xAdminIdy", true},
-        {"WepKey", true},        {"WpaPsk", true},         {"Keys[0]", false},       {"Psk[3]", true},
-        {"Password[12]", true},  {"Passwo", false},        {"Passwx", false},        {"Pass", false},
+        {"WepKey", true},        {"WpaPsk", true},         {"Keys[0]", true},       {"Psk[3]", true},
+        {"Password[12]", true},  {"Passwo", false},        {"Passwx", false},        {"Pass", true},
         {"Keyboard", false},     {"Adminid2", true},       {"Admin", false},         {"Hasp", false},
         {"Toke", false},         {"Secre", false},         {"Digits", false},        {"Commune", false},
         {"PrinterName", false},  {"", false},              {"PasspassWord", true},   {"ppassword", true},
+        // Short words count only as a word part of their own (or its plural).
+        {"WepKey1", true},       {"AdminPwd", true},       {"UserPIN", true},        {"PinCode", true},
+        {"Salt", true},          {"HostKeys", true},       {"wlan_psk", true},       {"ApPass", true},
+        {"PASS_WORD", true},     {"PrivateData", true},    {"Pinyin", false},        {"Passive", false},
+        {"Spin", false},         {"Compass", false},       {"KeyboardLayout", false}, {"Saltire", false},
+        {"Bypass", false},       {"Opinion", false},       {"Pinned", false},        {"Passage", false},
+        {"KeyLength", false},    {"WepKeyIndex", false},   {"Psk2", true},           {"Monkey", true},
         {"ThisIsAVeryLongMemberNameThatGoesWellBeyondSixtyFourCharactersAndEndsInKey", true},
-        {"ThisIsAVeryLongMemberNameThatGoesWellBeyondSixtyFourCharactersAndEndsInKeys", false},
+        {"ThisIsAVeryLongMemberNameThatGoesWellBeyondSixtyFourCharactersAndEndsInKeyz", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSecretName(c.name), c.secret) << c.name;
+}
+
+// No object or list is ever shown whole: lists element by element, a change of
+// type by kind and size, and a secret name anywhere above a value hides it.
+TEST(JsonDiff, ListsAndTypeChangesNeverShowContent) {
+    const char* now = R"({"Setting":{"Wlan":{"Psk":"hunter2"},"WepKey1":"abcde","AdminPwd":"a",)"
+                      R"("Users":[{"Name":"x","Password":"old"},{"Name":"y","Password":"q"}],"Tags":[1,2,3]}})";
+    const char* file = R"({"Setting":{"Users":[{"Name":"a","Password":"p4ss"}],"Wlan":"off","WepKey1":"fghij",)"
+                       R"("AdminPwd":"b","Tags":[1,{"Secret":"s3"}],"Keys":[{"Id":"k1"}]}})";
+    const std::vector<std::string> lines = Lines(now, file);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Setting/AdminPwd: changed",
+                         "Setting/Keys[0]/Id: changed",
+                         "Setting/Tags[1]: 2 \u2192 an object of 1 member",
+                         "Setting/Tags[2]: 3 \u2192 (removed)",
+                         "Setting/Users[0]/Name: x \u2192 a",
+                         "Setting/Users[0]/Password: changed",
+                         "Setting/Users[1]/Name: y \u2192 (removed)",
+                         "Setting/Users[1]/Password: changed",
+                         "Setting/WepKey1: changed",
+                         "Setting/Wlan: an object of 1 member \u2192 \"off\"",
+                     }));
+    for (const std::string& line : lines) {
+        for (const char* secret : {"hunter2", "abcde", "fghij", "p4ss", "old", "s3", "k1", "Psk", "\"q\""})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
+
+// Password containers get a new salt at every restore: the same secret in a
+// new container is no change, when the caller can open them.
+TEST(JsonDiff, SecretsTheCallerFindsTheSameAreNoChange) {
+    const SameSecret sameDigits = [](const std::string& a, const std::string& b) {
+        return a.substr(a.size() - 1) == b.substr(b.size() - 1);  // "holds" its last character
+    };
+    const picojson::value now = Json(R"({"NwDevInfo":{"OldPassword":"salt1-7","AdminId":"x-1","Name":"n1"}})");
+    const picojson::value file = Json(R"({"NwDevInfo":{"OldPassword":"salt2-7","AdminId":"y-2","Name":"n2"}})");
+    std::vector<std::string> lines;
+    for (const SettingChange& c : PlanSettingChanges(now, file, sameDigits)) lines.push_back(DescribeSettingChange(c));
+    EXPECT_EQ(lines, (std::vector<std::string>{"NwDevInfo/AdminId: changed", "NwDevInfo/Name: n1 \u2192 n2"}));
+    EXPECT_EQ(CountSettings(file), 3u);
+    EXPECT_EQ(CountSettings(Json(R"({"A":[1,2,{"B":3}],"C":{}})")), 4u);
 }
 
 TEST(JsonDiff, ShownValuesStayReadable) {

@@ -387,6 +387,14 @@ TEST_F(BackupProcedure, TheResultRecordNamesThePartThatFailedAndHow) {
          [](Scenario& t) { t.settings->Fallback(host::kSiblingSettingsSize, -7); }, kErrBackupSource,
          expect(BackupPart::SiblingSettings, BackupFault::Unreachable, BackupSource::Sibling, -7,
                 "QNUSettings.dll")},
+        // The module never writes a file its restore would refuse.
+        {"sibling settings larger than the restore sends",
+         [](Scenario& t) {
+             ByteString large;
+             ASSERT_TRUE(large.resize(device::kMaxSettingsBlockBytes + 1));
+             t.settings->SettingsBlock(std::move(large));
+         },
+         kErrBackupSource, expect(BackupPart::SiblingSettings, BackupFault::TooLarge, BackupSource::None, 0)},
         {"logo file missing", [&](Scenario& t) { t.Set(bak::kPropLogoPath, missing.c_str()); }, kErrLogoFile,
          expect(BackupPart::Logo, BackupFault::CannotOpen, BackupSource::None, 0, WideToUtf8(missing))},
         {"logo file is a text file",

@@ -31,13 +31,28 @@ PrinterNow Now(std::string_view json = kNow) {
     picojson::value v;
     EXPECT_TRUE(device::ParseJsonObject(json, v));
     now.settings = v;
-    now.deviceSettings = Text("device-bytes-now");
-    now.furtherSettings = Text("further-bytes-now");
+    now.Know(2, 2, Text("device-bytes-now"));
+    now.Know(3, 2, Text("further-bytes-now"));
+    now.Know(2, 1, Text("supplementary-1"));
+    now.Know(3, 1, Text("supplementary-2"));
+    return now;
+}
+
+template <typename Change>
+PrinterNow Now(Change change) {
+    PrinterNow now = Now();
+    change(now);
     return now;
 }
 
 PreviewBlock Json(std::uint8_t subId, std::string_view json) {
     return {4, subId, JsonCommand(json)};
+}
+
+PreviewBlock Unreadable(std::uint8_t kind, std::uint8_t subId) {
+    PreviewBlock b{kind, subId, {}};
+    b.readable = false;
+    return b;
 }
 
 // Nine settings the printer lacks: A1 … A9.
@@ -48,6 +63,10 @@ std::string NineNew() {
     return R"({"Setting":{"New":{)" + members + "}}}";
 }
 
+constexpr std::string_view kNothing = "Nothing will change: the printer holds what this file holds.";
+#define OWN "Printer's own settings (print speed, density and the others kept in the printer's own format)"
+#define JSON_SETTINGS "JSON settings (network and others)"
+
 TEST(ChangePreview, ParagraphByFileAndPrinter) {
     struct Case {
         const char* name;
@@ -56,69 +75,151 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
         std::string paragraph;
     } cases[] = {
         {"nothing changes",
-         {{2, 2, Text("device-bytes-now")}, Json(1, R"({ "Setting" : { "Print" : {"Density":"100"} } })")},
+         {{2, 2, Text("device-bytes-now")},
+          Json(1, R"({ "Setting" : { "Print" : {"Density":"100"} } })"),
+          {2, 1, Text("supplementary-1")},
+          {3, 1, Text("supplementary-2")}},
          Now(),
-         "Nothing will change: the printer holds what this file holds."},
+         std::string(kNothing)},
         {"one JSON setting",
          {Json(1, R"({"Setting":{"Print":{"Density":"90","Speed":"L13"}}})")},
          Now(),
-         "What will change:\n1 setting will change:\n  Setting/Print/Density: 100 \u2192 90"},
+         "What will change:\n" JSON_SETTINGS ": 1 value will change (values compared: 2):\n"
+         "  Setting/Print/Density: 100 \u2192 90"},
         {"nine settings",
          {Json(1, NineNew())},
          Now(),
-         "What will change:\n9 settings will change:\n"
+         "What will change:\n" JSON_SETTINGS ": 9 values will change (values compared: 9):\n"
          "  Setting/New/A1: (not set) \u2192 v\n  Setting/New/A2: (not set) \u2192 v\n"
          "  Setting/New/A3: (not set) \u2192 v\n  Setting/New/A4: (not set) \u2192 v\n"
          "  Setting/New/A5: (not set) \u2192 v\n  Setting/New/A6: (not set) \u2192 v\n"
          "  Setting/New/A7: (not set) \u2192 v\n  Setting/New/A8: (not set) \u2192 v\n"
          "  and 1 more"},
-        {"device settings replaced, further unchanged",
-         {{2, 2, Text("device-bytes-old")}, {3, 2, Text("further-bytes-now")}, {2, 1, Text("supplementary")}},
+        // The printer's own settings differ: said as such, never as a count of JSON settings.
+        {"own settings replaced, JSON the same",
+         {{2, 2, Text("device-bytes-old")},
+          {3, 2, Text("further-bytes-now")},
+          {2, 1, Text("supplementary-old")},
+          Json(2, R"({"Setting":{"NwTcpip":{"IpAddress":"192.168.0.5"}}})")},
          Now(),
-         "What will change:\nSettings: none will change.\nPrinter's own settings: will be replaced.\n"
-         "Further printer settings: unchanged."},
+         "What will change:\n" JSON_SETTINGS ": the same as on the printer (values compared: 1).\n" OWN
+         ": they differ and will be replaced. The module compares them as a whole and cannot list them one "
+         "by one.\nFurther printer settings: the same as on the printer.\nPrinter data: will be replaced."},
         {"network settings changed",
          {Json(2, R"({"Setting":{"NwTcpip":{"IpAddress":"10.7.7.7"}}})")},
          Now(),
-         "What will change:\n1 setting will change:\n  Setting/NwTcpip/IpAddress: 192.168.0.5 \u2192 "
-         "10.7.7.7\n"
+         "What will change:\n" JSON_SETTINGS ": 1 value will change (values compared: 1):\n"
+         "  Setting/NwTcpip/IpAddress: 192.168.0.5 \u2192 10.7.7.7\n"
          "Network settings change: the printer restarts and may take a new address."},
         {"network settings the printer holds",
          {Json(2, R"({"Setting":{"NwTcpip":{"IpAddress":"192.168.0.5"}}})")},
          Now(),
-         "Nothing will change: the printer holds what this file holds."},
+         std::string(kNothing)},
         {"a secret changed",
          {Json(2, R"({"Setting":{"NwDevInfo":{"NewPassword":"U2FsdGVkX1+bbbb"}}})")},
          Now(),
-         "What will change:\n1 setting will change:\n  Setting/NwDevInfo/NewPassword: changed\n"
+         "What will change:\n" JSON_SETTINGS ": 1 value will change (values compared: 1):\n"
+         "  Setting/NwDevInfo/NewPassword: changed\n"
          "Network settings change: the printer restarts and may take a new address."},
-        {"logos, certificates and web contents",
-         {{1, 1, Logo(20)}, {1, 2, Logo(20)}, {5, 1, Text("c1")}, {5, 1, Text("c2")}, {5, 2, Text("web")}},
+        // What the host cannot give is named, and keeps "Nothing will change" away.
+        {"logos, certificates, web contents and other modules' data not compared",
+         {{1, 1, Logo(20)}, {5, 1, Text("c1")}, {5, 1, Text("c2")}, {5, 2, Text("web")}, {6, 1, Text("m")}},
          Now(),
-         "What will change:\nSettings: none will change.\nReplaced: stored logos, 2 certificates, web "
-         "contents."},
+         "What will change:\nStored logos: sent as it is, not compared.\nCertificates (2): sent as it is, not "
+         "compared.\nWeb contents: sent as it is, not compared.\nOther modules' data: sent as it is, not compared."},
+        {"stored logos the host gives",
+         {{1, 1, Logo(20)}, {2, 2, Text("device-bytes-now")}},
+         Now([](PrinterNow& n) { n.Know(1, 1, Logo(20)); }),
+         std::string(kNothing)},
+        {"stored logos that differ",
+         {{1, 1, Logo(20)}},
+         Now([](PrinterNow& n) { n.Know(1, 1, Logo(21)); }),
+         "What will change:\nStored logos: will be replaced."},
+        {"a printer without stored logos",
+         {{1, 1, Logo(20)}},
+         Now([](PrinterNow& n) { n.Know(1, 1, std::nullopt); }),
+         "What will change:\nStored logos: will be replaced."},
         {"unreadable JSON settings",
          {{4, 1, JsonCommand(R"({"Setting":)")}},
          Now(),
-         "What will change:\nSettings: none will change.\n"
-         "Some settings in the file cannot be read; they are sent as they are."},
+         "What will change:\n" JSON_SETTINGS ": cannot be read as settings; sent as it is, not compared."},
         {"device bytes that cannot be had",
          {{2, 2, Text("device-bytes-old")}},
-         [] {
-             PrinterNow now = Now();
-             now.deviceSettings.reset();
-             return now;
-         }(),
-         "What will change:\nSettings: none will change.\n"
-         "Printer's own settings: will be sent (the printer's current ones cannot be read)."},
-        {"current data unavailable",
-         {Json(1, R"({"Setting":{"Print":{"Density":"90"}}})"), {2, 2, Text("device-bytes-old")}},
          PrinterNow{},
-         "The printer's current settings cannot be read, so what the restore changes cannot be shown."},
+         "What will change:\n" OWN ": sent as it is, not compared."},
+        {"current settings unavailable",
+         {Json(1, R"({"Setting":{"Print":{"Density":"90"}}})"), {2, 2, Text("device-bytes-now")}},
+         Now([](PrinterNow& n) { n.settings.reset(); }),
+         "The printer's current settings cannot be read, so what the restore changes cannot be shown.\n" JSON_SETTINGS
+         ": sent as it is, not compared.\n" OWN ": the same as on the printer."},
+        {"a last block that cannot be read",
+         {{2, 2, Text("device-bytes-now")}, {2, 1, Text("supplementary-1")}, Unreadable(3, 1)},
+         Now(),
+         "What will change:\n" OWN ": the same as on the printer.\nPrinter data: cannot be read: this file will "
+         "be refused."},
+        {"a kind the module does not know",
+         {{2, 2, Text("device-bytes-now")}, {7, 1, Text("?")}},
+         Now(),
+         "What will change:\n" OWN ": the same as on the printer.\nParts of a kind the module does not know: "
+         "cannot be read: this file will be refused."},
+        // Data the host read earlier: never "Nothing will change".
+        {"the same as read earlier",
+         {{2, 2, Text("device-bytes-now")}},
+         Now([](PrinterNow& n) { n.source = procedures::NowSource::Earlier; }),
+         "When the host read the printer earlier, it held what this file holds; it was not read again."},
+        {"changes against what was read earlier",
+         {{2, 2, Text("device-bytes-old")}},
+         Now([](PrinterNow& n) { n.source = procedures::NowSource::Earlier; }),
+         "Compared with what the host read from the printer earlier (the printer may have changed since):\n" OWN
+         ": they differ and will be replaced. The module compares them as a whole and cannot list them one by "
+         "one."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Paragraph(procedures::PreviewRestore(c.blocks, c.now)), c.paragraph) << c.name;
+        const procedures::ChangePreview p = procedures::PreviewRestore(c.blocks, c.now);
+        EXPECT_EQ(Paragraph(p), c.paragraph) << c.name;
+        EXPECT_EQ(p.blocks.size(), c.blocks.size()) << c.name;  // every block accounted for
     }
+}
+
+// The password container the restore writes afresh holds the same password:
+// compared by what it holds, as the caller opens it.
+TEST(ChangePreview, ContainersComparedByWhatTheyHold) {
+    const std::vector<PreviewBlock> blocks = {Json(2, R"({"Setting":{"NwDevInfo":{"NewPassword":"U2FsdGVkX1+cccc"}}})")};
+    const auto sameTail = [](const std::string& a, const std::string& b) { return a.size() == b.size(); };
+    EXPECT_EQ(Paragraph(procedures::PreviewRestore(blocks, Now(), sameTail)), kNothing);
+    EXPECT_FALSE(procedures::PreviewRestore(blocks, Now()).NothingChanges());
+}
+
+// A fresh backup of the printer as what it holds: every block compared with
+// the backup's, JSON settings with its JSON settings.
+TEST(ChangePreview, AgainstAFreshBackup) {
+    const std::vector<PreviewBlock> fresh = {{1, 1, Logo(20)},
+                                             {2, 2, Text("device")},
+                                             {2, 1, Text("s1")},
+                                             {5, 3, Text("host")},
+                                             Json(2, R"({"Setting":{"NwTcpip":{"IpAddress":"1.1.1.1"}}})"),
+                                             {3, 1, Text("s2")}};
+    bool unparsed = true;
+    const PrinterNow now = procedures::PrinterNowOf(fresh, &unparsed);
+    EXPECT_FALSE(unparsed);
+    EXPECT_TRUE(procedures::PreviewRestore(fresh, now).NothingChanges());
+
+    std::vector<PreviewBlock> file = fresh;
+    file[1].bytes = Text("device-other");
+    file[4] = Json(2, R"({"Setting":{"NwTcpip":{"IpAddress":"2.2.2.2"}}})");
+    file.push_back({5, 1, Text("a certificate the printer lacks")});
+    const procedures::ChangePreview p = procedures::PreviewRestore(file, now);
+    std::vector<procedures::Verdict> verdicts;
+    for (const auto& b : p.blocks) verdicts.push_back(b.verdict);
+    using V = procedures::Verdict;
+    EXPECT_EQ(verdicts, (std::vector<V>{V::Same, V::Differs, V::Same, V::Same, V::Differs, V::Same, V::NotCompared}));
+    ASSERT_EQ(p.settings.size(), 1u);
+    EXPECT_EQ(device::DescribeSettingChange(p.settings[0]), "Setting/NwTcpip/IpAddress: 1.1.1.1 \u2192 2.2.2.2");
+
+    // A backup without host data says nothing of the printer's own settings.
+    const PrinterNow logosOnly = procedures::PrinterNowOf({{1, 1, Logo(20)}});
+    EXPECT_EQ(procedures::PreviewRestore({{2, 2, Text("device")}}, logosOnly).blocks[0].verdict, V::NotCompared);
+    EXPECT_EQ(procedures::PreviewRestore({{2, 2, Text("device-other")}}, now).blocks[0].verdict, V::Differs);
 }
 
 TEST(ChangePreview, LaterJsonBlocksWinAsAtThePrinter) {
@@ -182,16 +283,16 @@ TEST_F(ChangePreviewHostTest, BackupOfThePrinterAgainstItselfAndAfterAChange) {
     const auto blocks = backup();
     EXPECT_EQ(Paragraph(procedures::PreviewRestore(
                   blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
-              "Nothing will change: the printer holds what this file holds.");
+              kNothing);
 
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/Print/Speed", "Low"));
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "10.1.1.1"));
     EXPECT_EQ(Paragraph(procedures::PreviewRestore(
                   blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
-              "What will change:\n1 setting will change:\n  Setting/NwTcpip/IpAddress: 10.1.1.1 \u2192 "
-              "192.168.192.168\n"
-              "Printer's own settings: will be replaced.\n"
-              "Network settings change: the printer restarts and may take a new address.");
+              "What will change:\n" JSON_SETTINGS ": 1 value will change (values compared: 1):\n"
+              "  Setting/NwTcpip/IpAddress: 10.1.1.1 \u2192 192.168.192.168\n" OWN
+              ": they differ and will be replaced. The module compares them as a whole and cannot list them one "
+              "by one.\nNetwork settings change: the printer restarts and may take a new address.");
 
     document.SetAccessorResult(host::kAccessorCurrent, 0);
     EXPECT_FALSE(procedures::ReadPrinterNow(qnu::test::AsModule(&document)).settings.has_value());

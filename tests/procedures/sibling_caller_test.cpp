@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "qnu/bak_file.h"
+#include "restore_fixture.h"
 #include "sim_engine.h"
 #include "sim_host.h"
 #include "support/temp_dir.h"
@@ -88,12 +89,21 @@ protected:
 
     static std::intptr_t Address(void* object) { return reinterpret_cast<std::intptr_t>(object); }
 
+    static void QNU_BAKAPI Progress(int percent, std::intptr_t user) {
+        reinterpret_cast<std::vector<int>*>(user)->push_back(percent);
+    }
+
     // A backup as a sibling makes one: the documents, the plug-in table and
-    // the host window for the sources; 0 from Backup and from Save.
+    // the host window for the sources, progress from 10 to 80 into
+    // m_progress; 0 from Backup and from Save.
     std::u16string Backup() {
         IBakFile* file = m_manager->Create(0xFF);
         EXPECT_NE(file, nullptr);
         if (!file) return {};
+        file->SetProperty(bak::kPropProgressCallback, reinterpret_cast<std::intptr_t>(&Progress));
+        file->SetProperty(bak::kPropUserValue, Address(&m_progress));
+        file->SetProperty(bak::kPropProgressStart, 10);
+        file->SetProperty(bak::kPropProgressEnd, 80);
         file->SetProperty(bak::kPropPrinterSettings, Address(&m_host.PrinterSettings()));
         file->SetProperty(bak::kPropSupplementary, Address(&m_host.Supplementary()));
         file->SetProperty(bak::kPropPluginTable, static_cast<std::intptr_t>(m_host.Plugins().Address()));
@@ -121,6 +131,7 @@ protected:
     sim::PrinterModel m_printer;
     sim::SimEngine m_engine{m_printer};
     IBakFileManager* m_manager = nullptr;
+    std::vector<int> m_progress;
 };
 
 TEST_F(SiblingCallerTest, BackupSavesOnlyItsFileAndAsksOnlyTheSources) {
@@ -128,7 +139,11 @@ TEST_F(SiblingCallerTest, BackupSavesOnlyItsFileAndAsksOnlyTheSources) {
     std::vector<std::u16string> made;
     {
         Watch watch(m_host);
+        const std::uint64_t slept = m_clock.SleptMs();
         path = Backup();
+        // The Parts' progress marks, each with its pause, as a sibling sees them.
+        EXPECT_EQ(m_progress, (std::vector<int>{17, 24, 31, 45, 52, 55, 59}));
+        EXPECT_GE(m_clock.SleptMs() - slept, 7u * 550u);
         made = watch.Made();
         EXPECT_EQ(watch.OtherMessages(), std::vector<std::uint32_t>{});
         EXPECT_TRUE(m_host.MessageBox().Shown().empty());
@@ -183,6 +198,24 @@ TEST_F(SiblingCallerTest, RestoreSendsTheFileAndNothingElse) {
     for (const ByteString& b : blocks) {
         EXPECT_NE(std::find(sent.begin(), sent.end(), b), sent.end());
     }
+}
+
+// A version-1 file through the same manager: its logo and settings go to the
+// printer, and nothing else happens.
+TEST_F(SiblingCallerTest, VersionOneRestoreSendsItsTwoBlocksAndNothingElse) {
+    const std::u16string path = m_dir.File(u"old.BAK");
+    const ByteString logo = Logo(64), settings = Bytes(32, 7);
+    WriteV1File(path, 1, logo, 1, settings);
+    IBakFile* file = OpenForRestore(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetContents(), nullptr);  // a version-1 object
+    m_printer.ClearRecord();
+    Watch watch(m_host);
+    EXPECT_EQ(file->Restore(), bak::kOk);
+    EXPECT_EQ(watch.Made(), std::vector<std::u16string>{});
+    EXPECT_TRUE(m_host.Messages().Recorded().empty());
+    EXPECT_TRUE(m_host.MessageBox().Shown().empty());
+    EXPECT_EQ(m_printer.SentBlocks(), (std::vector<ByteString>{logo, settings}));
 }
 
 // A restore that cannot complete ends with a code of the Parts' tables, at

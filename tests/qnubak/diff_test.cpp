@@ -44,8 +44,8 @@ TEST(QnubakDiff, ReportsJsonChangesByPath) {
                          "  same           A0    B0  kind 1 sub-id 1 Logo Data, 14 bytes\n"
                          "  changed        A1    B1  kind 4 sub-id 2 Printer Settings, 131 -> 129 bytes\n"
                          "      added    PrinterSpec/Product/SerialNo: \"X1\"\n"
-                         "      removed  Setting/NwDevInfo/AdminId: \"ab12\"\n"
-                         "      changed  Setting/NwDevInfo/PasswordAuth: \"Disable\" -> \"Enable\"\n"
+                         "      removed  Setting/NwDevInfo/AdminId\n"
+                         "      changed  Setting/NwDevInfo/PasswordAuth: changed\n"
                          "  same           A2    B2  kind 5 sub-id 1 Certificate, 8 bytes\n"
                          "  same           A3    B3  kind 5 sub-id 1 Certificate, 8 bytes\n"
                          "  same           A4    B4  kind 5 sub-id 2 Web Contents, 3 bytes\n"
@@ -207,6 +207,34 @@ TEST(QnubakDiff, AReadErrorInEitherOpenEndsBothWithoutAReport) {
         << r.out;
 }
 
+// The plan's secret rule: no secret's value and no whole object or list, in
+// the text or the JSON report; what is added or removed is listed value by value.
+TEST(QnubakDiff, NoSecretValueInAnyOutput) {
+    Files files;
+    const std::string a = files.Put(
+        "a.BAK", WithSettings(R"({"Setting":{"Wlan":{"Psk":"hunter2"},"WepKey1":"abcde","AdminPwd":"adm-old",)"
+                              R"("Snmp":{"Community":"comm-old"},"Pinyin":"off"}})")
+                     .Build());
+    const std::string b = files.Put(
+        "b.BAK", WithSettings(R"({"Setting":{"Users":[{"Name":"n","Password":"p4ss"}],"Wlan":"off",)"
+                              R"("WepKey1":"fghij","AdminPwd":"adm-new","Snmp":{"Community":"c0mm"},"Pinyin":"on"}})")
+                     .Build());
+    const ToolResult text = RunQnubak({"diff", a, b});
+    EXPECT_EQ(text.exit, 1);
+    for (const char* line : {"      changed  Setting/AdminPwd: changed\n", "      changed  Setting/Pinyin: \"off\" -> \"on\"\n",
+                             "      changed  Setting/Snmp/Community: changed\n",
+                             "      added    Setting/Users[0]/Name: \"n\"\n", "      added    Setting/Users[0]/Password\n",
+                             "      changed  Setting/WepKey1: changed\n",
+                             "      changed  Setting/Wlan: an object of 1 member -> \"off\"\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+    const ToolResult json = RunQnubak({"diff", "--json", a, b});
+    EXPECT_EQ(json.exit, 1);
+    for (const ToolResult* r : {&text, &json}) {
+        for (const char* secret : {"hunter2", "abcde", "fghij", "p4ss", "comm-old", "c0mm", "adm-old", "adm-new"})
+            EXPECT_EQ(r->out.find(secret), std::string::npos) << secret;
+    }
+}
+
 TEST(QnubakDiff, JsonReportLists) {
     Files files;
     V2File f = WithSettings(R"({"A":[1,2,3],"B":{"C":true},"D":"x"})");
@@ -224,9 +252,10 @@ TEST(QnubakDiff, JsonReportLists) {
     const picojson::value& settings = blocks[1];
     EXPECT_EQ(settings.get("status").get<std::string>(), "changed");
     EXPECT_EQ(settings.get("json").serialize(),
-              R"({"added":[{"path":"E","value":null}],)"
-              R"("changed":[{"a":2,"b":5,"path":"A[1]"},{"a":{"C":true},"b":"flat","path":"B"}],)"
-              R"("removed":[{"path":"A[2]","value":3}]})");
+              R"({"added":[{"path":"E","secret":false,"value":null}],)"
+              R"("changed":[{"a":2,"b":5,"path":"A[1]","secret":false},)"
+              R"({"a":null,"aShown":"an object of 1 member","b":"flat","path":"B","secret":false}],)"
+              R"("removed":[{"path":"A[2]","secret":false,"value":3}]})");
     // Certificates pair by rank among their kind and sub-id: A's second with B's first...
     EXPECT_EQ(blocks[2].get("status").get<std::string>(), "changed");
     EXPECT_EQ(blocks[2].get("indexA").get<double>(), 2);

@@ -162,6 +162,13 @@ TEST(QnubakExtract, AnOutputThatIsNoRegularFileIsWrittenThroughNeverReplaced) {
     EXPECT_EQ(got, kGoldenLogo);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 
+    // create puts the CRC in last, going back into the file: it refuses at once.
+    const std::string manifest = files.Put("m.json", R"({"blocks": [{"kind": 6, "subId": 1, "hex": "01"}]})");
+    ToolResult created = RunQnubak({"create", manifest, "-o", fifo.string()});
+    EXPECT_EQ(created.exit, 2);
+    EXPECT_NE(created.err.find("is not a regular file"), std::string::npos) << created.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
     // A link named as the output is followed, as cp does.
     files.Put("kept.zkf", "old");
     std::filesystem::create_symlink("kept.zkf", files.Path("link.zkf"));

@@ -25,6 +25,13 @@ V2File WithSettings(std::vector<std::string> jsons) {
     return f;
 }
 
+// A file of JSON settings blocks alone.
+V2File OnlySettings(std::vector<std::string> jsons) {
+    V2File f;
+    for (const std::string& json : jsons) f.blocks.push_back({4, 2, SettingsCommand(json), {}});
+    return f;
+}
+
 // The lines of the module's paragraph that list settings.
 std::vector<std::string> ModuleList(const V2File& file, std::string_view current) {
     std::vector<procedures::PreviewBlock> blocks;
@@ -60,17 +67,22 @@ TEST(QnubakPlan, ListsTheSameChangesAsTheRestoreQuestion) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
-              "10 settings will change:\n"
+              "What will change:\n"
+              "JSON settings (network and others): 10 values will change (values compared: 10):\n"
               "  Setting/NwDevInfo/AdminId: changed\n"
               "  Setting/Print/Density: 100 \u2192 80\n"
               "  Setting/Print/Extra0: (not set) \u2192 on\n  Setting/Print/Extra1: (not set) \u2192 on\n"
               "  Setting/Print/Extra2: (not set) \u2192 on\n  Setting/Print/Extra3: (not set) \u2192 on\n"
               "  Setting/Print/Extra4: (not set) \u2192 on\n  Setting/Print/Extra5: (not set) \u2192 on\n"
-              "  Setting/Print/Extra6: (not set) \u2192 on\n  Setting/Print/Extra7: (not set) \u2192 on\n");
+              "  Setting/Print/Extra6: (not set) \u2192 on\n  Setting/Print/Extra7: (not set) \u2192 on\n"
+              // A settings document says nothing of the blocks that are not JSON settings.
+              "Stored logos: sent as it is, not compared.\nCertificates (2): sent as it is, not compared.\n"
+              "Web contents: sent as it is, not compared.\nOther modules' data: sent as it is, not compared.\n"
+              "Network settings change: the printer restarts and may take a new address.\n");
     // The question lists the first eight of the same lines.
     const std::vector<std::string> module = ModuleList(file, kCurrent);
     ASSERT_EQ(module.size(), 8u);
-    std::size_t at = r.out.find('\n') + 1;
+    std::size_t at = r.out.find("  Setting/");
     for (const std::string& line : module) {
         EXPECT_EQ(r.out.substr(at, line.size() + 1), line + "\n");
         at += line.size() + 1;
@@ -100,19 +112,19 @@ TEST(QnubakPlan, NothingChangesAndErrors) {
     const std::string current = files.Put("current.json", kCurrent);
     // Formatting only: the same settings in another spelling.
     const std::string same =
-        files.Put("same.BAK", WithSettings({"{ \"Setting\" : {\"Print\":{\"Density\" : \"100\"}, "
+        files.Put("same.BAK", OnlySettings({"{ \"Setting\" : {\"Print\":{\"Density\" : \"100\"}, "
                                             "\"NwDevInfo\":{\"PasswordAuth\":\"Disable\"}}}"})
                                   .Build());
     ToolResult r = RunQnubak({"plan", same, current});
     EXPECT_EQ(r.exit, 0);
-    EXPECT_EQ(r.out, "No setting will change.\n");
+    EXPECT_EQ(r.out, "Nothing will change: the printer holds what this file holds.\n");
 
     struct Case {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
         {{"plan", files.Put("bad.json", "[1,2]"), current}, "bad.json"},
-        {{"plan", same, files.Put("array.json", "[1,2]")}, "not a printer-settings document"},
+        {{"plan", same, files.Put("array.json", "[1,2]")}, "neither a printer-settings document"},
         {{"plan", same, files.Path("missing.json")}, "missing.json"},
         {{"plan", files.Path("missing.BAK"), current}, "missing.BAK"},
     };
@@ -122,6 +134,68 @@ TEST(QnubakPlan, NothingChangesAndErrors) {
         EXPECT_NE(e.err.find(c.err), std::string::npos) << e.err;
         EXPECT_EQ(e.out, "");
     }
+}
+
+// The secrets of a file and a printer, and values that are objects or lists:
+// none of their values in the text or the JSON output, arrays element by
+// element, a change of type by kind and size.
+TEST(QnubakPlan, NoSecretValueInAnyOutput) {
+    Files files;
+    const std::string bak = files.Put(
+        "file.BAK", OnlySettings({R"({"Setting":{"Users":[{"Name":"a","Password":"p4ss"}],"Wlan":"off",)"
+                                  R"("WepKey1":"fghij","AdminPwd":"b","Keys":["k-one"],"UserPin":"4321",)"
+                                  R"("Snmp":{"Community":"c0mm"},"Salt":"s4lt","Pinyin":"on"}})"})
+                        .Build());
+    const std::string current = files.Put(
+        "current.json", R"({"Setting":{"Wlan":{"Psk":"hunter2"},"WepKey1":"abcde","AdminPwd":"a","UserPin":"1234",)"
+                        R"("Snmp":{"Community":"public"},"Salt":"old-salt","Pinyin":"off"}})");
+    const std::vector<std::string> expected = {
+        "  Setting/AdminPwd: changed",
+        "  Setting/Keys[0]: changed",
+        "  Setting/Pinyin: off \u2192 on",
+        "  Setting/Salt: changed",
+        "  Setting/Snmp/Community: changed",
+        "  Setting/UserPin: changed",
+        "  Setting/Users[0]/Name: (not set) \u2192 a",
+        "  Setting/Users[0]/Password: changed",
+        "  Setting/WepKey1: changed",
+        "  Setting/Wlan: an object of 1 member \u2192 \"off\"",
+    };
+    const char* secrets[] = {"p4ss", "fghij", "abcde", "hunter2", "k-one", "4321", "1234", "c0mm",
+                             "public", "s4lt", "old-salt", "\"a\":", "\"b\""};
+    const ToolResult text = RunQnubak({"plan", bak, current});
+    EXPECT_EQ(text.exit, 1);
+    for (const std::string& line : expected) EXPECT_NE(text.out.find(line + "\n"), std::string::npos) << line;
+    const ToolResult json = RunQnubak({"plan", "--json", bak, current});
+    picojson::value v;
+    ASSERT_EQ(picojson::parse(v, json.out), "") << json.out;
+    std::vector<std::string> lines;
+    for (const picojson::value& c : v.get("changes").get<picojson::array>())
+        lines.push_back("  " + c.get("line").get<std::string>());
+    EXPECT_EQ(lines, expected);
+    for (const ToolResult* out : {&text, &json})
+        for (const char* secret : secrets) EXPECT_EQ(out->out.find(secret), std::string::npos) << secret;
+}
+
+// A JSON settings block that does not parse is never "nothing changes".
+TEST(QnubakPlan, AnUnparsedSettingsBlockIsNeverNothing) {
+    Files files;
+    V2File f;
+    f.blocks.push_back({4, 2, SettingsCommand(R"({"Setting":{"Print":{"Density":"100"}}})"), {}});
+    f.blocks.push_back({4, 1, SettingsCommand(R"({"Setting":)"), {}});
+    const std::string bak = files.Put("file.BAK", f.Build());
+    const std::string current = files.Put("current.json", kCurrent);
+    const ToolResult text = RunQnubak({"plan", bak, current});
+    EXPECT_EQ(text.exit, 1);
+    EXPECT_NE(text.out.find("cannot be read as settings; sent as it is, not compared."), std::string::npos);
+    EXPECT_NE(text.err.find("block 1 (JSON settings) does not parse"), std::string::npos) << text.err;
+    const ToolResult json = RunQnubak({"plan", "--json", bak, current});
+    EXPECT_EQ(json.exit, 1);
+    picojson::value v;
+    ASSERT_EQ(picojson::parse(v, json.out), "") << json.out;
+    EXPECT_TRUE(v.get("unparsed").get<bool>());
+    EXPECT_FALSE(v.get("nothingChanges").get<bool>());
+    EXPECT_EQ(v.get("blocks").get<picojson::array>()[1].get("verdict").get<std::string>(), "unparsed");
 }
 
 }  // namespace

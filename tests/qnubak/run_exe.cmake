@@ -54,6 +54,13 @@ expect_in("${out}" "\"name\": \"Web Contents\"")
 
 qnubak(0 extract "${bak}" --index 0 OUTPUT "${WORK}/logo.out")
 expect_same_file("${WORK}/logo.out" "${FIXTURES}/logo.zkf")
+# The null device as the output is written through: no file takes its name,
+# no temporary file is left beside it.
+qnubak(0 extract "${bak}" --index 0 -o NUL)
+file(GLOB left "${CMAKE_CURRENT_BINARY_DIR}/[Nn][Uu][Ll]*" "${CMAKE_CURRENT_BINARY_DIR}/~qnu*")
+if(left)
+    message(FATAL_ERROR "-o NUL left ${left}")
+endif()
 qnubak(0 extract "${bak}" --kind 4 --json)
 expect_in("${out}" "{\n  \"Setting\": {\n    \"NwDevInfo\": {\n      \"PasswordAuth\": \"Enable\"")
 

@@ -16,7 +16,8 @@ namespace qnu::ui {
 namespace {
 
 using procedures::ChangePreview;
-using procedures::DeviceBytes;
+using procedures::BlockGroup;
+using procedures::Verdict;
 using procedures::SnapshotStep;
 
 // Message N of the module's table as "<N>", a format text as "<N %s>".
@@ -29,8 +30,9 @@ protected:
             if (t.prefix != lang::texts::kPrefixModule || t.table != lang::LangTable::Message || t.block)
                 continue;
             const std::u16string id = Utf8ToWide(std::to_string(t.id));
-            (lang::texts::IsOwnMessage(t.id) ? own : file) +=
-                u"IDM_" + id + u"=<" + id + (t.formatArguments ? u" %s>" : u">") + u"\r\n";
+            std::u16string arguments;
+            for (int i = 0; i < t.formatArguments; ++i) arguments += u" %s";
+            (lang::texts::IsOwnMessage(t.id) ? own : file) += u"IDM_" + id + u"=<" + id + arguments + u">\r\n";
         }
         test::WriteLanguageFile(m_folder.Path(), 0x0409, file + own);
         ASSERT_EQ(m_texts.SelectLanguageFile(m_folder.Path(), 0x0409, lang::kLangEnglish),
@@ -50,35 +52,53 @@ protected:
     lang::CLangResMgr m_texts;
 };
 
+// A comparison whose blocks have these groups and verdicts (kind 4 sub-id 2
+// for the JSON settings, so that a difference there restarts the printer).
+ChangePreview Compared(std::vector<std::pair<BlockGroup, Verdict>> blocks) {
+    ChangePreview p;
+    p.currentAvailable = true;
+    for (const auto& [group, verdict] : blocks) {
+        procedures::BlockComparison b;
+        b.index = p.blocks.size();
+        b.group = group;
+        b.verdict = verdict;
+        if (group == BlockGroup::JsonSettings) b.kind = 4, b.subId = 2;
+        p.blocks.push_back(b);
+    }
+    return p;
+}
+
 TEST_F(NumberedTexts, PreviewParagraphs) {
-    ChangePreview all;
-    all.currentAvailable = true;
+    ChangePreview all = Compared({{BlockGroup::JsonSettings, Verdict::Differs},
+                                  {BlockGroup::JsonSettings, Verdict::Unparsed},
+                                  {BlockGroup::OwnSettings, Verdict::Differs},
+                                  {BlockGroup::FurtherSettings, Verdict::NotCompared},
+                                  {BlockGroup::PrinterData, Verdict::Same},
+                                  {BlockGroup::Logos, Verdict::Differs},
+                                  {BlockGroup::Certificates, Verdict::Same},
+                                  {BlockGroup::Certificates, Verdict::NotCompared},
+                                  {BlockGroup::WebContents, Verdict::Refused},
+                                  {BlockGroup::HostData, Verdict::NotCompared},
+                                  {BlockGroup::ModuleData, Verdict::Same},
+                                  {BlockGroup::UnknownKind, Verdict::Refused}});
     all.settings.push_back(Change("Setting/Wlan/Psk", true));
     for (const char* path : {"S/A1", "S/A2", "S/A3", "S/A4", "S/A5", "S/A6", "S/A7", "S/A8"})
         all.settings.push_back(Change(path));
-    all.jsonUnreadable = true;
-    all.deviceSettings = DeviceBytes::Unknown;
-    all.furtherSettings = DeviceBytes::Replaced;
-    all.networkSettings = all.networkChanges = true;
-    all.logos = 2;
-    all.certificates = 3;
-    all.webContents = true;
+    all.settingsCompared = 12;
 
-    ChangePreview one;
-    one.currentAvailable = true;
+    ChangePreview one = Compared({{BlockGroup::JsonSettings, Verdict::Differs}});
     one.settings.push_back(Change("S/A1"));
-    one.deviceSettings = DeviceBytes::Unchanged;
-    one.furtherSettings = DeviceBytes::Unknown;
-    one.networkSettings = true;
-    one.certificates = 1;
+    one.settingsCompared = 3;
 
-    ChangePreview devices;
-    devices.currentAvailable = true;
-    devices.deviceSettings = DeviceBytes::Replaced;
-    devices.furtherSettings = DeviceBytes::Unchanged;
-
-    ChangePreview nothing;
-    nothing.currentAvailable = true;
+    ChangePreview same = Compared({{BlockGroup::JsonSettings, Verdict::Same}, {BlockGroup::OwnSettings, Verdict::Differs}});
+    same.settingsCompared = 4;
+    ChangePreview nothing = Compared({{BlockGroup::JsonSettings, Verdict::Same}});
+    ChangePreview earlier = nothing;
+    earlier.source = procedures::NowSource::Earlier;
+    ChangePreview earlierChanges = Compared({{BlockGroup::Logos, Verdict::Differs}});
+    earlierChanges.source = procedures::NowSource::Earlier;
+    ChangePreview unavailable = Compared({{BlockGroup::JsonSettings, Verdict::NotCompared}});
+    unavailable.currentAvailable = false;
 
     struct Case {
         const char* name;
@@ -86,13 +106,16 @@ TEST_F(NumberedTexts, PreviewParagraphs) {
         std::u16string paragraph;
     } cases[] = {
         {"everything", all,
-         u"<352>\n<355 9>\n  Setting/Wlan/Psk: <357>\n  S/A1: <356> \u2192 v\n  S/A2: <356> \u2192 v\n"
+         u"<352>\n<480 <481> 9 12>\n  Setting/Wlan/Psk: <357>\n  S/A1: <356> \u2192 v\n  S/A2: <356> \u2192 v\n"
          u"  S/A3: <356> \u2192 v\n  S/A4: <356> \u2192 v\n  S/A5: <356> \u2192 v\n  S/A6: <356> \u2192 v\n"
-         u"  S/A7: <356> \u2192 v\n  <358 1>\n<359>\n<362>\n<364>\n<366>\n<368 <369>, <371 3>, <372>>"},
-        {"one of each", one, u"<352>\n<354>\n  S/A1: <356> \u2192 v\n<360>\n<365>\n<367>\n<368 <370>>"},
-        {"device bytes only", devices, u"<352>\n<353>\n<361>\n<363>"},
+         u"  S/A7: <356> \u2192 v\n  <358 1>\n<475 <481>>\n<474 <482>>\n<472 <483>>\n<470 <484>>\n<471 <485>>\n"
+         u"<472 <486> (2)>\n<473 <487>>\n<472 <488>>\n<470 <489>>\n<473 <490>>\n<366>"},
+        {"one setting", one, u"<352>\n<479 <481> 3>\n  S/A1: <356> \u2192 v\n<366>"},
+        {"JSON the same, own settings differ", same, u"<352>\n<478 <481> 4>\n<474 <482>>"},
         {"nothing changes", nothing, u"<351>"},
-        {"current settings unavailable", ChangePreview{}, u"<350>"},
+        {"the same as read earlier", earlier, u"<477>"},
+        {"changes against what was read earlier", earlierChanges, u"<476>\n<471 <485>>"},
+        {"current settings unavailable", unavailable, u"<350>\n<472 <481>>\n<366>"},
     };
     for (const Case& c : cases) EXPECT_EQ(PreviewParagraph(m_texts, c.preview), c.paragraph) << c.name;
 }

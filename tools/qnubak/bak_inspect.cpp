@@ -261,4 +261,24 @@ std::string BlockLabel(int kind, int subId, int publicType) {
     return name.empty() ? BlockContent(kind, subId, publicType) : name;
 }
 
+void WriteBlocks(JsonWriter& w, const std::vector<BlockView>& blocks) {
+    w.Key("blocks");
+    w.BeginArray();
+    for (const BlockView& b : blocks) {
+        w.BeginObject();
+        w.Key("index");
+        w.Number(b.index);
+        w.NumberOrNull("kind", b.kind >= 0, b.kind);
+        w.NumberOrNull("subId", b.subId >= 0, b.subId);
+        w.Key("length");
+        w.Number(b.length);
+        w.NumberOrNull("publicType", b.publicType >= 0, b.publicType);
+        w.StringOrNull("name", !b.name.empty(), b.name);
+        w.Key("content");
+        w.String(b.content);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
 }  // namespace qnu::qnubak

@@ -51,6 +51,10 @@ struct BakReport {
 // Describes a file that Open answered Yes or No for.
 BakReport Describe(const ModuleFile& file);
 
+class JsonWriter;
+// The member "blocks" of the --json reports: one object per block.
+void WriteBlocks(JsonWriter& w, const std::vector<BlockView>& blocks);
+
 // The public content type of a version-2 kind byte (-1 for none) and the name
 // a user sees for a block (empty for none).
 int PublicTypeOfKind(int kind);

@@ -258,9 +258,15 @@ int RunCreate(const CreateOptions& options) {
     std::vector<std::u16string> inputs = reader.Inputs();
     inputs.push_back(manifestPath);
     if (OutputIsAnInput(options.output, inputs)) return kExitError;
+    // The CRC is written last, before the data it covers: only a file can be gone back into.
+    const std::u16string output = PathArgument(options.output);
+    if (platform::PathExists(output) && !platform::FileExists(output)) {
+        Message(options.output + ": is not a regular file; create writes a new file, whose CRC it puts in last");
+        return kExitError;
+    }
     if (blocks.empty()) Message("warning: the file has no blocks; the module does not open such a file");
     std::string sourceProblem;
-    int code = SaveVersion2(PathArgument(options.output), header, blocks, &sourceProblem);
+    int code = SaveVersion2(output, header, blocks, &sourceProblem);
     if (code != bak::kOk) {
         Message(code == bak::kErrReadFailed ? sourceProblem
                                             : options.output + ": " +

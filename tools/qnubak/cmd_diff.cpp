@@ -239,7 +239,7 @@ bool ComparePair(Side& a, Side& b, BlockPair* pair, const StreamedComparison* st
     picojson::value jsonA, jsonB;
     if (JsonOf(bytesA, &jsonA) && JsonOf(bytesB, &jsonB)) {
         pair->comparedAsJson = true;
-        pair->changes = DiffJson(jsonA, jsonB);
+        pair->changes = device::DiffJsonValues(jsonA, jsonB);
         pair->status = pair->changes.empty() ? Status::Equivalent : Status::Changed;
         return true;
     }
@@ -248,10 +248,10 @@ bool ComparePair(Side& a, Side& b, BlockPair* pair, const StreamedComparison* st
     return true;
 }
 
+// A value as a change shows it: never an object or a list whole, a
+// secret's value not at all (the caller leaves it out).
 std::string Shown(const picojson::value& v) {
-    std::string text = CompactJson(v);
-    if (text.size() > kShownValue) text = text.substr(0, kShownValue) + "...";
-    return Printable(text);
+    return Printable(device::DescribeValue(v, true));
 }
 
 std::string Label(const BlockPair& p) {
@@ -297,15 +297,17 @@ std::string TextReport(const Side& a, const Side& b, const std::vector<HeaderCha
         out += "\n";
         for (const JsonChange& c : p.changes) {
             std::string path = c.path.empty() ? "(the whole document)" : Printable(c.path);
+            const bool secret = device::IsSecretPath(c.path);
             switch (c.kind) {
                 case JsonChange::Kind::Added:
-                    out += "      added    " + path + ": " + Shown(c.b) + "\n";
+                    out += "      added    " + path + (secret ? "" : ": " + Shown(c.b)) + "\n";
                     break;
                 case JsonChange::Kind::Removed:
-                    out += "      removed  " + path + ": " + Shown(c.a) + "\n";
+                    out += "      removed  " + path + (secret ? "" : ": " + Shown(c.a)) + "\n";
                     break;
                 case JsonChange::Kind::Changed:
-                    out += "      changed  " + path + ": " + Shown(c.a) + " -> " + Shown(c.b) + "\n";
+                    out += "      changed  " + path + ": " + (secret ? "changed" : Shown(c.a) + " -> " + Shown(c.b)) +
+                           "\n";
                     break;
             }
         }
@@ -320,6 +322,19 @@ std::string TextReport(const Side& a, const Side& b, const std::vector<HeaderCha
                std::to_string(counts[Status::OnlyB]) + " only in B.\n";
     }
     return out;
+}
+
+// A scalar as it is; an object or a list as null, with "<key>Shown" saying
+// its kind and size.
+void WriteValue(JsonWriter& w, const std::string& key, const picojson::value& v) {
+    w.Key(key);
+    if (!v.is<picojson::object>() && !v.is<picojson::array>()) {
+        w.Raw(CompactJson(v));
+        return;
+    }
+    w.Null();
+    w.Key(key + "Shown");
+    w.String(device::DescribeValue(v, true));
 }
 
 std::string JsonReport(const Side& a, const Side& b, const std::vector<HeaderChange>& header,
@@ -379,14 +394,16 @@ std::string JsonReport(const Side& a, const Side& b, const std::vector<HeaderCha
                     w.BeginObject();
                     w.Key("path");
                     w.String(c.path);
-                    if (kind == JsonChange::Kind::Changed) {
-                        w.Key("a");
-                        w.Raw(CompactJson(c.a));
-                        w.Key("b");
-                        w.Raw(CompactJson(c.b));
+                    const bool secret = device::IsSecretPath(c.path);
+                    w.Key("secret");
+                    w.Bool(secret);
+                    // A secret's values are never written, an object or a list only by kind and size.
+                    if (secret) {
+                    } else if (kind == JsonChange::Kind::Changed) {
+                        WriteValue(w, "a", c.a);
+                        WriteValue(w, "b", c.b);
                     } else {
-                        w.Key("value");
-                        w.Raw(CompactJson(kind == JsonChange::Kind::Added ? c.b : c.a));
+                        WriteValue(w, "value", kind == JsonChange::Kind::Added ? c.b : c.a);
                     }
                     w.EndObject();
                 }

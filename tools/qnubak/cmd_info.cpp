@@ -100,23 +100,7 @@ std::string JsonReport(const BakReport& r, bool opens) {
         w.Key("settingsLength");
         w.Number(r.settingsLength);
     }
-    w.Key("blocks");
-    w.BeginArray();
-    for (const BlockView& b : r.blocks) {
-        w.BeginObject();
-        w.Key("index");
-        w.Number(b.index);
-        w.NumberOrNull("kind", b.kind >= 0, b.kind);
-        w.NumberOrNull("subId", b.subId >= 0, b.subId);
-        w.Key("length");
-        w.Number(b.length);
-        w.NumberOrNull("publicType", b.publicType >= 0, b.publicType);
-        w.StringOrNull("name", !b.name.empty(), b.name);
-        w.Key("content");
-        w.String(b.content);
-        w.EndObject();
-    }
-    w.EndArray();
+    WriteBlocks(w, r.blocks);
     w.Key("opens");
     w.Bool(opens);
     auto list = [&](const char* key, const std::vector<std::string>& items) {

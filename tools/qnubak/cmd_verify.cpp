@@ -97,22 +97,7 @@ void Json(JsonWriter& w, const std::string& file, const Verdict& v) {
     w.NumberOrNull("message", !ok, ui::RefusalMessageId(v.refusal));
     w.StringOrNull("reason", !ok, ok ? std::string() : RefusalSentence(v.refusal));
     w.StringOrNull("detail", !ok, v.detail);
-    w.Key("blocks");
-    w.BeginArray();
-    for (const BlockView& b : v.blockList) {
-        w.BeginObject();
-        w.Key("index");
-        w.Number(b.index);
-        w.NumberOrNull("kind", b.kind >= 0, b.kind);
-        w.NumberOrNull("subId", b.subId >= 0, b.subId);
-        w.Key("length");
-        w.Number(b.length);
-        w.StringOrNull("name", !b.name.empty(), b.name);
-        w.Key("content");
-        w.String(b.content);
-        w.EndObject();
-    }
-    w.EndArray();
+    WriteBlocks(w, v.blockList);
     w.Key("warnings");
     w.BeginArray();
     for (const std::string& warning : v.warnings) w.String(warning);

@@ -96,17 +96,19 @@ int ParseAndRun(const std::vector<std::string>& args) {
         app.add_subcommand("plan", "Which settings would restoring a BAK file change on a printer?");
     planCmd->add_option("FILE", plan.file, "The BAK file")->required();
     planCmd->add_option("CURRENT", plan.current,
-                        "The printer's current settings: a printer-settings document (JSON), for\n"
-                        "example one written by the screen's JSON export")
+                        "What the printer holds now: its printer-settings document (JSON), for example\n"
+                        "one written by the screen's JSON export, or a fresh backup of it (a BAK file)")
         ->required();
-    planCmd->add_flag("--json", plan.json, "Write the list as JSON");
+    planCmd->add_flag("--json", plan.json, "Write the comparison as JSON");
     Footer(planCmd,
-           "The file's JSON settings blocks (kind 4) are merged as the printer merges them and compared\n"
-           "with CURRENT path by path: one line \"path: now \u2192 in the file\" per setting that changes;\n"
-           "members only CURRENT holds stay as they are. Passwords, digests and keys show as \"changed\".\n"
-           "Key order, white space and number spelling are not changes. The Restore command's question\n"
-           "shows the first eight of the same list.\n"
-           "Exit status: 0 nothing changes, 1 some setting changes, 2 a file does not open or read.");
+           "Every block of FILE is accounted for, as the Restore command's question does: compared (JSON\n"
+           "settings path by path, other blocks as bytes with the same block of a BAK file CURRENT), \"sent\n"
+           "as it is, not compared\", or \"cannot be read: this file will be refused\". One line\n"
+           "\"path: now \u2192 in the file\" per JSON setting that changes; members only CURRENT holds stay.\n"
+           "Secrets show only as \"changed\", objects and lists by kind and size. Key order, white space\n"
+           "and number spelling are not changes.\n"
+           "Exit status: 0 every block compared and nothing changes, 1 otherwise (a block that does not\n"
+           "parse included), 2 a file does not open or read.");
 
     CreateOptions create;
     auto* createCmd = app.add_subcommand("create", "Write a version-2 BAK file from a JSON manifest");

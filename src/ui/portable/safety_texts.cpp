@@ -9,9 +9,11 @@
 namespace qnu::ui {
 
 using namespace lang::texts;
-using procedures::DeviceBytes;
 
 namespace {
+
+using procedures::BlockGroup;
+using procedures::Verdict;
 
 constexpr std::u16string_view kIndent = u"  ";
 
@@ -19,44 +21,84 @@ std::u16string Number(std::size_t n) {
     return Utf8ToWide(std::to_string(n));
 }
 
-struct DeviceTexts {
-    std::int32_t unchanged, replaced, unknown;
-    std::u16string_view unchangedText, replacedText, unknownText;
-};
-
-std::u16string DeviceLine(const lang::CLangResMgr& texts, DeviceBytes state, const DeviceTexts& t) {
-    switch (state) {
-        case DeviceBytes::Unchanged:
-            return MessageText(texts, t.unchanged, t.unchangedText);
-        case DeviceBytes::Replaced:
-            return MessageText(texts, t.replaced, t.replacedText);
-        case DeviceBytes::Unknown:
-            return MessageText(texts, t.unknown, t.unknownText);
-        case DeviceBytes::Absent:
+std::u16string VerdictLine(const lang::CLangResMgr& texts, BlockGroup group, Verdict verdict,
+                           std::u16string_view name) {
+    const std::u16string n(name);
+    switch (verdict) {
+        case Verdict::Same:
+            return FillFormat(MessageText(texts, kMsgCompareSame, kTextCompareSame), {n});
+        case Verdict::Differs:
+            return group == BlockGroup::OwnSettings || group == BlockGroup::FurtherSettings
+                       ? FillFormat(MessageText(texts, kMsgCompareOwnDiffers, kTextCompareOwnDiffers), {n})
+                       : FillFormat(MessageText(texts, kMsgCompareReplaced, kTextCompareReplaced), {n});
+        case Verdict::NotCompared:
+            return FillFormat(MessageText(texts, kMsgCompareNotCompared, kTextCompareNotCompared), {n});
+        case Verdict::Unparsed:
+            return FillFormat(MessageText(texts, kMsgCompareUnparsed, kTextCompareUnparsed), {n});
+        case Verdict::Refused:
             break;
     }
-    return {};
+    return FillFormat(MessageText(texts, kMsgCompareRefused, kTextCompareRefused), {n});
 }
+
+// The order the paragraph names the parts in: what a technician checks first.
+constexpr BlockGroup kGroupOrder[] = {BlockGroup::OwnSettings,  BlockGroup::FurtherSettings,
+                                      BlockGroup::PrinterData,  BlockGroup::Logos,
+                                      BlockGroup::Certificates, BlockGroup::WebContents,
+                                      BlockGroup::HostData,     BlockGroup::ModuleData,
+                                      BlockGroup::UnknownKind};
 
 }  // namespace
 
+std::u16string PartName(const lang::CLangResMgr& texts, procedures::BlockGroup group) {
+    switch (group) {
+        case BlockGroup::JsonSettings:
+            return MessageText(texts, kMsgGroupJsonSettings, kTextGroupJsonSettings);
+        case BlockGroup::OwnSettings:
+            return MessageText(texts, kMsgGroupOwnSettings, kTextGroupOwnSettings);
+        case BlockGroup::FurtherSettings:
+            return MessageText(texts, kMsgGroupFurtherSettings, kTextGroupFurtherSettings);
+        case BlockGroup::PrinterData:
+            return MessageText(texts, kMsgGroupPrinterData, kTextGroupPrinterData);
+        case BlockGroup::Logos:
+            return MessageText(texts, kMsgGroupLogos, kTextGroupLogos);
+        case BlockGroup::Certificates:
+            return MessageText(texts, kMsgGroupCertificates, kTextGroupCertificates);
+        case BlockGroup::WebContents:
+            return MessageText(texts, kMsgGroupWebContents, kTextGroupWebContents);
+        case BlockGroup::HostData:
+            return MessageText(texts, kMsgGroupHostData, kTextGroupHostData);
+        case BlockGroup::ModuleData:
+            return MessageText(texts, kMsgGroupModuleData, kTextGroupModuleData);
+        case BlockGroup::UnknownKind:
+            break;
+    }
+    return MessageText(texts, kMsgGroupUnknownKind, kTextGroupUnknownKind);
+}
+
+ChangeWordTexts ChangeWordsOf(const lang::CLangResMgr& texts) {
+    auto utf8 = [&](std::int32_t id, std::u16string_view fallback) { return WideToUtf8(MessageText(texts, id, fallback)); };
+    return {utf8(kMsgPreviewNotSet, kTextPreviewNotSet),     utf8(kMsgPreviewSecretChanged, kTextPreviewSecretChanged),
+            utf8(kMsgValueRemoved, kTextValueRemoved),       utf8(kMsgValueList, kTextValueList),
+            utf8(kMsgValueObject, kTextValueObject),         utf8(kMsgValueOneMember, kTextValueOneMember)};
+}
+
 std::vector<std::u16string> SettingChangeLines(const lang::CLangResMgr& texts,
                                                const std::vector<device::SettingChange>& changes,
-                                               std::size_t listed) {
+                                               std::size_t compared, std::size_t listed) {
     std::vector<std::u16string> lines;
     if (changes.empty()) return lines;
+    const std::u16string name = PartName(texts, BlockGroup::JsonSettings);
     lines.push_back(changes.size() == 1
-                        ? MessageText(texts, kMsgPreviewOneSetting, kTextPreviewOneSetting)
-                        : FillFormat(MessageText(texts, kMsgPreviewSettings, kTextPreviewSettings),
-                                     {Number(changes.size())}));
-    const std::string notSet = WideToUtf8(MessageText(texts, kMsgPreviewNotSet, kTextPreviewNotSet));
-    const std::string changed =
-        WideToUtf8(MessageText(texts, kMsgPreviewSecretChanged, kTextPreviewSecretChanged));
-    const device::ChangeWords words{notSet, changed};
+                        ? FillFormat(MessageText(texts, kMsgCompareOneSetting, kTextCompareOneSetting),
+                                     {name, Number(compared)})
+                        : FillFormat(MessageText(texts, kMsgCompareSettings, kTextCompareSettings),
+                                     {name, Number(changes.size()), Number(compared)}));
+    const ChangeWordTexts words = ChangeWordsOf(texts);
     const std::size_t shown = std::min(changes.size(), listed);
     for (std::size_t i = 0; i < shown; ++i)
         lines.push_back(std::u16string(kIndent) +
-                        Utf8ToWide(device::DescribeSettingChange(changes[i], words)));
+                        Utf8ToWide(device::DescribeSettingChange(changes[i], words.Words())));
     if (changes.size() > shown) {
         lines.push_back(std::u16string(kIndent) +
                         FillFormat(MessageText(texts, kMsgPreviewMore, kTextPreviewMore),
@@ -65,46 +107,46 @@ std::vector<std::u16string> SettingChangeLines(const lang::CLangResMgr& texts,
     return lines;
 }
 
-std::u16string PreviewParagraph(const lang::CLangResMgr& texts, const procedures::ChangePreview& p) {
-    if (!p.currentAvailable) return MessageText(texts, kMsgPreviewUnavailable, kTextPreviewUnavailable);
+std::u16string PreviewParagraph(const lang::CLangResMgr& texts, const procedures::ChangePreview& p,
+                                std::size_t listed) {
     if (p.NothingChanges()) return MessageText(texts, kMsgPreviewNothing, kTextPreviewNothing);
+    if (p.AllSame()) return MessageText(texts, kMsgCompareNothingEarlier, kTextCompareNothingEarlier);
 
-    std::u16string out = MessageText(texts, kMsgPreviewHeading, kTextPreviewHeading);
+    std::u16string out;
     auto line = [&](std::u16string_view text) {
-        out += u'\n';
+        if (!out.empty()) out += u'\n';
         out += text;
     };
-    if (p.settings.empty()) line(MessageText(texts, kMsgPreviewNoSettings, kTextPreviewNoSettings));
-    for (const std::u16string& l : SettingChangeLines(texts, p.settings, procedures::kPreviewListedSettings))
-        line(l);
-    if (p.jsonUnreadable) line(MessageText(texts, kMsgPreviewUnreadable, kTextPreviewUnreadable));
-    static constexpr DeviceTexts kOwn{kMsgPreviewOwnUnchanged, kMsgPreviewOwnReplaced,
-                                      kMsgPreviewOwnUnknown,   kTextPreviewOwnUnchanged,
-                                      kTextPreviewOwnReplaced, kTextPreviewOwnUnknown};
-    static constexpr DeviceTexts kFurther{kMsgPreviewFurtherUnchanged, kMsgPreviewFurtherReplaced,
-                                          kMsgPreviewFurtherUnknown,   kTextPreviewFurtherUnchanged,
-                                          kTextPreviewFurtherReplaced, kTextPreviewFurtherUnknown};
-    if (p.deviceSettings != DeviceBytes::Absent) line(DeviceLine(texts, p.deviceSettings, kOwn));
-    if (p.furtherSettings != DeviceBytes::Absent) line(DeviceLine(texts, p.furtherSettings, kFurther));
-    if (p.networkSettings) {
-        line(p.networkChanges
-                 ? MessageText(texts, kMsgPreviewNetworkChanges, kTextPreviewNetworkChanges)
-                 : MessageText(texts, kMsgPreviewNetworkUnchanged, kTextPreviewNetworkUnchanged));
+    const auto json = p.GroupVerdict(BlockGroup::JsonSettings);
+    if (json && !p.currentAvailable) {
+        line(MessageText(texts, kMsgPreviewUnavailable, kTextPreviewUnavailable));
+    } else {
+        line(p.source == procedures::NowSource::Earlier ? MessageText(texts, kMsgCompareEarlier, kTextCompareEarlier)
+                                                    : MessageText(texts, kMsgPreviewHeading, kTextPreviewHeading));
     }
-    std::u16string replaced;
-    auto item = [&](const std::u16string& what) {
-        if (!replaced.empty()) replaced += u", ";
-        replaced += what;
-    };
-    if (p.logos > 0) item(MessageText(texts, kMsgPreviewLogos, kTextPreviewLogos));
-    if (p.certificates == 1) item(MessageText(texts, kMsgPreviewOneCertificate, kTextPreviewOneCertificate));
-    if (p.certificates > 1) {
-        item(FillFormat(MessageText(texts, kMsgPreviewCertificates, kTextPreviewCertificates),
-                        {Number(p.certificates)}));
+    if (json) {
+        const std::u16string name = PartName(texts, BlockGroup::JsonSettings);
+        if (!p.settings.empty()) {
+            for (const std::u16string& l : SettingChangeLines(texts, p.settings, p.settingsCompared, listed))
+                line(l);
+        } else if (p.currentAvailable && p.settingsCompared > 0) {
+            line(FillFormat(MessageText(texts, kMsgCompareSettingsSame, kTextCompareSettingsSame),
+                            {name, Number(p.settingsCompared)}));
+        }
+        // Parts of the JSON settings that were not compared say so on a line of their own.
+        for (Verdict v : {Verdict::NotCompared, Verdict::Unparsed, Verdict::Refused})
+            if (p.Any(BlockGroup::JsonSettings, v)) line(VerdictLine(texts, BlockGroup::JsonSettings, v, name));
     }
-    if (p.webContents) item(MessageText(texts, kMsgPreviewWebContents, kTextPreviewWebContents));
-    if (!replaced.empty())
-        line(FillFormat(MessageText(texts, kMsgPreviewReplaced, kTextPreviewReplaced), {replaced}));
+    for (BlockGroup group : kGroupOrder) {
+        const auto verdict = p.GroupVerdict(group);
+        if (!verdict) continue;
+        std::u16string name = PartName(texts, group);
+        if (const std::size_t n = p.GroupCount(group); group == BlockGroup::Certificates && n > 1)
+            name += u" (" + Number(n) + u")";
+        line(VerdictLine(texts, group, *verdict, name));
+    }
+    if (p.NetworkChanges())
+        line(MessageText(texts, kMsgPreviewNetworkChanges, kTextPreviewNetworkChanges));
     return out;
 }
 

@@ -17,14 +17,28 @@
 
 namespace qnu::ui {
 
-// "N settings will change:" and at most `listed` changes as
-// "  path: now → in the file", then "  and N more"; none for no change.
+// The name of a kind of part of a backup file, as the comparison names it.
+std::u16string PartName(const lang::CLangResMgr& texts, procedures::BlockGroup group);
+
+// The words of a described change in the reader's language.
+struct ChangeWordTexts {
+    std::string notSet, changed, removed, list, object, oneMember;
+    device::ChangeWords Words() const { return {notSet, changed, removed, list, object, oneMember}; }
+};
+ChangeWordTexts ChangeWordsOf(const lang::CLangResMgr& texts);
+
+// "Network settings: N of the M values compared will change:" and at most
+// `listed` changes as "  path: now → in the file", then "  and N more"; none
+// for no change.
 std::vector<std::u16string> SettingChangeLines(const lang::CLangResMgr& texts,
                                                const std::vector<device::SettingChange>& changes,
-                                               std::size_t listed);
+                                               std::size_t compared, std::size_t listed);
 
-// The paragraph the restore question gains, lines separated by "\n".
-std::u16string PreviewParagraph(const lang::CLangResMgr& texts, const procedures::ChangePreview& preview);
+// The comparison as the restore question's paragraph, lines separated by
+// "\n": every kind of part the file holds with its verdict, the JSON settings
+// that change (at most `listed`), never a secret's value.
+std::u16string PreviewParagraph(const lang::CLangResMgr& texts, const procedures::ChangePreview& preview,
+                                std::size_t listed = procedures::kPreviewListedSettings);
 
 // The question whether to restore without a snapshot: why none was taken at
 // `step` (`folder`: the snapshot folder, empty when no settings folder is
