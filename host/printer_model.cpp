@@ -104,6 +104,36 @@ const picojson::value* Find(const picojson::object& root, const std::string& pat
     }
 }
 
+picojson::value* FindMutable(picojson::object& root, const std::string& path) {
+    return const_cast<picojson::value*>(Find(root, path));
+}
+
+// The object that holds the last name of `path`, when it is there.
+picojson::object* ParentOf(picojson::object& root, const std::string& path, std::string* last) {
+    picojson::object* current = &root;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', from);
+        if (slash == std::string::npos) {
+            *last = path.substr(from);
+            return last->empty() ? nullptr : current;
+        }
+        const std::string name = path.substr(from, slash - from);
+        if (name.empty()) return nullptr;
+        auto it = current->find(name);
+        if (it == current->end() || !it->second.is<picojson::object>()) return nullptr;
+        current = &it->second.get<picojson::object>();
+        from = slash + 1;
+    }
+}
+
+// A value given on the command line: JSON when it parses, else a string.
+picojson::value ValueOf(const std::string& text) {
+    picojson::value v;
+    if (!text.empty() && device::ParseJsonValue(text, v)) return v;
+    return picojson::value(text);
+}
+
 }  // namespace
 
 ByteString ReplyAccepted() {
@@ -209,6 +239,16 @@ void PrinterModel::SetErrorLog(std::string log) {
 void PrinterModel::RequireAdminPassword(std::optional<std::string> password) {
     std::lock_guard lock(m_mutex);
     m_adminPassword = std::move(password);
+}
+
+void PrinterModel::IgnoreSetting(std::string path) {
+    std::lock_guard lock(m_mutex);
+    m_ignored.push_back(std::move(path));
+}
+
+void PrinterModel::ClampSetting(std::string path, std::string value) {
+    std::lock_guard lock(m_mutex);
+    m_clamped.emplace_back(std::move(path), std::move(value));
 }
 
 void PrinterModel::TakeNewPasswords(bool take) {
@@ -454,6 +494,22 @@ void PrinterModel::CompleteLocked(ReceivedBlock& block, bool asked) {
     }
 }
 
+void PrinterModel::HoldBackLocked(picojson::object& incoming, const picojson::object& current) const {
+    std::string last;
+    for (const std::string& path : m_ignored) {
+        if (!Find(incoming, path)) continue;
+        picojson::object* parent = ParentOf(incoming, path, &last);
+        if (!parent) continue;
+        if (const picojson::value* was = Find(current, path))
+            (*parent)[last] = *was;
+        else
+            parent->erase(last);
+    }
+    for (const auto& [path, value] : m_clamped) {
+        if (picojson::value* sent = FindMutable(incoming, path)) *sent = ValueOf(value);
+    }
+}
+
 ByteString PrinterModel::DefaultAnswerLocked(const ReceivedBlock& block, bool* apply) const {
     *apply = true;
     switch (block.cls) {
@@ -497,6 +553,9 @@ bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
                 setting->second.get<picojson::object>().erase(
                     "NwCSAuth");  // an authentication, not a setting
             }
+            if (!m_ignored.empty() || !m_clamped.empty()) {
+                if (auto current = ParseObject(m_settings->Text())) HoldBackLocked(*incoming, *current);
+            }
             // A new administrator password it took is the one it asks for from now on.
             if (const picojson::value* next = Find(*incoming, "Setting/NwDevInfo/NewPassword");
                 m_takesNewPasswords && next && next->is<std::string>() && !next->get<std::string>().empty()) {
@@ -509,6 +568,7 @@ bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
             auto incoming = text ? ParseObject(*text) : std::nullopt;
             auto current = ParseObject(m_settings->Text());
             if (!incoming || !current) return false;
+            HoldBackLocked(*incoming, *current);
             auto it = incoming->find("Setting");
             if (it == incoming->end()) return false;
             (*current)["Setting"] = it->second;  // the printer's identity (PrinterSpec) stays its own

@@ -26,6 +26,10 @@
 // are kept as they came (logo data in the logo store, which the logo clear
 // command empties).
 //
+// A printer may accept settings and not apply all of them (a value out of its
+// range, a setting its firmware lacks): IgnoreSetting keeps the value it had
+// at a path, ClampSetting applies another value where a block sets the path.
+//
 // The current settings live in an accessor: the printer's own, or, after
 // UseSettingsOf, accessor 0 of the simulated host's printer-settings document,
 // so that the host reads (and a backup stores) what the printer holds now and
@@ -135,6 +139,12 @@ public:
     // When set, a JSON settings command must carry this at
     // Setting/NwCSAuth/Password or it is refused.
     void RequireAdminPassword(std::optional<std::string> password);
+    // Settings blocks (JSON settings and settings images) are still accepted,
+    // but the value at `path` ("Setting/Print/Density") stays what it was;
+    // ClampSetting: where such a block carries `path`, the printer takes
+    // `value` instead (JSON text, or a string when it is not JSON).
+    void IgnoreSetting(std::string path);
+    void ClampSetting(std::string path, std::string value);
     // When on, a JSON settings command it applied with a non-empty
     // Setting/NwDevInfo/NewPassword makes that the password it requires, as a
     // printer with password checking does.
@@ -201,6 +211,10 @@ private:
     void CompleteLocked(ReceivedBlock& block, bool asked);
     ByteString DefaultAnswerLocked(const ReceivedBlock& block, bool* apply) const;
     bool ApplyLocked(const ReceivedBlock& block);
+    // What of `incoming` (a block's settings) the printer takes, given its
+    // `current` settings: the ignored paths keep their value, the clamped ones
+    // take theirs.
+    void HoldBackLocked(picojson::object& incoming, const picojson::object& current) const;
     bool IsUpLocked() const;
 
     mutable std::mutex m_mutex;
@@ -208,6 +222,8 @@ private:
     SimAccessor* m_settings = &m_ownSettings;
     std::string m_errorLog;
     std::optional<std::string> m_adminPassword;
+    std::vector<std::string> m_ignored;
+    std::vector<std::pair<std::string, std::string>> m_clamped;
     bool m_takesNewPasswords = false;
     std::vector<ByteString> m_logos;
     std::vector<ByteString> m_stored;

@@ -9,7 +9,9 @@
 # refused by the screen and by qnubak with the same reason. Then a second
 # restore, in which the printer refuses the network settings: the module
 # offers to put back the safety snapshot it took before the restore, the
-# answer is Yes, and the printer holds the settings it had before. Outputs go
+# answer is Yes, and the printer holds the settings it had before. Last, a
+# restore onto a printer that accepts a setting and keeps its own value: the
+# module's check after the restart names it, and qnuhost exits 5. Outputs go
 # to build/demo/.
 #
 # Run it with ./run demo, which sets the machine up and builds first.
@@ -51,7 +53,7 @@ umask 022
 export QNU_PASS_PHRASE_FILE
 QNU_PASS_PHRASE_FILE=$(zpath "$OUT/QNUBackupRestore.key")
 
-step "1/11 start the printer (qnuprinter, model QN-P40VI, on 127.0.0.1, a free port)"
+step "1/12 start the printer (qnuprinter, model QN-P40VI, on 127.0.0.1, a free port)"
 # It restarts 3 s after it has applied restored network settings and refuses
 # connections for 10 s, as a printer does; it stops by itself after 5 minutes.
 "$PRINTER" serve --state "$OUT/printer" --restart-after json-settings:3000:10000 --time-limit 300 --echo \
@@ -74,6 +76,20 @@ PORT=$(cat "$OUT/printer/printer.port")
 echo "printer on 127.0.0.1:$PORT, state in $OUT/printer"
 echo "$SETTING on the printer: $("$PRINTER" get "$SETTING" --state "$OUT/printer")"
 
+# The printer again, on the same port and state, with faults of its own.
+serve_again() {  # options of qnuprinter serve...
+    stop_printer
+    "$PRINTER" serve --state "$OUT/printer" --port "$PORT" "$@" \
+        --restart-after json-settings:3000:10000 --time-limit 300 --echo >> "$OUT/printer.out" 2>&1 &
+    PRINTER_PID=$!
+    for _ in $(seq 1 100); do
+        "$PRINTER" status --state "$OUT/printer" >/dev/null 2>&1 && return 0
+        kill -0 "$PRINTER_PID" 2>/dev/null || fail "the printer did not start again"
+        sleep 0.1
+    done
+    fail "the printer did not come up again"
+}
+
 run_host() {  # options of qnuhost.exe...
     xvfb-run -a -s "-screen 0 1024x768x24" \
         wine "$HOST_EXE" --printer "127.0.0.1:$PORT" --work "$(zpath "$OUT/host")" --time-limit 180 "$@" \
@@ -81,36 +97,51 @@ run_host() {  # options of qnuhost.exe...
     return "${PIPESTATUS[0]}"
 }
 
-step "2/11 back the printer up through the screen (qnuhost.exe --backup)"
+step "2/12 back the printer up through the screen (qnuhost.exe --backup)"
 run_host --backup "$(zpath "$BAK")" --progress-screenshot "$(zpath "$OUT/backup-progress.png")" \
     --progress-screenshot-at 31 || fail "the backup did not succeed"
 [ -f "$BAK" ] || fail "no backup file"
 
-step "3/11 change a setting on the printer"
+step "3/12 change a setting on the printer"
 BEFORE=$("$PRINTER" get "$SETTING" --state "$OUT/printer")
 "$PRINTER" set "$SETTING" "$CHANGED" --state "$OUT/printer"
 echo "$SETTING: $BEFORE -> $("$PRINTER" get "$SETTING" --state "$OUT/printer")"
 [ "$BEFORE" != "$CHANGED" ] || fail "the setting was $CHANGED already"
 
-step "4/11 restore the file through the screen (qnuhost.exe --restore; the module's waits take about 55 s)"
+step "4/12 restore the file through the screen (qnuhost.exe --restore; the module's waits take about 55 s)"
 # The module leaves a dump of the network settings it sent in the maker's
 # shared data folder (which qnuhost creates as the utility's installer does).
 DUMPS=$WINEPREFIX/drive_c/ProgramData/NORDA/devicecontrollog
 touch "$OUT/restore-start"
+# Its message boxes are real ones here, photographed before they are closed:
+# the question, then the success message with the check after the restart.
 run_host --restore "$(zpath "$BAK")" --screenshot "$(zpath "$OUT/screen.png")" \
-    --progress-screenshot "$(zpath "$OUT/restore-progress.png")" --progress-screenshot-at 60 |
+    --progress-screenshot "$(zpath "$OUT/restore-progress.png")" --progress-screenshot-at 60 \
+    --box-screenshots "$(zpath "$OUT/restore-box")" |
     tee "$OUT/restore-1.log" || fail "the restore did not succeed"
+[ -f "$OUT/restore-box-2.png" ] && mv "$OUT/restore-box-2.png" "$OUT/restore-done.png"
+grep -q "Checked after the restart: the printer holds the file's settings." "$OUT/restore-1.log" ||
+    fail "the check after the restart does not say the printer holds the file's settings"
+# The check's cost: from the host's message 3026 to the end of the check's
+# own progress (the printer read again, on the real clock), against the whole
+# restore up to its message.
+awk '/restore of / && !s { sub(/.*\[ */, ""); s = $1 }
+     /finished restore \(message 3026\)/ && !a { sub(/.*\[ */, ""); a = $1 }
+     a != "" && !e && /progress 100%/ { sub(/.*\[ */, ""); b = $1 }
+     /message box \(information\)/ && !e { sub(/.*\[ */, ""); e = $1 }
+     END { if (a != "" && b != "") printf "the check after the restart took %.2f s of the restore (%.2f s, %.2f %%)\n", b - a, e - s, 100 * (b - a) / (e - s) }' \
+    "$OUT/restore-1.log" | tee "$OUT/readback-time.txt"
 # The safety snapshot runs from progress 10 % to 25 %, on the real clock here.
 awk '/progress 10%/ && !a { sub(/.*\[ */, ""); a = $1 } /progress 25%/ && !b { sub(/.*\[ */, ""); b = $1 }
      END { if (a != "" && b != "") printf "the safety snapshot took %.2f s of the restore\n", b - a }' \
     "$OUT/restore-1.log" | tee "$OUT/snapshot-time.txt"
 
-step "5/11 the setting came back"
+step "5/12 the setting came back"
 AFTER=$("$PRINTER" get "$SETTING" --state "$OUT/printer")
 echo "$SETTING on the printer: $AFTER (backed up: $BEFORE, changed to: $CHANGED)"
 [ "$AFTER" = "$BEFORE" ] || fail "$SETTING is $AFTER, not $BEFORE"
 
-step "6/11 the module's dump of what it sent, with every password value emptied"
+step "6/12 the module's dump of what it sent, with every password value emptied"
 DUMP=$(find "$DUMPS" -maxdepth 1 -name 'JSONDATA_*.json' -newer "$OUT/restore-start" 2>/dev/null | sort | tail -1)
 [ -n "$DUMP" ] || fail "the restore left no JSONDATA dump in $DUMPS"
 echo "dump: $DUMP (in Windows terms C:\\ProgramData\\NORDA\\devicecontrollog\\$(basename "$DUMP"))"
@@ -122,16 +153,16 @@ if grep -Eo '"(Password|OldPassword|NewPassword)"[[:space:]]*:[[:space:]]*"[^"]+
 fi
 echo "no password value in the dump"
 
-step "7/11 the printer's log confirms the restore block by block"
+step "7/12 the printer's log confirms the restore block by block"
 "$PRINTER" check "$BAK" --state "$OUT/printer" | tee "$OUT/restore-check.txt" ||
     fail "the printer's log does not confirm the restore"
 grep -E "restart|up again" "$OUT/printer/printer.log" || true
 
-step "8/11 the backup file (qnubak info, qnubak verify)"
+step "8/12 the backup file (qnubak info, qnubak verify)"
 "$QNUBAK" info "$BAK" | tee "$OUT/backup-info.txt"
 "$QNUBAK" verify "$BAK" || fail "qnubak does not accept the backup file"
 
-step "9/11 a copy with one byte changed is refused, and the screen says why (qnuhost.exe --restore, qnubak verify)"
+step "9/12 a copy with one byte changed is refused, and the screen says why (qnuhost.exe --restore, qnubak verify)"
 DAMAGED=$OUT/damaged.BAK
 cp "$BAK" "$DAMAGED"
 SIZE=$(stat -c %s "$DAMAGED")
@@ -146,22 +177,14 @@ tail -n +$((REFUSED_FROM + 1)) "$OUT/qnuhost.log" | grep -A3 "message box (error
 if "$QNUBAK" verify "$DAMAGED" | tee "$OUT/damaged-verify.txt"; then fail "qnubak accepted the damaged file"; fi
 grep -F "$REASON" "$OUT/damaged-verify.txt" >/dev/null || fail "qnubak gives another reason"
 
-step "10/11 a second restore; the printer refuses the network settings (qnuprinter --reply refuse:json-settings)"
+step "10/12 a second restore; the printer refuses the network settings (qnuprinter --reply refuse:json-settings)"
 # Changed on the printer since the backup: a setting of its own settings
 # image, and its address in the network settings (what the question lists).
 "$PRINTER" set "$SETTING" "$CHANGED" --state "$OUT/printer"
 "$PRINTER" set "$ADDRESS" "$NEW_ADDRESS" --state "$OUT/printer"
 "$PRINTER" settings --state "$OUT/printer" > "$OUT/settings-before-second.json"
 echo "on the printer: $SETTING $("$PRINTER" get "$SETTING" --state "$OUT/printer"), $ADDRESS $("$PRINTER" get "$ADDRESS" --state "$OUT/printer")"
-stop_printer
-"$PRINTER" serve --state "$OUT/printer" --port "$PORT" --reply refuse:json-settings \
-    --restart-after json-settings:3000:10000 --time-limit 300 --echo >> "$OUT/printer.out" 2>&1 &
-PRINTER_PID=$!
-for _ in $(seq 1 100); do
-    "$PRINTER" status --state "$OUT/printer" >/dev/null 2>&1 && break
-    kill -0 "$PRINTER_PID" 2>/dev/null || fail "the printer did not start again"
-    sleep 0.1
-done
+serve_again --reply refuse:json-settings
 echo "what the question will list (qnubak plan, the same comparison):"
 "$QNUBAK" plan "$BAK" "$OUT/settings-before-second.json" | tee "$OUT/plan.txt" || true
 # The module's questions as real message boxes, photographed before each is
@@ -174,7 +197,7 @@ grep -q "Put back the settings the printer had before" "$OUT/restore-2.log" ||
 grep -q "The printer holds again what it held before" "$OUT/restore-2.log" || fail "the snapshot was not put back"
 [ -f "$OUT/question-1.png" ] && [ -f "$OUT/question-2.png" ] || fail "no screenshots of the questions"
 
-step "11/11 the printer holds the settings it had before the second restore"
+step "11/12 the printer holds the settings it had before the second restore"
 "$PRINTER" settings --state "$OUT/printer" > "$OUT/settings-after-second.json"
 # The administrator password container is written afresh (a new salt) by
 # every authentication: compare what it holds, not its bytes, and never show it.
@@ -192,6 +215,20 @@ PASSWORD_AFTER=$(container_text "$OUT/settings-after-second.json") || fail "the 
 echo "on the printer: $SETTING $("$PRINTER" get "$SETTING" --state "$OUT/printer"), $ADDRESS $("$PRINTER" get "$ADDRESS" --state "$OUT/printer")"
 echo "the printer's settings equal those before the second restore (the administrator password the same, in a new container)"
 ls "$OUT/host/Snapshots"
+
+step "12/12 a printer that accepts a setting and keeps its own (qnuprinter --ignore $ADDRESS): the check names it, qnuhost exits 5"
+"$PRINTER" set "$SETTING" "$CHANGED" --state "$OUT/printer"
+"$PRINTER" set "$ADDRESS" "$NEW_ADDRESS" --state "$OUT/printer"
+serve_again --ignore "$ADDRESS"
+set +e
+run_host --restore "$(zpath "$BAK")" > "$OUT/restore-3.log"
+DIFFERS_EXIT=$?
+set -e
+sed -n '/Checked after the restart/,/not compared/p' "$OUT/restore-3.log" | head -12
+echo "qnuhost exited $DIFFERS_EXIT"
+[ "$DIFFERS_EXIT" = 5 ] || fail "qnuhost did not exit 5 (restored, but the printer differs from the file)"
+grep -q "  $ADDRESS: .* → $NEW_ADDRESS" "$OUT/restore-3.log" || fail "the check does not name $ADDRESS"
+echo "on the printer: $SETTING $("$PRINTER" get "$SETTING" --state "$OUT/printer"), $ADDRESS $("$PRINTER" get "$ADDRESS" --state "$OUT/printer") (kept)"
 
 stop_printer
 
@@ -270,6 +307,10 @@ cat <<EOF
   backup-info.txt        qnubak info of it
   damaged.BAK, damaged-verify.txt   a copy with one byte changed, refused; qnubak verify of it
   screen.png             the screen after the restore
+  restore-box-1.png, restore-done.png   the first restore's question and its success message with the check
+                         after the restart ("the printer holds the file's settings")
+  readback-time.txt      how long that check took, and its share of the restore
+  restore-3.log          the last restore, onto a printer that keeps its address: the check names it (exit 5)
   backup-progress.png, restore-progress.png   the screen with the host's progress window
   qnuhost.log            everything qnuhost.exe printed (progress values, message boxes)
   JSONDATA_*.json        the module's dump of the network settings the restore sent (passwords emptied),

@@ -15,6 +15,8 @@ constexpr auto kWatchInterval = std::chrono::milliseconds(100);
 constexpr auto kUnknownPatience = std::chrono::milliseconds(1500);
 constexpr UINT kSendLimitMs = 2000;
 constexpr auto kDrawPatience = std::chrono::milliseconds(500);
+// The caption of the message boxes the host shows for the module begins so.
+constexpr std::string_view kHostBoxCaption = "qnuhost";
 
 struct Search {
     std::vector<HWND> dialogs;
@@ -97,6 +99,10 @@ void DialogAnswerer::Stop() {
     if (m_thread.joinable()) m_thread.join();
 }
 
+bool DialogAnswerer::IsHostBox(HWND dialog) const {
+    return m_answers.boxes && TextOf(dialog).starts_with(kHostBoxCaption) && GetDlgItem(dialog, IDOK);
+}
+
 void DialogAnswerer::Watch() {
     std::map<HWND, std::chrono::steady_clock::time_point> firstSeen;
     while (m_running) {
@@ -108,7 +114,7 @@ void DialogAnswerer::Watch() {
             // A dialog that waits for a question of its own is disabled: the question comes first.
             if (m_answered.count(dialog) || !IsWindowEnabled(dialog)) continue;
             const bool known = Descendant(dialog, kFileNameBox) || GetDlgItem(dialog, kPasswordEdit) ||
-                               GetDlgItem(dialog, IDYES) || GetDlgItem(dialog, IDNO);
+                               GetDlgItem(dialog, IDYES) || GetDlgItem(dialog, IDNO) || IsHostBox(dialog);
             auto seen = firstSeen.emplace(dialog, now).first->second;
             if (!known && now - seen < kUnknownPatience) continue;
             Answer(dialog);
@@ -154,6 +160,13 @@ void DialogAnswerer::Answer(HWND dialog) {
         }
         m_out("question \"" + caption + "\": " + text + (m_answers.yes ? " -> Yes" : " -> No"));
         Press(dialog, m_answers.yes ? IDYES : IDNO);
+        return;
+    }
+    if (IsHostBox(dialog)) {
+        std::this_thread::sleep_for(kDrawPatience);
+        if (m_answers.beforeQuestion) m_answers.beforeQuestion(dialog);
+        m_out("message box \"" + caption + "\": OK");
+        Press(dialog, IDOK);
         return;
     }
     m_out("dialog \"" + caption + "\" has no scripted answer: Cancel");

@@ -27,6 +27,9 @@ struct DialogAnswers {
     // Runs on the watching thread with a question's window once it is drawn,
     // before it is answered (the screenshots of the questions).
     std::function<void(HWND question)> beforeQuestion;
+    // With it, the host's own message boxes (caption "qnuhost") that only
+    // tell are photographed the same way and closed with OK.
+    bool boxes = false;
 };
 
 class DialogAnswerer {
@@ -44,6 +47,7 @@ public:
 private:
     void Watch();
     void Answer(HWND dialog);
+    bool IsHostBox(HWND dialog) const;
 
     std::function<void(const std::string&)> m_out;
     DialogAnswers m_answers;

@@ -98,6 +98,25 @@ std::optional<picojson::value> ParseObject(const std::string& text) {
     return v;
 }
 
+// The read-back paragraph of a success message, by its English texts.
+// The paragraph of the module's check after the restart in a success message,
+// by the module's own messages of the installed language file (the English
+// the module shows where the file lacks them): 530 holds, 531 to 533
+// differs, 534 not checked.
+ReadBackSaid ReadBackOf(std::u16string_view text, const InstalledTexts& texts) {
+    auto said = [&](std::int32_t id, std::u16string_view english) {
+        const std::u16string installed = texts.Text(id);
+        return HoldsFormat(text, installed.empty() ? english : std::u16string_view(installed));
+    };
+    if (said(530, u"Checked after the restart: the printer holds the file's settings.")) return ReadBackSaid::Holds;
+    if (said(531, u"Checked after the restart: 1 setting differs from the file:") ||
+        said(532, u"Checked after the restart: %s settings differ from the file:") ||
+        said(533, u"Checked after the restart: the printer does not hold all of the file's settings."))
+        return ReadBackSaid::Differs;
+    if (said(534, u"Not checked: %s.")) return ReadBackSaid::NotChecked;
+    return ReadBackSaid::Nothing;
+}
+
 CommandOutcome Failed(std::string why) {
     CommandOutcome outcome;
     outcome.why = std::move(why);
@@ -206,7 +225,7 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     if (!identity.logos.empty()) m_windows->SetStoredLogoPath(m_logoFile);
     m_boxes = std::make_unique<HostMessageBoxes>(
         m_options.interactive, m_options.questionAnswer, [this](const std::string& line) { Say(line); },
-        !m_options.questionShots.empty());
+        !m_options.questionShots.empty(), !m_options.questionShots.empty() && m_options.allBoxes);
     m_boxes->SetTitle(reinterpret_cast<const wchar_t*>(Utf8ToWide(title).c_str()));
     m_progress = std::make_unique<ProgressWindow>(m_windows->MainWindow(),
                                                   [this](const std::string& line) { Say(line); });
@@ -242,6 +261,9 @@ void QnuHost::InstallHandlers() {
     });
     messages.SetHandler(host::kMsgRestoreDone, [this](const RecordedMessage&) -> std::intptr_t {
         Say("host: the printer is ready after the restore (message 1226)");
+        // The printer came back from its restart: what it holds now is the
+        // truth, so the host reads it again before anyone asks.
+        (void)RefreshFromPrinter(Refresh::AfterRestart);
         return 1;
     });
     messages.SetHandler(WM_CLOSE, [this](const RecordedMessage&) -> std::intptr_t {
@@ -272,7 +294,7 @@ void QnuHost::InstallHandlers() {
     });
 }
 
-bool QnuHost::RefreshFromPrinter() {
+bool QnuHost::RefreshFromPrinter(Refresh kind) {
     sim::net::NetResult why = sim::net::NetResult::Ok;
     const auto text = m_engine.Query(sim::wire::kQueryIdentity, 5000, &why);
     std::string err;
@@ -303,7 +325,9 @@ bool QnuHost::RefreshFromPrinter() {
     const auto now = ParseObject(current.Text());
     const auto loaded = ParseObject(m_loadedSettings);
     if (fresh && now) {
-        OverlayChanges(*fresh, *now, loaded ? &*loaded : nullptr);
+        // After the restart the module's earlier writes (the authentication's
+        // containers) belong to a session the printer has ended.
+        if (kind == Refresh::KeepModuleChanges) OverlayChanges(*fresh, *now, loaded ? &*loaded : nullptr);
         (void)current.Replace(fresh->serialize());
     }
     m_loadedSettings = identity->settingsJson;
@@ -313,7 +337,8 @@ bool QnuHost::RefreshFromPrinter() {
     m_logosCurrent = identity->logos.empty() || platform::WriteWholeFile(m_logoFile, logos.view());
     m_identity = *identity;
     PrepareHostSources();
-    Say("host: read the printer's settings and data");
+    Say(kind == Refresh::AfterRestart ? "host: read the printer's settings and data after its restart"
+                                      : "host: read the printer's settings and data");
     return true;
 }
 
@@ -538,6 +563,7 @@ CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, boo
     } else {
         outcome.restoreEnd = ClassifyRestoreEnd(last.kind, last.text, m_restoreAnnounced, m_texts);
         outcome.success = outcome.restoreEnd == RestoreEnd::Restored;
+        if (outcome.success) outcome.readBack = ReadBackOf(last.text, m_texts);
     }
     std::wstring text(last.text.begin(), last.text.end());
     outcome.why = OneLine(text);
@@ -576,7 +602,8 @@ bool QnuHost::SaveScreenshot(const std::wstring& path) {
 }
 
 DialogAnswers QnuHost::Answers(const std::wstring& file) {
-    DialogAnswers answers{file, m_options.password, m_options.questionAnswer == host::kAnswerYes, nullptr};
+    DialogAnswers answers{file, m_options.password, m_options.questionAnswer == host::kAnswerYes, nullptr,
+                          !m_options.questionShots.empty() && m_options.allBoxes};
     if (!m_options.questionShots.empty()) {
         answers.beforeQuestion = [this](HWND question) {
             const std::wstring path =

@@ -48,13 +48,20 @@ struct HostOptions {
     // Questions as real message boxes, the screen saved as <prefix>-1.png,
     // <prefix>-2.png … before each is answered (scripted; empty: none).
     std::wstring questionShots;
+    bool allBoxes = false;  // every message box so, not only the questions
     int width = 720;
     int height = 520;
     OutputSink out;  // the host's lines for the user
 };
 
+// What a restore's success message says of the module's check of the printer
+// after the restart (its paragraph "Checked after the restart: …" or "Not
+// checked: …"), read as a person reads it.
+enum class ReadBackSaid { Nothing, Holds, Differs, NotChecked };
+
 struct CommandOutcome {
     bool success = false;
+    ReadBackSaid readBack = ReadBackSaid::Nothing;
     std::string why;  // for people
     std::uint32_t lastKind = 0;
     std::u16string lastText;
@@ -110,8 +117,11 @@ private:
     // Reads the printer's identity again and brings the host's data for the
     // module up to date (documents, capabilities, logos, host sources); false
     // when the printer cannot be read, and the host's sources then answer so.
-    // Done when a worker starts and when the Restore button is pressed.
-    bool RefreshFromPrinter();
+    // Done when a worker starts and when the Restore button is pressed, with
+    // what the module wrote into the document since laid over it; and on
+    // message 1226 (the printer is back after a restore), as it is.
+    enum class Refresh { KeepModuleChanges, AfterRestart };
+    bool RefreshFromPrinter(Refresh kind = Refresh::KeepModuleChanges);
     std::intptr_t RunWorker(const host::WorkerRecord* record);
     // What is queued for this thread, with the screen's keyboard handling.
     void PumpHostMessages();

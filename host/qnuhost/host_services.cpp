@@ -42,17 +42,19 @@ const char* BoxKindName(std::uint32_t kind) noexcept {
     }
 }
 
-HostMessageBoxes::HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out, bool realQuestions)
+HostMessageBoxes::HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out, bool realQuestions,
+                                   bool realAll)
     : m_interactive(interactive),
       m_questionAnswer(questionAnswer),
       m_realQuestions(realQuestions),
+      m_realAll(realAll),
       m_out(std::move(out)) {}
 
 int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
                            std::intptr_t) {
     const std::u16string body = text ? std::u16string(text) : std::u16string();
     int answer = IDOK;
-    if (m_interactive || (m_realQuestions && kind == host::kBoxQuestion)) {
+    if (m_interactive || m_realAll || (m_realQuestions && kind == host::kBoxQuestion)) {
         UINT flags = MB_OK | MB_ICONINFORMATION;
         if (kind == host::kBoxQuestion) flags = MB_YESNO | MB_ICONQUESTION;
         if (kind == host::kBoxError) flags = MB_OK | MB_ICONERROR;
@@ -61,8 +63,8 @@ int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const c
         answer = MessageBoxW(static_cast<HWND>(owner), reinterpret_cast<const wchar_t*>(body.c_str()),
                              m_title.c_str(), flags);
         if (!m_interactive && m_out) {
-            m_out(std::string("message box (") + BoxKindName(kind) + "): " + Indented(body) +
-                  (answer == IDYES ? "  -> Yes" : "  -> No"));
+            const char* answered = kind != host::kBoxQuestion ? "" : answer == IDYES ? "  -> Yes" : "  -> No";
+            m_out(std::string("message box (") + BoxKindName(kind) + "): " + Indented(body) + answered);
         }
     } else {
         answer = kind == host::kBoxQuestion ? m_questionAnswer : IDOK;

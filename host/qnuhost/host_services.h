@@ -36,8 +36,10 @@ class HostMessageBoxes final : public host::IMessageBoxService {
 public:
     // interactive: real message boxes; otherwise every text goes to `out` and
     // questions get `questionAnswer`, unless `realQuestions`: then questions
-    // are real message boxes too, for the host's dialog answerer to answer.
-    HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out, bool realQuestions = false);
+    // are real message boxes too, for the host's dialog answerer to answer;
+    // with `realAll` every box is.
+    HostMessageBoxes(bool interactive, int questionAnswer, OutputSink out, bool realQuestions = false,
+                     bool realAll = false);
     // The title of every box: our host's, as its main window shows it.
     void SetTitle(std::wstring title) { m_title = std::move(title); }
 
@@ -52,6 +54,7 @@ private:
     bool m_interactive;
     int m_questionAnswer;
     bool m_realQuestions;
+    bool m_realAll;
     std::wstring m_title = L"qnuhost";
     OutputSink m_out;
     mutable std::mutex m_mutex;

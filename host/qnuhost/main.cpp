@@ -9,8 +9,10 @@
 // Scripted, it prints each progress value and each message box to standard
 // output and exits 0 only when every command reported success (1 when the
 // module reported a failure, 2 for a usage or host error, 3 at the time limit,
-// 4 when the host crashed, 6 when a restore failed and the printer's snapshot
-// was put back, 7 when a restore failed and the printer keeps part of it).
+// 4 when the host crashed, 5 when a restore succeeded but the module's check
+// after the restart found the printer differs from the file, 6 when a restore
+// failed and the printer's snapshot was put back, 7 when a restore failed and
+// the printer keeps part of it).
 #include <fcntl.h>
 #include <io.h>
 #include <shlobj.h>
@@ -42,6 +44,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitTimeLimit = 3;
+constexpr int kExitPrinterDiffers = 5;
 // The restore did not complete: the snapshot of the printer was put back (6),
 // or the printer keeps part of the file (7).
 constexpr int kExitPutBack = 6;
@@ -112,7 +115,7 @@ int Run(const std::vector<std::string>& args) {
     app.allow_windows_style_options(false);
     std::string printer = "127.0.0.1:9100";
     std::string module, languageFolder, workFolder, backupFile, restoreFile, answer = "yes", password;
-    std::string screenshot, progressShot, questionShots;
+    std::string screenshot, progressShot, questionShots, boxShots;
     int progressShotAt = 60;
     double timeLimit = 600;  // scripted; a person gets an hour
     bool hidden = false;
@@ -141,6 +144,8 @@ int Run(const std::vector<std::string>& args) {
     app.add_option("--question-screenshots", questionShots,
                    "Show the module's questions as real message boxes and save the screen with each as\n"
                    "PREFIX-1.png, PREFIX-2.png ... before it is answered");
+    app.add_option("--box-screenshots", boxShots,
+                   "The same for every message box of the module, the success message among them");
     app.add_flag("--hidden", hidden, "Do not show the main window (screenshots then show nothing)");
     app.add_option("--report", reportFile, "Write the run's result as JSON into FILE");
     app.add_option("--check", checkFile,
@@ -233,6 +238,10 @@ int Run(const std::vector<std::string>& args) {
     if (!password.empty()) options.password = Wide(password);
     options.visible = !hidden;
     if (!questionShots.empty()) options.questionShots = Full(Wide(questionShots));
+    if (!boxShots.empty()) {
+        options.questionShots = Full(Wide(boxShots));
+        options.allBoxes = true;
+    }
     options.out = &Out;
 
     // The host stops by itself: a command that never ends ends the process.
@@ -353,6 +362,10 @@ int Run(const std::vector<std::string>& args) {
                 shown.push_back(host.MessageBoxes().Shown()[i].text);
             report.Restore(outcome, shown, host.Progress().Reports().size() > reportsBefore,
                            taken ? after.front() : L"");
+            if (outcome.readBack == ReadBackSaid::Differs) {
+                Out("restore: the printer differs from the file after the restart");
+                if (exitCode == kExitOk) exitCode = kExitPrinterDiffers;
+            }
         }
     }
     if (!screenshot.empty()) {

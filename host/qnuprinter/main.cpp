@@ -2,6 +2,7 @@
 // loopback TCP port, for the host program qnuhost.exe (and the tests).
 //
 //   qnuprinter serve --state DIR [--port N] [--model NAME | --profile FILE] [faults…]
+//                    [--ignore PATH] [--clamp PATH=VALUE]   settings accepted, not applied as sent
 //   qnuprinter get PATH --state DIR          a setting of the running printer
 //   qnuprinter set PATH VALUE --state DIR    change one (a string value)
 //   qnuprinter settings|status|stop --state DIR
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     std::string profileFile;
     std::vector<std::string> replies;
     std::vector<std::string> restarts;
+    std::vector<std::string> clamps;
     double timeLimit = 900;
     auto* serve = app.add_subcommand("serve", "Run the printer");
     serve->add_option("--state", state, "The state folder (created when missing)")->required();
@@ -101,6 +103,8 @@ int main(int argc, char** argv) {
     serve->add_option("--profile", profileFile, "A profile file (JSON) instead of a built-in model");
     serve->add_option("--reply", replies, "ANSWER:CLASS[:TIMES[:DELAY_MS]] scripted answers, in order");
     serve->add_option("--restart-after", restarts, "CLASS:DELAY_MS:DOWN_MS restart after an applied block");
+    serve->add_option("--ignore", options.ignored, "PATH: accept settings but keep the value at PATH");
+    serve->add_option("--clamp", clamps, "PATH=VALUE: where settings set PATH, take VALUE instead");
     serve->add_option("--drop-at-block", options.dropAtBlock,
                       "Close the connection as its N-th block begins (once)");
     serve->add_option("--down-at-start", options.downAtStartMs, "Refuse connections for MS after the start");
@@ -238,6 +242,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.restarts.push_back(std::move(*r));
+        }
+        for (const std::string& spec : clamps) {
+            const std::size_t equals = spec.find('=');
+            if (equals == 0 || equals == std::string::npos) {
+                std::fprintf(stderr, "qnuprinter: --clamp takes PATH=VALUE, not %s\n", spec.c_str());
+                return 2;
+            }
+            options.clamped.emplace_back(spec.substr(0, equals), spec.substr(equals + 1));
         }
         options.timeLimitMs = static_cast<std::uint32_t>(timeLimit * 1000);
         options.stateFolder = state;

@@ -216,6 +216,8 @@ void PrinterServer::Boot() {
     // The scripts only now, so that the replay above consumes none of them.
     for (const sim::ReplyRule& rule : m_options.replyRules) m_model.AddReplyRule(rule);
     for (const RestartSpec& r : m_options.restarts) m_model.RestartAfterBlock(r.match, r.delayMs, r.downMs);
+    for (const std::string& path : m_options.ignored) m_model.IgnoreSetting(path);
+    for (const auto& [path, value] : m_options.clamped) m_model.ClampSetting(path, value);
     Say(stored ? "state read from the state folder"
                : "state folder empty: profile " + m_options.profile.identity.model);
     if (!stored) SaveState();

@@ -45,6 +45,8 @@ struct ServerOptions {
     PrinterProfile profile = BuiltInProfile("QN-P40VI");
     std::vector<sim::ReplyRule> replyRules;
     std::vector<RestartSpec> restarts;
+    std::vector<std::string> ignored;                          // settings it keeps (--ignore)
+    std::vector<std::pair<std::string, std::string>> clamped;  // settings it changes (--clamp)
     int dropAtBlock = 0;  // 0: never
     std::uint32_t downAtStartMs = 0;
     std::uint32_t timeLimitMs = 0;  // 0: no limit

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qnu::procedures {
 
@@ -36,6 +38,19 @@ enum class RestoreFileProblem : std::uint8_t {
     BlockTooLarge,  // a printer-settings block is larger than the module sends
 };
 
+// The check after a restore that succeeded: the printer read again and
+// compared with the file (procedures/read_back.h).
+enum class ReadBackState : std::uint8_t { NotRun, Holds, Differs, NotChecked };
+enum class NotCheckedWhy : std::uint8_t { None, TurnedOff, PrinterNotAnswering, HostNotRefreshed, FileUnreadable };
+
+struct ReadBackRecord {
+    ReadBackState state = ReadBackState::NotRun;
+    NotCheckedWhy why = NotCheckedWhy::None;
+    std::vector<std::string> differing;  // the paths of the JSON settings that differ, in path order
+    bool deviceSettingsDiffer = false;   // the printer's own settings are not the file's bytes
+    bool logosDiffer = false;
+};
+
 struct RestoreResult {
     RestorePart failedPart = RestorePart::None;
     RestoreFault fault = RestoreFault::None;
@@ -43,6 +58,7 @@ struct RestoreResult {
     int partsTaken = 0;    // parts the printer took during the restore
     int partsTotal = 0;    // parts the restore had to send
     RestoreFileProblem fileProblem = RestoreFileProblem::None;  // then nothing was sent
+    ReadBackRecord readBack;  // filled by the Restore command after a success
     std::uint32_t takenParts = 0;  // a bit (1 << part) for each part of which the printer took a block
 
     bool HasFailedPart() const noexcept { return failedPart != RestorePart::None; }

@@ -146,6 +146,10 @@ void CDebugLog::WriteErrorDump(const ByteString& bytes) noexcept {
     WriteDump("JSONERROR", bytes);
 }
 
+void CDebugLog::WriteReadBackDump(const ByteString& text) noexcept {
+    WriteDump("READBACK", text);
+}
+
 void CDebugLog::SetSharedFolderForTesting(std::optional<std::u16string> folder) {
     std::lock_guard lock(g_folderMutex);
     g_folderForTesting = std::move(folder);

@@ -1,7 +1,8 @@
 // CDebugLog: the diagnostic dumps of a version-2 restore. When the printer has
 // answered the network settings, the JSON text that was sent is dumped with
 // every secret emptied (passwords, the administrator password's digest, keys);
-// when it refused them, its JSON error log is dumped as read. The dumps go to a folder shared by all users
+// when it refused them, its JSON error log is dumped as read; after a restore
+// of the screen, what the check of the printer found. The dumps go to a folder shared by all users
 // and are never read back by the module; failing to write one never changes a restore.
 //
 // Dump folder: the platform's folder for data shared by all users, followed by
@@ -39,6 +40,9 @@ public:
     static void WriteDataDump(device::JsonTape& document) noexcept;
     // The printer's error log, as read.
     static void WriteErrorDump(const ByteString& bytes) noexcept;
+    // The check of the printer after a restore, as a JSON text that names
+    // paths and never a value ("READBACK_…json").
+    static void WriteReadBackDump(const ByteString& text) noexcept;
 
     // The content of a data dump: the compact JSON text with every secret
     // member emptied, or empty when it does not parse to an object.

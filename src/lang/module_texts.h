@@ -215,6 +215,24 @@ inline constexpr std::int32_t kMsgBackupPartNetworkSettings = 417;
 inline constexpr std::int32_t kMsgBackupPartSiblingSettings = 418;
 inline constexpr std::int32_t kMsgBackupPartFurtherSettings = 419;
 inline constexpr std::int32_t kMsgBackupPartFile = 420;
+// After a restore that succeeded, the paragraph of the check of the printer
+// after its restart: what it holds compared with the file.
+inline constexpr std::int32_t kMsgReadBackHolds = 530;
+inline constexpr std::int32_t kMsgReadBackOneDiffers = 531;
+inline constexpr std::int32_t kMsgReadBackDiffer = 532;  // format: a number
+inline constexpr std::int32_t kMsgReadBackPartsDiffer = 533;
+inline constexpr std::int32_t kMsgReadBackNotChecked = 534;  // format: one of 535 to 537
+inline constexpr std::int32_t kMsgReadBackNoAnswer = 535;
+inline constexpr std::int32_t kMsgReadBackNotRefreshed = 536;
+inline constexpr std::int32_t kMsgReadBackTurnedOff = 537;
+inline constexpr std::int32_t kMsgReadBackNetwork = 538;  // format: a number
+inline constexpr std::int32_t kMsgReadBackOwnSame = 539;
+inline constexpr std::int32_t kMsgReadBackOwnDiffer = 540;
+inline constexpr std::int32_t kMsgReadBackLogosSame = 541;
+inline constexpr std::int32_t kMsgReadBackLogosDiffer = 542;
+inline constexpr std::int32_t kMsgReadBackLogosNotCompared = 543;
+inline constexpr std::int32_t kMsgReadBackOthers = 544;
+inline constexpr std::int32_t kMsgReadBackFileUnreadable = 545;
 // A refusal names the file (its name), then the reason and what to do next.
 inline constexpr std::int32_t kMsgRefusedFile = 560;  // format: the file's name
 inline constexpr std::int32_t kMsgActionName = 561;
@@ -435,6 +453,38 @@ inline constexpr std::u16string_view kTextBackupPartNetworkSettings = u"network 
 inline constexpr std::u16string_view kTextBackupPartSiblingSettings = u"settings of the sibling modules";
 inline constexpr std::u16string_view kTextBackupPartFurtherSettings = u"further printer settings";
 inline constexpr std::u16string_view kTextBackupPartFile = u"backup file";
+inline constexpr std::u16string_view kTextReadBackHolds =
+    u"Checked after the restart: the printer holds the file's settings.";
+inline constexpr std::u16string_view kTextReadBackOneDiffers =
+    u"Checked after the restart: 1 setting differs from the file:";
+inline constexpr std::u16string_view kTextReadBackDiffer =
+    u"Checked after the restart: %s settings differ from the file:";
+inline constexpr std::u16string_view kTextReadBackPartsDiffer =
+    u"Checked after the restart: the printer does not hold all of the file's settings.";
+inline constexpr std::u16string_view kTextReadBackNotChecked =
+    u"Not checked: %s.";
+inline constexpr std::u16string_view kTextReadBackNoAnswer =
+    u"the printer did not answer after the restart";
+inline constexpr std::u16string_view kTextReadBackNotRefreshed =
+    u"the host's data was not refreshed";
+inline constexpr std::u16string_view kTextReadBackTurnedOff =
+    u"the check is turned off";
+inline constexpr std::u16string_view kTextReadBackNetwork =
+    u"Network settings: %s compared.";
+inline constexpr std::u16string_view kTextReadBackOwnSame =
+    u"Printer's own settings: the same bytes.";
+inline constexpr std::u16string_view kTextReadBackOwnDiffer =
+    u"Printer's own settings: not the same bytes as in the file (they cannot be listed one by one).";
+inline constexpr std::u16string_view kTextReadBackLogosSame =
+    u"Stored logos: the same.";
+inline constexpr std::u16string_view kTextReadBackLogosDiffer =
+    u"Stored logos: not the same as in the file.";
+inline constexpr std::u16string_view kTextReadBackLogosNotCompared =
+    u"Stored logos: not compared (the host gives no stored logos of the printer).";
+inline constexpr std::u16string_view kTextReadBackOthers =
+    u"Certificates, web contents and the other modules' data: not compared (they cannot be read back from the printer).";
+inline constexpr std::u16string_view kTextReadBackFileUnreadable =
+    u"the file could not be read again";
 inline constexpr std::u16string_view kTextRefusedFile = u"File: %s";
 inline constexpr std::u16string_view kTextActionName = u"Choose a file whose name ends in \".BAK\".";
 inline constexpr std::u16string_view kTextActionCannotRead =
@@ -609,6 +659,22 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgBackupPartFurtherSettings, kTextBackupPartFurtherSettings, 0,
      false},
     {kPrefixModule, LangTable::Message, kMsgBackupPartFile, kTextBackupPartFile, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackHolds, kTextReadBackHolds, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackOneDiffers, kTextReadBackOneDiffers, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackDiffer, kTextReadBackDiffer, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackPartsDiffer, kTextReadBackPartsDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackNotChecked, kTextReadBackNotChecked, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackNoAnswer, kTextReadBackNoAnswer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackNotRefreshed, kTextReadBackNotRefreshed, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackTurnedOff, kTextReadBackTurnedOff, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackNetwork, kTextReadBackNetwork, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackOwnSame, kTextReadBackOwnSame, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackOwnDiffer, kTextReadBackOwnDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackLogosSame, kTextReadBackLogosSame, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackLogosDiffer, kTextReadBackLogosDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackLogosNotCompared, kTextReadBackLogosNotCompared, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackOthers, kTextReadBackOthers, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackFileUnreadable, kTextReadBackFileUnreadable, 0, false},
     {kPrefixModule, LangTable::Message, kMsgRefusedFile, kTextRefusedFile, 1, false},
     {kPrefixModule, LangTable::Message, kMsgActionName, kTextActionName, 0, false},
     {kPrefixModule, LangTable::Message, kMsgActionCannotRead, kTextActionCannotRead, 0, false},

@@ -23,6 +23,7 @@
 #include "frame/common_form_view.h"
 #include "platform/winui/controls.h"
 #include "procedures/file_procedures.h"
+#include "procedures/read_back.h"
 #include "procedures/restore_session.h"
 #include "procedures/safety_snapshot.h"
 #include "ui/ex_combo_box.h"
@@ -124,9 +125,11 @@ public:
     static DWORD WINAPI BackupThreadEntry(void* view) noexcept;
     static DWORD WINAPI RestoreThreadEntry(void* view) noexcept;
     static DWORD WINAPI JsonExportThreadEntry(void* view) noexcept;
+    static DWORD WINAPI ReadBackThreadEntry(void* view) noexcept;
     int BackupWorker(frame::ProgressCallback callback);
     int RestoreWorker(frame::ProgressCallback callback);
     int JsonExportWorker(frame::ProgressCallback callback);
+    int ReadBackWorker(frame::ProgressCallback callback);
 
 protected:
     BOOL OnInitDialog() override;
@@ -255,6 +258,15 @@ private:
     // Messages 6, 15 and why the restore failed.
     std::u16string RestoreFailure(const procedures::RestoreResult& result);
 
+    // The check of the printer after a restore that succeeded
+    // (restore_read_back.cpp): the document as it was before anything was
+    // sent; then, after the host was told the restore is done, the printer
+    // read again on a worker of its own and compared with `path` (the
+    // restored file or the snapshot put back). Its paragraph for the success
+    // message; recorded in `record` and the module's log.
+    void TakeReadBackBaseline();
+    std::u16string ReadBackAfterRestore(const std::u16string& path, procedures::RestoreResult& record);
+
     host::IDocumentProvider* m_documentProvider = nullptr;
     procedures::BackupResult m_lastBackup;
     bool m_commandRunning = false;
@@ -264,6 +276,12 @@ private:
     // thread, and what it reported.
     procedures::RestoreRequest m_restoreRequest;
     procedures::RestoreReport m_restoreReport;
+    procedures::ReadBackBaseline m_readBackBaseline;
+    // The read-back worker's input, fixed on the user-interface thread, and its outcome.
+    std::u16string m_readBackPath;
+    procedures::SnapshotSources m_readBackSources;
+    std::u16string m_readBackLogos;  // the host's logo file of the printer; empty: none
+    procedures::ReadBackOutcome m_readBack;
 };
 
 }  // namespace qnu::ui

@@ -139,6 +139,7 @@ void CBackupRestoreView::OnRestore() {
     m_snapshotSources = m_restoreRequest.snapshotWanted ? SnapshotSourcesNow() : procedures::SnapshotSources{};
     m_snapshot = {};
 
+    TakeReadBackBaseline();
     (void)RunRestoreWorker();
     ShowRestoreEnd(m_restoreReport, networkNote, utility);
 }
@@ -185,7 +186,8 @@ void CBackupRestoreView::ShowRestoreEnd(const procedures::RestoreReport& report,
             TellHostRestored();
             ShowMessage(Hwnd(), host::kBoxInformation,
                         MessageText(texts, kMsgRestoreCompleted, kTextRestoreCompleted) + u"\n\n" +
-                            MessageText(texts, kMsgRestoreCompletedNote) + networkNote);
+                            MessageText(texts, kMsgRestoreCompletedNote) + networkNote + u"\n\n" +
+                            ReadBackAfterRestore(m_restoreFileName, m_restoreReport.restore));
             return;
         case RestoreEnd::NotConfirmed:
             ShowMessage(Hwnd(), host::kBoxNoticeBeforeCloseAlt, NotConfirmedText(texts));
@@ -205,7 +207,10 @@ void CBackupRestoreView::ShowRestoreEnd(const procedures::RestoreReport& report,
     switch (report.end) {
         case RestoreEnd::PutBack:
             TellHostRestored();
-            ShowMessage(Hwnd(), host::kBoxError, text + RestoreEndText(texts, report, snapshotExists));
+            // The snapshot put back is checked the same way.
+            ShowMessage(Hwnd(), host::kBoxError,
+                        text + RestoreEndText(texts, report, snapshotExists) + u"\n\n" +
+                            ReadBackAfterRestore(report.snapshot.path, m_restoreReport.putBack));
             return;
         case RestoreEnd::PutBackNotBack:
             ShowMessage(Hwnd(), host::kBoxError,

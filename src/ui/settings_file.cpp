@@ -104,11 +104,23 @@ void WriteRestoreFileName(const SettingsFileState& state, std::u16string_view na
     WriteProfile(state.path, state.section, kRestoreFileNameKey, &value);
 }
 
-bool SafetySnapshotEnabled(std::u16string_view settingsFile) {
-    std::u16string value =
-        ReadProfile(std::u16string(settingsFile), std::u16string(kSectionPrefix), kSafetySnapshotKey, u"1");
+namespace {
+
+// A switch of the section "BackupRestore": off only for "0", "no", "off" or "false".
+bool SwitchOn(std::u16string_view settingsFile, std::u16string_view key) {
+    std::u16string value = ReadProfile(std::u16string(settingsFile), std::u16string(kSectionPrefix), key, u"1");
     for (char16_t& c : value) c = AsciiLower(c);
     return value != u"0" && value != u"no" && value != u"off" && value != u"false";
+}
+
+}  // namespace
+
+bool SafetySnapshotEnabled(std::u16string_view settingsFile) {
+    return SwitchOn(settingsFile, kSafetySnapshotKey);
+}
+
+bool ReadBackEnabled(std::u16string_view settingsFile) {
+    return SwitchOn(settingsFile, kReadBackKey);
 }
 
 }  // namespace qnu::ui

@@ -20,6 +20,8 @@ inline constexpr std::u16string_view kRestoreFileNameKey = u"RestoreFileName";
 inline constexpr std::u16string_view kNoValue = u"no value";
 // "[BackupRestore] SafetySnapshot=0" turns the snapshot before a restore off.
 inline constexpr std::u16string_view kSafetySnapshotKey = u"SafetySnapshot";
+// "[BackupRestore] ReadBack=0" turns the check of the printer after a restore off.
+inline constexpr std::u16string_view kReadBackKey = u"ReadBack";
 
 inline constexpr std::size_t kSettingsBufferChars = 260;  // 259 and a NUL
 inline constexpr std::size_t kProfileReadChars = 256;     // reads of "Port" and "RestoreFileName"
@@ -48,6 +50,8 @@ SettingsFileState SetUpSettingsFile(std::u16string_view folder, std::u16string_v
 // SafetySnapshot of the section "BackupRestore" is "0", "no", "off" or
 // "false" (any case). Missing or anything else: on.
 bool SafetySnapshotEnabled(std::u16string_view settingsFile);
+// The same for the check of the printer after a restore (the key ReadBack).
+bool ReadBackEnabled(std::u16string_view settingsFile);
 
 // Records the restore file name of the section.
 void WriteRestoreFileName(const SettingsFileState& state, std::u16string_view name);

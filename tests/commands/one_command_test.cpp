@@ -26,9 +26,12 @@ constexpr char16_t kBackupDone[] = u"The backup is complete.";
 constexpr char16_t kRestoreQuestionStart[] = u"Restore the printer now?";
 constexpr char16_t kRestoreQuestionNote[] =
     u"\n\nQN Setup Utility must find the printer on the network again.";
+// This host's document does not follow the printer: the check after the restore cannot be made.
+constexpr char16_t kNotRefreshed[] = u"\n\nNot checked: the host's data was not refreshed.";
 constexpr char16_t kRestoreDone[] =
     u"The restore is complete.\n\nCheck the printer's settings.\n\n"
-    u"QN Setup Utility must find the printer on the network again.";
+    u"QN Setup Utility must find the printer on the network again.\n\n"
+    u"Not checked: the host's data was not refreshed.";
 
 // The controls a user operates on the screen.
 constexpr int kOperated[] = {IDC_STORED_LOGO,      IDC_LOGO_MODE,   IDC_PRINTER_SETTINGS, IDC_WEB_CONTENTS,
@@ -138,8 +141,10 @@ TEST_P(OneCommandCases, ASecondCommandDuringARestoreDoesNothing) {
     MouseClick(IDC_RESTORE);
     PumpInput();
 
-    EXPECT_EQ(m_secondSent, 1);
-    ASSERT_EQ(WorkerRuns(), 1);
+    // The restore, then the check of the printer after it (the second
+    // command went during the first of them).
+    EXPECT_EQ(m_secondSent, 2);
+    ASSERT_EQ(WorkerRuns(), 2);
     EXPECT_EQ(m_windows.WorkerRuns()[0].kind, host::kWorkerRestore);
     EXPECT_EQ(
         Boxes(),
@@ -259,12 +264,13 @@ TEST_F(AuthenticationDialogTest, OnTheWorkerThreadDuringARestore) {
     }));
     Click(IDC_RESTORE);
     EXPECT_EQ(m_checked, 1);
-    EXPECT_EQ(WorkerRuns(), 1);
+    EXPECT_EQ(WorkerRuns(), 2);  // the restore and the check after it
     EXPECT_EQ(
         Boxes(),
         (BoxList{{host::kBoxQuestion, u"Restore the printer now?\n\n" +
                                           NetworkSettingsPreview({u"Setting/Print/Density: 3 \u2192 \"3\""})},
-                 {host::kBoxInformation, u"The restore is complete.\n\nCheck the printer's settings."}}));
+                 {host::kBoxInformation,
+                  std::u16string(u"The restore is complete.\n\nCheck the printer's settings.") + kNotRefreshed}}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "3");
 }
 

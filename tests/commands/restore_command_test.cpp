@@ -28,6 +28,8 @@ constexpr char16_t kQuestion[] = u"Restore the printer now?";
 constexpr char16_t kNetworkNote[] = u"\n\nQN Setup Utility must find the printer on the network again.";
 constexpr char16_t kDone[] = u"The restore is complete.\n\nCheck the printer's settings.";
 constexpr char16_t kFailed[] = u"Restore failed.\n\nCheck the connection and try again.";
+// This host's document does not follow the printer: the check after the restore cannot be made.
+constexpr char16_t kNotRefreshed[] = u"\n\nNot checked: the host's data was not refreshed.";
 constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK";
 
 // The network settings a backup of the printer carries (kind 4, sub-id 2).
@@ -164,10 +166,11 @@ TEST_F(RestoreTest, SuccessWithRebootCheckWaitsForThePrinterAndRestoresThePasswo
     EXPECT_EQ(
         Boxes(),
         (BoxList{{host::kBoxQuestion, Question(u"6", true, {u"Setting/NwDevInfo/NewPassword: changed"})},
-                 {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
-    // The safety snapshot gathers first: the stored-logo file, the plug-in table, the host's sources.
+                 {host::kBoxInformation, std::u16string(kDone) + kNetworkNote + kNotRefreshed}}));
+    // The safety snapshot gathers first: the stored-logo file, the plug-in table, the host's sources;
+    // after the host was told, the check reads the printer again on a worker of its own.
     EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "C830:1", "1233", "1233",
-                               "1226", "3026"}));
+                               "1226", "3026", "2027", "0216", "1225", "1124", "1125", "sources"}));
     EXPECT_EQ(m_windows.WorkerRuns().at(0).kind, host::kWorkerRestore);
     EXPECT_EQ(m_engine.Calls(sim::EntryPoint::PreRestore), 1u);
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "6");
@@ -176,12 +179,12 @@ TEST_F(RestoreTest, SuccessWithRebootCheckWaitsForThePrinterAndRestoresThePasswo
     EXPECT_EQ(Document().Value("Setting/NwDevInfo/OldPassword"), newPassword);
     EXPECT_EQ(Document().Value("Setting/NwDevInfo/NewPassword"), newPassword);
     EXPECT_EQ(m_windows.CloseRequests(), 0);
-    // The restart wait reported on from where the restore ended.
+    // The restart wait reported on from where the restore ended; then the
+    // check after the restart with a progress of its own.
     const std::vector<int> reports = m_windows.ProgressReports();
-    ASSERT_GE(reports.size(), 3u);
+    ASSERT_GE(reports.size(), 6u);
     EXPECT_EQ(reports.front(), 10);
-    EXPECT_EQ(reports[reports.size() - 2], 100);
-    EXPECT_EQ(reports.back(), 100);
+    EXPECT_EQ(std::vector<int>(reports.end() - 5, reports.end()), (std::vector<int>{100, 100, 10, 90, 100}));
 }
 
 class UsbRestoreTest : public RestoreTest {
@@ -283,8 +286,10 @@ TEST_F(UsbRestoreTest, SuccessWithoutRebootCheckOnUsb) {
     ForgetRecords();
     Click(IDC_RESTORE);
     EXPECT_EQ(Boxes(),
-              (BoxList{{host::kBoxQuestion, Question(u"2", false)}, {host::kBoxInformation, kDone}}));
-    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "3026"}));
+              (BoxList{{host::kBoxQuestion, Question(u"2", false)},
+                       {host::kBoxInformation, std::u16string(kDone) + kNotRefreshed}}));
+    EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "3026", "2027", "0216", "1225",
+                               "1124", "1125", "sources"}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "2");
     EXPECT_EQ(m_sim.Context().RestoredPassword(), "");  // the file held no new password
 }
@@ -300,7 +305,8 @@ TEST_F(UsbRestoreTest, ThePasswordDialogOnTheWorkerThreadAuthenticates) {
     Click(IDC_RESTORE);
     EXPECT_TRUE(m_workerDialogs.Done());
     EXPECT_EQ(Boxes(),
-              (BoxList{{host::kBoxQuestion, Question(u"3", false)}, {host::kBoxInformation, kDone}}));
+              (BoxList{{host::kBoxQuestion, Question(u"3", false)},
+                       {host::kBoxInformation, std::u16string(kDone) + kNotRefreshed}}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "3");
 }
 

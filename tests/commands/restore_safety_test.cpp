@@ -26,6 +26,11 @@ constexpr char16_t kQuestion[] = u"Restore the printer now?";
 constexpr char16_t kNetworkNote[] = u"\n\nQN Setup Utility must find the printer on the network again.";
 constexpr char16_t kDone[] = u"The restore is complete.\n\nCheck the printer's settings.";
 constexpr char16_t kFailed[] = u"Restore failed.\n\nCheck the connection and try again.";
+// The check after the restart, on this printer that follows the host's document.
+constexpr char16_t kHolds[] =
+    u"\n\nChecked after the restart: the printer holds the file's settings.\nNetwork settings: 1 compared.\n"
+    u"Printer's own settings: the same bytes.";
+constexpr char kReadBackTrace[][8] = {"2027", "0216", "1225", "1124", "1125", "sources"};
 constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK";
 
 // The printer's settings without the password container the authentication
@@ -36,6 +41,12 @@ std::string WithoutOldPassword(const std::string& json) {
     v.get<picojson::object>()["Setting"].get<picojson::object>()["NwDevInfo"].get<picojson::object>().erase(
         "OldPassword");
     return v.serialize();
+}
+
+// The host messages of a restore, then those of the check after the restart.
+Tokens WithReadBack(Tokens restore) {
+    restore.insert(restore.end(), std::begin(kReadBackTrace), std::end(kReadBackTrace));
+    return restore;
 }
 
 class RestoreSafetyTest : public ScreenTest {
@@ -98,10 +109,11 @@ TEST_F(RestoreSafetyTest, TheQuestionSaysWhatChangesAndTheSnapshotComesFirst) {
     const std::uint64_t withSnapshot = m_clock.ElapsedMs() - start;
 
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
-                                {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
-    // The snapshot's gathering (stored-logo file, plug-in table, host sources) before the restore.
-    EXPECT_EQ(Trace(),
-              (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1233", "1226", "3026"}));
+                                {host::kBoxInformation, std::u16string(kDone) + kNetworkNote + kHolds}}));
+    // The snapshot's gathering (stored-logo file, plug-in table, host sources)
+    // before the restore; after it, the check reads the printer again.
+    EXPECT_EQ(Trace(), WithReadBack({"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1233", "1226",
+                                     "3026"}));
     EXPECT_EQ(Density(), 7);
 
     // The printer as it was, taken before the first block reached it.
@@ -149,8 +161,8 @@ TEST_F(RestoreSafetyTest, TheSettingsFileTurnsTheSnapshotOff) {
     ForgetRecords();
     Click(IDC_RESTORE);
     EXPECT_EQ(Boxes(), (BoxList{{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
-                                {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}}));
-    EXPECT_EQ(Trace(), (Tokens{"1225", "1124", "1125", "1233", "1233", "1226", "3026"}));
+                                {host::kBoxInformation, std::u16string(kDone) + kNetworkNote + kHolds}}));
+    EXPECT_EQ(Trace(), WithReadBack({"1225", "1124", "1125", "1233", "1233", "1226", "3026"}));
     EXPECT_FALSE(platform::DirectoryExists(SnapshotFolder()));
     EXPECT_EQ(View().GetSnapshotPath(), u"");
     EXPECT_EQ(m_windows.ProgressReports().at(1), 10);  // the restore has 10 to 60 as before
@@ -175,7 +187,7 @@ TEST_F(RestoreSafetyTest, WithoutASnapshotTheUserDecides) {
         {host::kAnswerYes,
          {{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
           {host::kBoxQuestion, noSnapshot},
-          {host::kBoxInformation, std::u16string(kDone) + kNetworkNote}},
+          {host::kBoxInformation, std::u16string(kDone) + kNetworkNote + kHolds}},
          7},
     };
     for (const Case& c : cases) {
@@ -220,7 +232,9 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
         {host::kAnswerYes,
          std::u16string(u"This file was not restored. The printer holds again what it held before: the safety "
                         u"snapshot ") +
-             kSnapshotName + u" was put back.",
+             kSnapshotName +
+             u" was put back.\n\nChecked after the restart: the printer holds the file's settings.\n"
+             u"Printer's own settings: the same bytes.",
          3},
     };
     for (const Case& c : cases) {
@@ -240,14 +254,54 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
         if (c.answer == host::kAnswerYes) {
             EXPECT_EQ(WithoutOldPassword(m_printer.SettingsJson()), WithoutOldPassword(before));
             // Put back in the same worker: no second authentication or snapshot; the printer waited for
-            // after the failure, before the put-back and after it.
-            EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1233", "1233",
-                                       "1233", "1226", "3026"}));
+            // after the failure, before the put-back and after it; then the put-back checked.
+            EXPECT_EQ(Trace(), WithReadBack({"2027", "1225", "1124", "1125", "0216", "sources", "1233", "1233", "1233",
+                                             "1233", "1226", "3026"}));
         } else {
             EXPECT_TRUE(platform::FileExists(View().GetSnapshotPath()));
         }
         ASSERT_TRUE(platform::RemoveFile(View().GetSnapshotPath()));
     }
+}
+
+// A printer that accepts the file and keeps one setting: the success message
+// names it, the restore result records it; turned off in the settings file,
+// the message says so and the printer is not read again. The check costs no
+// pause of its own.
+TEST_F(RestoreSafetyTest, TheCheckAfterTheRestartNamesWhatThePrinterKept) {
+    Open();
+    Browse(MakeFile(7));
+    ASSERT_TRUE(m_printer.SetSettingValue("Setting/Print/Speed", "Low"));
+    m_printer.IgnoreSetting("Setting/Print/Density");
+    ForgetRecords();
+    std::uint64_t start = m_clock.ElapsedMs();
+    Click(IDC_RESTORE);
+    const std::uint64_t withCheck = m_clock.ElapsedMs() - start;
+    ASSERT_EQ(Boxes().size(), 2u);
+    const std::u16string differs =
+        std::u16string(kDone) + kNetworkNote +
+        u"\n\nChecked after the restart: 1 setting differs from the file:\n"
+        u"  Setting/Print/Density: 7 \u2192 3\nNetwork settings: 1 compared.\n"
+        u"Printer's own settings: not the same bytes as in the file (they cannot be listed one by one).";
+    EXPECT_EQ(Boxes()[1].first, host::kBoxInformation);
+    EXPECT_EQ(Boxes()[1].second, differs);
+    EXPECT_EQ(m_printer.SettingValue("Setting/Print/Speed"), "High");
+    const procedures::ReadBackRecord& record = View().GetLastRestoreResult().readBack;
+    EXPECT_EQ(record.state, procedures::ReadBackState::Differs);
+    EXPECT_EQ(record.differing, std::vector<std::string>{"Setting/Print/Density"});
+    EXPECT_TRUE(record.deviceSettingsDiffer);
+
+    ASSERT_TRUE(platform::WriteWholeFile(m_dir.Path() + u"\\QNUSTGSAV_RST.INI", "[BackupRestore]\r\nReadBack=0\r\n"));
+    ASSERT_TRUE(m_printer.SetSettingValue("Setting/Print/Speed", "Low"));
+    ForgetRecords();
+    start = m_clock.ElapsedMs();
+    Click(IDC_RESTORE);
+    EXPECT_EQ(m_clock.ElapsedMs() - start, withCheck);
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].second,
+              std::u16string(kDone) + kNetworkNote + u"\n\nNot checked: the check is turned off.");
+    EXPECT_EQ(WorkerRuns(), 1);
+    EXPECT_EQ(View().GetLastRestoreResult().readBack.state, procedures::ReadBackState::NotChecked);
 }
 
 TEST_F(RestoreSafetyTest, NoOfferWhenThePrinterTookNothing) {

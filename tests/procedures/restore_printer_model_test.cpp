@@ -137,6 +137,46 @@ TEST_F(PrinterModelTest, JsonSettingsMergeWithoutTheAuthentication) {
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "100");  // untouched members stay
 }
 
+// A printer that accepts settings and does not apply all of them: accepted
+// all the same, the ignored path keeps its value (or stays absent), the
+// clamped one takes the printer's value, the rest goes in as sent.
+TEST_F(PrinterModelTest, IgnoredAndClampedSettingsAreAcceptedButNotTakenAsSent) {
+    const std::string sent =
+        R"({"Setting":{"Print":{"Density":"70","Speed":"Level2"},"NwTcpip":{"IpAddress":"10.0.0.9"},)"
+        R"("New":{"Value":"x"}}})";
+    struct Case {
+        const char* name;
+        ByteString block;
+    } cases[] = {
+        {"json settings", JsonCommand(sent)},
+        {"settings image", sim::SimPrinterSettingsDocument::FrameCurrentSettings(sent)},
+    };
+    for (const Case& c : cases) {
+        sim::PrinterModel printer;
+        printer.IgnoreSetting("Setting/Print/Density");
+        printer.IgnoreSetting("Setting/New/Value");
+        printer.IgnoreSetting("Setting/Absent/Everywhere");
+        printer.ClampSetting("Setting/NwTcpip/IpAddress", "10.0.0.1");
+        printer.ClampSetting("Setting/Print/Missing", "7");
+        sim::SimEngine engine(printer);
+        engine.Clear();
+        std::uint32_t written = 0;
+        ASSERT_EQ(engine.Write(c.block.data(), static_cast<std::uint32_t>(c.block.size()), &written, 100),
+                  kEngineOk);
+        ByteString reply;
+        ASSERT_TRUE(reply.resize(4));
+        std::uint32_t placed = 0;
+        ASSERT_EQ(engine.Read(reply.data(), 4, &placed, 100), kEngineOk) << c.name;
+        EXPECT_TRUE(reply == sim::ReplyAccepted()) << c.name;
+        EXPECT_TRUE(printer.Received()[0].applied) << c.name;
+        EXPECT_EQ(printer.SettingValue("Setting/Print/Density"), "100") << c.name;
+        EXPECT_EQ(printer.SettingValue("Setting/New/Value"), std::nullopt) << c.name;
+        EXPECT_EQ(printer.SettingValue("Setting/NwTcpip/IpAddress"), "10.0.0.1") << c.name;
+        EXPECT_EQ(printer.SettingValue("Setting/Print/Missing"), std::nullopt) << c.name;
+        EXPECT_EQ(printer.SettingValue("Setting/Print/Speed"), "Level2") << c.name;
+    }
+}
+
 TEST_F(PrinterModelTest, LogoClearCommandEmptiesTheLogoStore) {
     m_engine.Clear();
     ASSERT_EQ(Write(Logo(20)), kEngineOk);
