@@ -190,11 +190,14 @@ echo "what the question will list (qnubak plan, the same comparison):"
 # The module's questions as real message boxes, photographed before each is
 # answered Yes: the restore question with what will change, then the offer to
 # put the snapshot back after the failure.
+RESTORE2_RC=0
 run_host --restore "$(zpath "$BAK")" --question-screenshots "$(zpath "$OUT/question")" |
-    tee "$OUT/restore-2.log" || true
+    tee "$OUT/restore-2.log" || RESTORE2_RC=$?
 grep -q "Put back the settings the printer had before" "$OUT/restore-2.log" ||
     fail "the module did not offer to put the snapshot back"
 grep -q "The printer holds again what it held before" "$OUT/restore-2.log" || fail "the snapshot was not put back"
+# The asked restore did not complete, whatever the put-back did.
+[ "$RESTORE2_RC" = 6 ] || fail "qnuhost ended with $RESTORE2_RC, not 6 (the restore failed, the snapshot was put back)"
 [ -f "$OUT/question-1.png" ] && [ -f "$OUT/question-2.png" ] || fail "no screenshots of the questions"
 
 step "11/12 the printer holds the settings it had before the second restore"

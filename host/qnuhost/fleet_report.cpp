@@ -118,7 +118,8 @@ std::string Seconds(double s) {
 }  // namespace
 
 std::string ReasonWords(const RunRecord& r) {
-    return GroupOf(r.outcome) == Group::Ok || r.reason.empty() ? r.message : r.reason;
+    if (GroupOf(r.outcome) == Group::Ok) return r.message.substr(0, r.message.find("\n\n"));
+    return r.reason.empty() ? r.message : r.reason;
 }
 
 Group GroupOf(const std::string& outcome) {
@@ -295,6 +296,7 @@ std::string FleetHtml(const FleetRun& run) {
         ".failed{background:#ffc9c9}.notstarted{background:#e9ecef}\n"
         "table{border-collapse:collapse;width:100%}\nth,td{border:1px solid #ccc;padding:4px 8px;"
         "text-align:left;vertical-align:top}\nth{background:#f1f3f5;cursor:pointer}\n"
+        "td.path{word-break:break-all}\ntd:last-child{white-space:nowrap}\n"
         "</style></head><body>\n<h1>Fleet " +
         HtmlEscape(run.command) + ": " + HtmlEscape(SummaryLine(run.command, s)) + "</h1>\n<div class=\"meta\">" +
         HtmlEscape(run.target) + " &middot; " + HtmlEscape(run.started) + " to " + HtmlEscape(run.ended) +
@@ -316,7 +318,7 @@ std::string FleetHtml(const FleetRun& run) {
              std::to_string(static_cast<int>(g)) + "\"><td>" + HtmlEscape(OutcomeWords(r->outcome)) + "</td><td>" +
              HtmlEscape(r->address) + "</td><td>" + HtmlEscape(r->label) + "</td><td>" + HtmlEscape(r->model) +
              "</td><td>" + HtmlEscape(r->serial) + "</td><td>" + HtmlEscape(r->firmware) + "</td><td>" +
-             HtmlEscape(reason) + "</td><td>" + HtmlEscape(where) + "</td><td>" + HtmlEscape(Seconds(r->seconds)) +
+             HtmlEscape(reason) + "</td><td class=\"path\">" + HtmlEscape(where) + "</td><td>" + HtmlEscape(Seconds(r->seconds)) +
              " s</td></tr>\n";
     }
     // Sorting by a click on a heading: outcomes by how bad they are, the rest as text.

@@ -61,7 +61,7 @@ struct RunRecord {
     std::uint64_t peakMemoryKiB = 0;  // the run's host process at its largest (0: not measured)
 };
 
-// Why, for the report's reader: the module's message when all went well, else its reason.
+// Why, for the report's reader: the first paragraph of the module's message when all went well, else its reason.
 std::string ReasonWords(const RunRecord& record);
 
 std::string RunRecordJson(const RunRecord& record);

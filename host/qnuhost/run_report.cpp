@@ -185,7 +185,11 @@ void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u1
         m_record.partsTaken = After(failure, kPartsTaken);
         const bool putBack = outcome.restoreEnd == RestoreEnd::PutBack;
         m_record.outcome = putBack ? fleet::kPutBack : fleet::kPartlyRestored;
-        if (&box != &shown.back()) m_record.reason += "\n" + text;
+        // The last message ends with how the put-back went.
+        if (&box != &shown.back()) {
+            const std::size_t gap = text.rfind("\n\n");
+            m_record.reason += "\n" + (gap == std::string::npos ? text : text.substr(gap + 2));
+        }
         if (m_record.snapshot.empty()) m_record.snapshot = putBack ? After(text, kPutBackFrom) : After(text, kNotPutBack);
         return;
     }

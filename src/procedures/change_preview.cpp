@@ -167,7 +167,13 @@ PrinterNow PrinterNowOf(const std::vector<PreviewBlock>& backup, bool* unparsed)
     }
     bool bad = false;
     now.settings = FileSettings(backup, &bad);
-    if (!now.settings) now.settings = picojson::value(picojson::object());
+    // A settings block that does not parse leaves what the printer holds
+    // unknown: comparing with the rest would call its values "not set".
+    if (bad) {
+        now.settings.reset();
+    } else if (!now.settings) {
+        now.settings = picojson::value(picojson::object());
+    }
     if (unparsed) *unparsed = bad;
     return now;
 }

@@ -106,7 +106,7 @@ PrinterNow ReadPrinterNow(host::IHostDocument* printerSettings,
 // those every backup of a printer with host data writes (2/2, 2/1, 3/1, 5/3:
 // what it lacks of them, the printer does not hold); the settings are its
 // JSON settings blocks merged. A JSON settings block of it that does not
-// parse is left out of the settings, with `*unparsed` set.
+// parse leaves the settings unknown, with `*unparsed` set.
 PrinterNow PrinterNowOf(const std::vector<PreviewBlock>& backup, bool* unparsed = nullptr);
 
 enum class Verdict {

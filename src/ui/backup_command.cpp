@@ -33,6 +33,17 @@ constexpr std::uint32_t kModelNameBytes = 256;
 constexpr std::size_t kNewPasswordMaxBytes = 256;
 constexpr std::uint32_t kHostLogoPauseMs = 2000;
 
+// A control's caption as it reads on screen: the access-key "&" gone, "&&" one "&".
+std::u16string ShownCaption(const winui::Window& control) {
+    const std::u16string caption = winui::ToU16(control.GetText());
+    std::u16string shown;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && ++i == caption.size()) break;
+        shown.push_back(caption[i]);
+    }
+    return shown;
+}
+
 // Puts the document's NewPassword back as it was unless the command completes:
 // a password typed for a backup that never happened would otherwise ride
 // along in every later backup, with the box unticked. The accessors cannot
@@ -123,7 +134,7 @@ int CBackupRestoreView::AskNewAdminPassword() {
     const std::string current = OpenPassword(DocumentText(m_printerSettings, device::kPathNewPassword));
     CBackupPassword dialog;
     dialog.SetParentWindow(Hwnd());
-    dialog.SetTitle(winui::ToU16(m_adminPassword.GetText()));
+    dialog.SetTitle(ShownCaption(m_adminPassword));
     dialog.SetPassword(SystemCodePageToWide(current));
     dialog.SetLangResMgr(&GetModuleTexts());
     if (dialog.DoModal() != IDOK) return kWorkerCancelled;
@@ -230,18 +241,15 @@ void CBackupRestoreView::OnBackup() {
         m_restoreFileName = m_backupTarget;
         RefreshRestoreInfo();
         // A ticked option the printer gave nothing for is said, not passed over.
-        auto shown = [](const winui::Window& control) {
-            std::u16string text = winui::ToU16(control.GetText());
-            std::erase(text, u'&');
-            return text;
-        };
         TickedOptions ticked;
         if (m_printerSettingsCheck.IsChecked()) {
-            ticked.printerSettings = shown(m_printerSettingsCheck);
-            if (m_webContents.IsVisible() && m_webContents.IsChecked()) ticked.webContents = shown(m_webContents);
+            ticked.printerSettings = ShownCaption(m_printerSettingsCheck);
+            if (m_webContents.IsVisible() && m_webContents.IsChecked())
+                ticked.webContents = ShownCaption(m_webContents);
         }
         if (m_certificateCapability != kNoCertificateExport && m_saveCertificate.IsChecked())
-            ticked.certificate = shown(m_saveCertificate) + u" (" + shown(m_certificateCombo) + u")";
+            ticked.certificate =
+                ShownCaption(m_saveCertificate) + u" (" + winui::ToU16(m_certificateCombo.GetText()) + u")";
         const std::u16string leftOut =
             m_bakFileManager.V2() ? BackupLeftOutText(texts, ticked, m_bakFileManager.V2()->Table()) : u"";
         ShowMessage(Hwnd(), host::kBoxInformation,

@@ -29,7 +29,7 @@ std::u16string DefaultJsonFileName(const platform::LocalTime& now) {
 void CBackupRestoreView::OnBackupJson() {
     CommandScope command(*this);
     if (!command) return;
-    if (!CheckSetUp()) return;
+    // No pass phrase is needed: the document goes out as the host holds it.
     winui::FileDialogRequest request;
     request.owner = nullptr;
     request.filter = L"Printer settings file (*.json)|*.json||";

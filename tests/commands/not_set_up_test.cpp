@@ -1,7 +1,8 @@
-// An installation without a usable module pass phrase: Backup, Restore and the
-// JSON export each say that the module is not set up, naming the file the
-// module reads and never what is in it, before any question or password
-// dialog, and start nothing.
+// An installation without a usable module pass phrase: Backup and Restore on a
+// printer with password check each say that the module is not set up, naming
+// the file the module reads and never what is in it, before any question or
+// password dialog, and start nothing. The JSON export, which needs no pass
+// phrase, goes on.
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
@@ -42,7 +43,7 @@ protected:
 };
 
 TEST_F(NotSetUpTest, EveryCommandSaysSoBeforeAnythingElse) {
-    enum class Command { Backup, Restore, JsonExport };
+    enum class Command { Backup, Restore };
     Open();
     // A file that suits the printer, chosen before (browsing needs no pass phrase).
     const std::u16string bak = Path(u"a.BAK");
@@ -53,10 +54,11 @@ TEST_F(NotSetUpTest, EveryCommandSaysSoBeforeAnythingElse) {
 
     for (const char* content : {static_cast<const char*>(nullptr), kMalformed}) {
         if (content) WriteFile(KeyFile(), std::string(content) + "\r\n");
-        for (Command command : {Command::Backup, Command::Restore, Command::JsonExport}) {
+        for (Command command : {Command::Backup, Command::Restore}) {
             SCOPED_TRACE(std::string(content ? "malformed" : "missing") + " file, command " +
                          std::to_string(static_cast<int>(command)));
             ForgetRecords();
+            const std::size_t dialogsBefore = m_files.calls.size();
             switch (command) {
                 case Command::Backup:
                     Click(IDC_BACKUP);
@@ -64,18 +66,23 @@ TEST_F(NotSetUpTest, EveryCommandSaysSoBeforeAnythingElse) {
                 case Command::Restore:
                     Click(IDC_RESTORE);
                     break;
-                case Command::JsonExport:  // the hidden button's command
-                    SendMessageW(View().Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_BACKUP_JSON, BN_CLICKED),
-                                 reinterpret_cast<LPARAM>(Control(IDC_BACKUP_JSON)));
-                    sim::SimHostWindows::PumpPending();
-                    break;
             }
             EXPECT_EQ(Boxes(), (BoxList{{host::kBoxError, Expected()}}));
             EXPECT_EQ(Trace(), std::vector<std::string>{});
             EXPECT_EQ(WorkerRuns(), 0);
-            EXPECT_EQ(m_files.calls.size(), 1u);  // only the Browse before
+            EXPECT_EQ(m_files.calls.size(), dialogsBefore);
             EXPECT_EQ(m_dialogs.StepsRun(), 0);
         }
+        // The hidden button's command writes the document as the host holds it,
+        // containers and all: it goes on to its save dialog (cancelled here).
+        ForgetRecords();
+        const std::size_t dialogsBefore = m_files.calls.size();
+        SendMessageW(View().Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_BACKUP_JSON, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(Control(IDC_BACKUP_JSON)));
+        sim::SimHostWindows::PumpPending();
+        EXPECT_EQ(Boxes(), BoxList{});
+        EXPECT_EQ(m_files.calls.size(), dialogsBefore + 1);
+        EXPECT_EQ(WorkerRuns(), 0);
     }
     EXPECT_TRUE(m_printer.SentBlocks().empty());
 }

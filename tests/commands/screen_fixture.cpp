@@ -18,7 +18,7 @@ namespace qnu::ui::test {
 
 const char16_t kLanguageFile[] =
     u"[QNUSTGSAV_RST_DLL_CAP]\r\n"
-    u"CHK_ADMIN_PASSWORD_11030=Administrator password\r\n"
+    u"CHK_ADMIN_PASSWORD_11030=&Administrator password\r\n"
     u"LBL_NEW_PASSWORD_11031=Password to store :\r\n"
     u"[QNUSTGSAV_RST_DLL_CMB]\r\n"
     u"CMB_LOGO_FILE_11024=Logo file||0\r\n"

@@ -224,6 +224,17 @@ TEST(ChangePreview, AgainstAFreshBackup) {
     ASSERT_EQ(p.settings.size(), 1u);
     EXPECT_EQ(device::DescribeSettingChange(p.settings[0]), "Setting/NwTcpip/IpAddress: 1.1.1.1 \u2192 2.2.2.2");
 
+    // A settings block of the backup that does not parse leaves the printer's
+    // settings unknown: nothing is shown as "not set" on its account.
+    std::vector<PreviewBlock> damaged = fresh;
+    damaged.push_back(Json(1, R"({"Setting":{"Print":)"));
+    const PrinterNow unknown = procedures::PrinterNowOf(damaged, &unparsed);
+    EXPECT_TRUE(unparsed);
+    const procedures::ChangePreview blind = procedures::PreviewRestore(file, unknown);
+    EXPECT_FALSE(blind.currentAvailable);
+    EXPECT_TRUE(blind.settings.empty());
+    EXPECT_EQ(blind.blocks[4].verdict, V::NotCompared);
+
     // A backup without host data says nothing of the printer's own settings.
     const PrinterNow logosOnly = procedures::PrinterNowOf({{1, 1, Logo(20)}});
     EXPECT_EQ(procedures::PreviewRestore({{2, 2, Text("device")}}, logosOnly).blocks[0].verdict, V::NotCompared);

@@ -48,7 +48,7 @@ std::optional<procedures::PrinterNow> ReadCurrent(const std::string& current, Cu
         if (!b.readable) Message(current + ": a block cannot be read; what it holds is not compared");
     }
     now = procedures::PrinterNowOf(blocks, &unparsed);
-    if (unparsed) Message(current + ": a JSON settings block does not parse; it is left out");
+    if (unparsed) Message(current + ": a JSON settings block does not parse; the settings are not compared");
     return now;
 }
 
