@@ -133,6 +133,12 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
          Now(),
          "What will change:\nStored logos: sent as it is, not compared.\nCertificates (2): sent as it is, not "
          "compared.\nWeb contents: sent as it is, not compared.\nOther modules' data: sent as it is, not compared."},
+        // Every backup writes 2/1, 3/1 and (with sibling modules) 6/1: looked at, never passed over.
+        {"printer data the same, other modules' data not comparable",
+         {{2, 1, Text("supplementary-1")}, {3, 1, Text("supplementary-2")}, {6, 1, Text("module data")}},
+         Now(),
+         "What will change:\nPrinter data: the same as on the printer.\nOther modules' data: sent as it is, not "
+         "compared."},
         {"stored logos the host gives",
          {{1, 1, Logo(20)}, {2, 2, Text("device-bytes-now")}},
          Now([](PrinterNow& n) { n.Know(1, 1, Logo(20)); }),
@@ -189,6 +195,26 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
     }
 }
 
+// The secrets of a file and a printer in the question's paragraph: no value
+// of theirs, lists element by element, a change of type by kind and size.
+TEST(ChangePreview, TheParagraphShowsNoSecret) {
+    const std::vector<PreviewBlock> blocks = {
+        Json(2, R"({"Setting":{"Users":[{"Name":"a","Password":"p4ss"}],"Wlan":"off","WepKey1":"fghij",)"
+                R"("AdminPwd":"b-admin","Keys":["k-one"],"Snmp":{"Community":"c0mm"}}})")};
+    const PrinterNow now =
+        Now(std::string_view(R"({"Setting":{"Wlan":{"Psk":"hunter2"},"WepKey1":"abcde","AdminPwd":"a-admin",)"
+                             R"("Snmp":{"Community":"pub"}}})"));
+    const std::string paragraph = Paragraph(procedures::PreviewRestore(blocks, now));
+    EXPECT_EQ(paragraph,
+              "What will change:\n" JSON_SETTINGS ": 7 values will change (values compared: 7):\n"
+              "  Setting/AdminPwd: changed\n  Setting/Keys[0]: changed\n  Setting/Snmp/Community: changed\n"
+              "  Setting/Users[0]/Name: (not set) \u2192 a\n  Setting/Users[0]/Password: changed\n"
+              "  Setting/WepKey1: changed\n  Setting/Wlan: an object of 1 member \u2192 \"off\"\n"
+              "Network settings change: the printer restarts and may take a new address.");
+    for (const char* secret : {"p4ss", "fghij", "abcde", "hunter2", "k-one", "c0mm", "pub", "-admin"})
+        EXPECT_EQ(paragraph.find(secret), std::string::npos) << secret;
+}
+
 // The password container the restore writes afresh holds the same password:
 // compared by what it holds, as the caller opens it.
 TEST(ChangePreview, ContainersComparedByWhatTheyHold) {
@@ -227,7 +253,7 @@ TEST(ChangePreview, AgainstAFreshBackup) {
     // A settings block of the backup that does not parse leaves the printer's
     // settings unknown: nothing is shown as "not set" on its account.
     std::vector<PreviewBlock> damaged = fresh;
-    damaged.push_back(Json(1, R"({"Setting":{"Print":)"));
+    damaged.push_back(Json(2, R"({"Setting":{"Print":)"));
     const PrinterNow unknown = procedures::PrinterNowOf(damaged, &unparsed);
     EXPECT_TRUE(unparsed);
     const procedures::ChangePreview blind = procedures::PreviewRestore(file, unknown);
