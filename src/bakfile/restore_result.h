@@ -49,6 +49,7 @@ struct ReadBackRecord {
     std::vector<std::string> differing;  // the paths of the JSON settings that differ, in path order
     bool deviceSettingsDiffer = false;   // the printer's own settings are not the file's bytes
     bool logosDiffer = false;
+    bool othersDiffer = false;  // certificates, web contents or the other modules' data
 };
 
 struct RestoreResult {

@@ -233,6 +233,9 @@ inline constexpr std::int32_t kMsgReadBackLogosDiffer = 542;
 inline constexpr std::int32_t kMsgReadBackLogosNotCompared = 543;
 inline constexpr std::int32_t kMsgReadBackOthers = 544;
 inline constexpr std::int32_t kMsgReadBackFileUnreadable = 545;
+inline constexpr std::int32_t kMsgReadBackOthersSame = 546;
+inline constexpr std::int32_t kMsgReadBackOthersDiffer = 547;
+inline constexpr std::int32_t kMsgReadBackOwnNotCompared = 548;
 // A refusal names the file (its name), then the reason and what to do next.
 inline constexpr std::int32_t kMsgRefusedFile = 560;  // format: the file's name
 inline constexpr std::int32_t kMsgActionName = 561;
@@ -485,6 +488,12 @@ inline constexpr std::u16string_view kTextReadBackOthers =
     u"Certificates, web contents and the other modules' data: not compared (they cannot be read back from the printer).";
 inline constexpr std::u16string_view kTextReadBackFileUnreadable =
     u"the file could not be read again";
+inline constexpr std::u16string_view kTextReadBackOthersSame =
+    u"Certificates, web contents and the other modules' data: the same.";
+inline constexpr std::u16string_view kTextReadBackOthersDiffer =
+    u"Certificates, web contents and the other modules' data: not the same as in the file.";
+inline constexpr std::u16string_view kTextReadBackOwnNotCompared =
+    u"Printer's own settings: not compared (the printer does not give them back).";
 inline constexpr std::u16string_view kTextRefusedFile = u"File: %s";
 inline constexpr std::u16string_view kTextActionName = u"Choose a file whose name ends in \".BAK\".";
 inline constexpr std::u16string_view kTextActionCannotRead =
@@ -675,6 +684,9 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgReadBackLogosNotCompared, kTextReadBackLogosNotCompared, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackOthers, kTextReadBackOthers, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackFileUnreadable, kTextReadBackFileUnreadable, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackOthersSame, kTextReadBackOthersSame, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackOthersDiffer, kTextReadBackOthersDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackOwnNotCompared, kTextReadBackOwnNotCompared, 0, false},
     {kPrefixModule, LangTable::Message, kMsgRefusedFile, kTextRefusedFile, 1, false},
     {kPrefixModule, LangTable::Message, kMsgActionName, kTextActionName, 0, false},
     {kPrefixModule, LangTable::Message, kMsgActionCannotRead, kTextActionCannotRead, 0, false},

@@ -1,6 +1,7 @@
 #include "procedures/read_back.h"
 
-#include <cstring>
+#include <algorithm>
+#include <initializer_list>
 
 #include "bakfile/bak_file_v2.h"
 #include "device/device_bytes.h"
@@ -54,48 +55,6 @@ std::optional<picojson::value> WithoutModulePaths(const std::optional<std::strin
     return v;
 }
 
-std::size_t CountValues(const picojson::value& v) {
-    std::size_t n = 0;
-    if (v.is<picojson::object>()) {
-        for (const auto& [name, member] : v.get<picojson::object>()) n += CountValues(member);
-        return n;
-    }
-    if (v.is<picojson::array>()) {
-        for (const auto& element : v.get<picojson::array>()) n += CountValues(element);
-        return n;
-    }
-    return 1;
-}
-
-bool IsDeviceBytes(const PreviewBlock& b) {
-    return b.kind == bak::kKindSettingsData || b.kind == bak::kKindFurtherSettings;
-}
-
-// The last block of `kind`/`subId` in `blocks`, as the printer keeps the last one sent.
-const PreviewBlock* LastOf(const std::vector<PreviewBlock>& blocks, std::uint8_t kind, std::uint8_t subId) {
-    const PreviewBlock* found = nullptr;
-    for (const PreviewBlock& b : blocks)
-        if (b.kind == kind && b.subId == subId) found = &b;
-    return found;
-}
-
-// The logo data of the kind-1 blocks, each without the logo clear command
-// that a block of stored logos begins with.
-ByteString LogoData(const std::vector<PreviewBlock>& blocks, bool* any) {
-    ByteString out;
-    *any = false;
-    const std::size_t clear = sizeof device::kLogoClearCommand;
-    for (const PreviewBlock& b : blocks) {
-        if (b.kind != bak::kKindLogo) continue;
-        *any = true;
-        std::size_t from = 0;
-        if (b.bytes.size() >= clear && std::memcmp(b.bytes.data(), device::kLogoClearCommand, clear) == 0)
-            from = clear;
-        (void)out.append(b.bytes.data() + from, b.bytes.size() - from);
-    }
-    return out;
-}
-
 std::vector<PreviewBlock> BlocksOf(const CBakFileV2& file) {
     std::vector<PreviewBlock> out;
     std::size_t at = 0;
@@ -107,6 +66,20 @@ std::vector<PreviewBlock> BlocksOf(const CBakFileV2& file) {
         at += entry.m_length;
     }
     return out;
+}
+
+// A part made of the blocks of `groups`: differs when one of them differs,
+// the same when all are, else not compared.
+PartCheck PartOf(const ChangePreview& p, std::initializer_list<BlockGroup> groups) {
+    bool any = false, differs = false, open = false;
+    for (const BlockComparison& b : p.blocks) {
+        if (std::find(groups.begin(), groups.end(), b.group) == groups.end()) continue;
+        any = true;
+        differs = differs || b.verdict == Verdict::Differs;
+        open = open || b.verdict != Verdict::Same;
+    }
+    if (!any) return PartCheck::Absent;
+    return differs ? PartCheck::Differs : open ? PartCheck::NotCompared : PartCheck::Same;
 }
 
 }  // namespace
@@ -123,48 +96,39 @@ ReadBackBaseline TakeReadBackBaseline(host::IHostDocument* document) noexcept {
 
 ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file,
                                    const std::vector<PreviewBlock>& now,
-                                   const std::optional<picojson::value>& nowSettings) {
+                                   const std::optional<picojson::value>& nowSettings,
+                                   const device::SameSecret& sameSecret) {
+    // The one comparison of a file with a printer, the printer being the
+    // fresh backup and its whole settings document.
+    PrinterNow printer = PrinterNowOf(now);
+    printer.settings = nowSettings;
+    printer.source = NowSource::Printer;
+    const ChangePreview p = PreviewRestore(file, printer, sameSecret);
+
     ReadBackOutcome o;
-    bool bad = false;
-    if (auto settings = FileSettings(file, &bad)) {
-        o.settingsCompared = CountValues(*settings);
-        if (nowSettings) o.differences = device::PlanSettingChanges(*nowSettings, *settings);
-    }
-
-    for (const PreviewBlock& b : file) {
-        if (IsDeviceBytes(b)) {
-            const PreviewBlock* there = LastOf(now, b.kind, b.subId);
-            const bool same = there && there->bytes == LastOf(file, b.kind, b.subId)->bytes;
-            if (!same)
-                o.deviceSettings = PartCheck::Differs;
-            else if (o.deviceSettings == PartCheck::Absent)
-                o.deviceSettings = PartCheck::Same;
-        }
-        if (b.kind == bak::kKindCertificate || b.kind == bak::kKindSiblingData) o.othersNotCompared = true;
-    }
-
-    bool fileLogos = false, printerLogos = false;
-    const ByteString inFile = LogoData(file, &fileLogos);
-    const ByteString onPrinter = LogoData(now, &printerLogos);
-    if (fileLogos)
-        o.logos = !printerLogos ? PartCheck::NotCompared
-                                : (inFile == onPrinter ? PartCheck::Same : PartCheck::Differs);
+    o.differences = p.settings;
+    o.settingsCompared = p.settingsCompared;
+    o.deviceSettings =
+        PartOf(p, {BlockGroup::OwnSettings, BlockGroup::FurtherSettings, BlockGroup::PrinterData});
+    o.logos = PartOf(p, {BlockGroup::Logos});
+    o.others = PartOf(p, {BlockGroup::Certificates, BlockGroup::WebContents, BlockGroup::HostData,
+                          BlockGroup::ModuleData, BlockGroup::UnknownKind});
 
     // Settings that cannot be read (or a document that cannot be had) are no
     // proof of anything: not checked.
-    if (bad || (o.settingsCompared > 0 && !nowSettings)) {
+    const auto json = p.GroupVerdict(BlockGroup::JsonSettings);
+    if (json && (*json != Verdict::Same && *json != Verdict::Differs)) {
         o.state = ReadBackState::NotChecked;
         o.why = NotCheckedWhy::PrinterNotAnswering;
         return o;
     }
-    const bool differs =
-        !o.differences.empty() || o.deviceSettings == PartCheck::Differs || o.logos == PartCheck::Differs;
-    o.state = differs ? ReadBackState::Differs : ReadBackState::Holds;
+    o.state = p.Any(Verdict::Differs) ? ReadBackState::Differs : ReadBackState::Holds;
     return o;
 }
 
 ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSources& s,
-                         std::u16string_view storedLogos, const ReadBackBaseline& before) noexcept {
+                         std::u16string_view storedLogos, const ReadBackBaseline& before,
+                         const device::SameSecret& sameSecret) noexcept {
     ReadBackOutcome o;
     o.why = NotCheckedWhy::PrinterNotAnswering;
     try {
@@ -175,7 +139,7 @@ ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSo
         std::optional<picojson::value> settings;
         picojson::value parsed;
         if (text && device::ParseJsonObject(*text, parsed)) settings = std::move(parsed);
-        o = CompareWithPrinter(file, BlocksOf(gathered), settings);
+        o = CompareWithPrinter(file, BlocksOf(gathered), settings, sameSecret);
         if (o.Differs()) {
             const auto was = WithoutModulePaths(before.settingsText);
             const auto is = WithoutModulePaths(text);
@@ -198,6 +162,7 @@ ReadBackRecord ReadBackOutcome::Record() const {
     for (const device::SettingChange& c : differences) r.differing.push_back(c.path);
     r.deviceSettingsDiffer = deviceSettings == PartCheck::Differs;
     r.logosDiffer = logos == PartCheck::Differs;
+    r.othersDiffer = others == PartCheck::Differs;
     return r;
 }
 
@@ -239,6 +204,7 @@ std::string ReadBackLogText(const ReadBackRecord& r, std::size_t settingsCompare
         {"settingsDiffering", picojson::value(paths)},
         {"printerOwnSettingsDiffer", picojson::value(r.deviceSettingsDiffer)},
         {"storedLogosDiffer", picojson::value(r.logosDiffer)},
+        {"otherPartsDiffer", picojson::value(r.othersDiffer)},
     };
     return picojson::value(o).serialize();
 }

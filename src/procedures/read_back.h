@@ -8,12 +8,11 @@
 //   ReadBackOutcome o = ReadBack(PreviewBlocksOf(file), sources, before);
 //   std::u16string text = ui::ReadBackParagraph(texts, o);    // ui/portable/safety_texts.h
 //
-// What is compared: the file's JSON settings (kind 4, merged as the printer
-// merges them) path by path with the printer-settings document; the printer's
-// own settings (kinds 2 and 3, device bytes) byte for byte with the blocks a
-// backup gathers now; the stored logos with the host's stored logos of the
-// printer. Certificates, web contents and the other modules' data cannot be
-// read back from the printer: they are named as not compared.
+// What is compared is what the restore question compares, with the one
+// comparison of the core (change_preview.h): the file's JSON settings path by
+// path with the printer-settings document (secrets by what they hold), every
+// other block byte for byte with what a backup of the printer gathers now;
+// a block of a kind the printer does not give back is named as not compared.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +42,7 @@ struct ReadBackOutcome {
     std::size_t settingsCompared = 0;              // values of the file's JSON settings
     PartCheck deviceSettings = PartCheck::Absent;  // kinds 2 and 3
     PartCheck logos = PartCheck::Absent;           // NotCompared: the host gives no stored logos
-    bool othersNotCompared = false;  // the file holds certificates, web contents or other modules' data
+    PartCheck others = PartCheck::Absent;          // certificates, web contents, the other modules' data
 
     bool Differs() const noexcept { return state == ReadBackState::Differs; }
     // What the restore result keeps of it.
@@ -61,7 +60,8 @@ ReadBackBaseline TakeReadBackBaseline(host::IHostDocument* document) noexcept;
 // printer now and its current settings document (none: it cannot be had).
 ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file,
                                    const std::vector<PreviewBlock>& now,
-                                   const std::optional<picojson::value>& nowSettings);
+                                   const std::optional<picojson::value>& nowSettings,
+                                   const device::SameSecret& sameSecret = {});
 
 // Gathers the printer as the safety snapshot does (GatherPrinter, without a
 // progress of its own: the caller reports; `storedLogos` the host's logo
@@ -69,8 +69,10 @@ ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file,
 // gathering fails (the printer does not answer), or when the printer would
 // differ but the document is still the one of `before` (the host did not
 // read the printer again).
+// `sameSecret` tells password containers that hold the same secret.
 ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSources& sources,
-                         std::u16string_view storedLogos, const ReadBackBaseline& before) noexcept;
+                         std::u16string_view storedLogos, const ReadBackBaseline& before,
+                         const device::SameSecret& sameSecret = {}) noexcept;
 
 // The record as the module's log keeps it: a JSON object of the state, the
 // reason, the number of values compared and the paths that differ (never a

@@ -3,6 +3,7 @@
 // progress, and compared with the file; the paragraph the success message
 // gains. "[BackupRestore] ReadBack=0" in the settings file turns it off.
 #include "bakfile/bak_file_manager.h"
+#include "crypto/container_compare.h"
 #include "diag/debug_log.h"
 #include "procedures/change_preview.h"
 #include "procedures/read_back.h"
@@ -24,7 +25,7 @@ void CBackupRestoreView::TakeReadBackBaseline() {
 }
 
 std::u16string CBackupRestoreView::ReadBackAfterRestore(const std::u16string& path,
-                                                         procedures::RestoreResult& record) {
+                                                        procedures::RestoreResult& record) {
     procedures::ReadBackOutcome outcome;
     if (!m_settingsFile.empty() && !ReadBackEnabled(m_settingsFile)) {
         outcome.why = procedures::NotCheckedWhy::TurnedOff;
@@ -51,8 +52,8 @@ std::u16string CBackupRestoreView::ReadBackAfterRestore(const std::u16string& pa
         }
     }
     record.readBack = outcome.Record();
-    diag::CDebugLog::WriteReadBackDump(ByteString(
-        std::string_view(procedures::ReadBackLogText(record.readBack, outcome.settingsCompared))));
+    diag::CDebugLog::WriteReadBackDump(
+        ByteString(std::string_view(procedures::ReadBackLogText(record.readBack, outcome.settingsCompared))));
     return ReadBackParagraph(GetModuleTexts(), outcome);
 }
 
@@ -74,7 +75,9 @@ int CBackupRestoreView::ReadBackWorker(frame::ProgressCallback callback) {
         return kCommandOk;
     }
     if (m_context) m_context->m_backupInProgress = 1;
-    m_readBack = procedures::ReadBack(blocks, m_readBackSources, m_readBackLogos, m_readBackBaseline);
+    m_readBack = procedures::ReadBack(
+        blocks, m_readBackSources, m_readBackLogos, m_readBackBaseline,
+        [](const std::string& a, const std::string& b) { return crypto::SameContainerContents(a, b); });
     if (m_context) m_context->m_backupInProgress = 0;
     Report(callback, kReadBackGatherEnd);
     return kCommandOk;

@@ -231,9 +231,35 @@ TEST_F(HostOverTcp, ABackupAndARestoreThroughTheScreenBringTheChangedSettingBack
     EXPECT_EQ(Text(restore).rfind("Restore completed successfully.", 0), 0u);
     EXPECT_FALSE(host.CloseRequested());
     EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok High");
+    // Read again after the restart (the host refreshed on message 1226), the printer holds the file.
+    EXPECT_EQ(restore.readBack, qnuhost::ReadBackSaid::Holds) << Text(restore);
     // The progress window showed the worker's reports, the settle phase among them.
     const std::vector<int> reports = host.Progress().Reports();
     EXPECT_GE(reports.size(), 60u);
+}
+
+// A printer that accepts the network settings but keeps its own address:
+// the restore succeeds, and its message names the address the printer kept.
+TEST_F(HostOverTcp, TheCheckAfterTheRestartNamesTheSettingThePrinterKept) {
+    PrinterProcess printer("keeps", std::string("--ignore ") + kAddress);
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
+    const std::wstring bak = File(L"backup.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();
+    ASSERT_EQ(printer.Control(std::string("set ") + kSpeed + " Low"), "ok ");
+    ASSERT_EQ(printer.Control(std::string("set ") + kAddress + " 10.9.9.9"), "ok ");
+
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_TRUE(restore.success) << restore.why << "\n" << Lines();
+    EXPECT_EQ(restore.readBack, qnuhost::ReadBackSaid::Differs) << Text(restore);
+    EXPECT_NE(Text(restore).find(std::string("Checked after the restart: 1 setting differs from the file:\n  ") +
+                                 kAddress + ": "),
+              std::string::npos)
+        << Text(restore);
+    EXPECT_NE(Text(restore).find("\u2192 10.9.9.9\n"), std::string::npos) << Text(restore);
+    EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok High");
+    EXPECT_EQ(printer.Control(std::string("get ") + kAddress), "ok 10.9.9.9");
 }
 
 TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {

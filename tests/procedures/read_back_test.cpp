@@ -26,20 +26,18 @@ using procedures::ReadBackOutcome;
 using procedures::ReadBackState;
 
 constexpr std::string_view kNetwork =
-    R"({"Setting":{"NwTcpip":{"IpAddress":"192.168.192.168"},"Wlan":{"WpaPsk":"fghij"}}})";
+    R"({"Setting":{"NwTcpip":{"IpAddress":"192.168.192.168"},"Wlan":{"WepKey1":"fghij"}}})";
 
 constexpr char kCompared[] =
     "Network settings: 2 compared.\n"
     "Printer's own settings: the same bytes.\n"
     "Stored logos: the same.\n"
-    "Certificates, web contents and the other modules' data: not compared (they cannot be read back from "
-    "the printer).";
+    "Certificates, web contents and the other modules' data: the same.";
 constexpr char kComparedDiffering[] =
     "Network settings: 2 compared.\n"
     "Printer's own settings: not the same bytes as in the file (they cannot be listed one by one).\n"
     "Stored logos: the same.\n"
-    "Certificates, web contents and the other modules' data: not compared (they cannot be read back from "
-    "the printer).";
+    "Certificates, web contents and the other modules' data: the same.";
 
 std::string Paragraph(const ReadBackOutcome& o) {
     return WideToUtf8(ui::ReadBackParagraph(lang::CLangResMgr(), o));
@@ -55,7 +53,7 @@ protected:
         ASSERT_TRUE(platform::WriteWholeFile(m_logo, std::string(logo.view())));
         // The printer holds what its network module hands out.
         ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "192.168.192.168"));
-        ASSERT_TRUE(m_printer.SetSettingValue("Setting/Wlan/WpaPsk", "fghij"));
+        ASSERT_TRUE(m_printer.SetSettingValue("Setting/Wlan/WepKey1", "fghij"));
         const auto taken = procedures::TakeSnapshot(m_dir.File(u"Backups"), Sources(), m_logo, {});
         ASSERT_EQ(taken.step, procedures::SnapshotStep::Done);
         m_file = taken.record.path;
@@ -67,8 +65,7 @@ protected:
             m_host.ModuleCalls().RemoveTarget(host::kTargetHostData);
             m_host.ModuleCalls().SetEndAnswer(host::kTargetHostData, -7);
         } else {
-            m_host.ModuleCalls().Queue(host::kTargetWebContents,
-                                       ByteString(std::string_view("web contents")));
+            m_host.ModuleCalls().Queue(host::kTargetWebContents, ByteString(std::string_view(m_webContents)));
             m_host.ModuleCalls().Queue(host::kTargetHostData, ByteString(std::string_view("host data")));
         }
         procedures::SnapshotSources s;
@@ -98,7 +95,8 @@ protected:
     TempDir m_dir;
     std::u16string m_logo = m_dir.File(u"stored.zkf");
     std::u16string m_file;
-    bool m_gone = false;  // the printer is gone after the restart
+    bool m_gone = false;                         // the printer is gone after the restart
+    std::string m_webContents = "web contents";  // what the host hands out
     sim::SimHost m_host;
 };
 
@@ -127,15 +125,22 @@ TEST_F(ReadBackTest, SaysWhetherThePrinterHoldsTheFileAndNamesWhatItKeptOrChange
              kComparedDiffering},
         {"secret kept",
          [](sim::PrinterModel& p) {
-             ASSERT_TRUE(p.SetSettingValue("Setting/Wlan/WpaPsk", "abcde"));
-             p.IgnoreSetting("Setting/Wlan/WpaPsk");
+             ASSERT_TRUE(p.SetSettingValue("Setting/Wlan/WepKey1", "abcde"));
+             p.IgnoreSetting("Setting/Wlan/WepKey1");
          },
          ReadBackState::Differs,
          std::string("Checked after the restart: 1 setting differs from the file:\n"
-                     "  Setting/Wlan/WpaPsk: changed\n") +
+                     "  Setting/Wlan/WepKey1: changed\n") +
              kComparedDiffering},
+        // Not only JSON settings: the web contents the host hands out now are others.
+        {"web contents", [this](sim::PrinterModel&) { m_webContents = "other web contents"; },
+         ReadBackState::Differs,
+         "Checked after the restart: the printer does not hold all of the file's settings.\n"
+         "Network settings: 2 compared.\nPrinter's own settings: the same bytes.\nStored logos: the same.\n"
+         "Certificates, web contents and the other modules' data: not the same as in the file."},
     };
     for (const Case& c : cases) {
+        m_webContents = "web contents";
         sim::PrinterModel printer;
         sim::SimEngine engine(printer);
         // Each case on a printer of its own behind the same host document.

@@ -37,7 +37,7 @@ TEST(ReadBackParagraph, DifferencesFromTheFileToThePrinterSecretsHidden) {
     o.deviceSettings = PartCheck::Same;
     o.logos = PartCheck::NotCompared;
     o.differences.push_back(
-        Change("Setting/NwDevInfo/NewPassword", picojson::value("on-printer"), picojson::value("in-file")));
+        Change("Setting/Net/AdminPwd", picojson::value("on-printer"), picojson::value("in-file")));
     o.differences.push_back(Change("Setting/Net/Gone", picojson::value(), picojson::value("kept")));
     for (int i = 1; i <= 7; ++i)
         o.differences.push_back(Change("Setting/P/V" + std::to_string(i), picojson::value(double(i)),
@@ -45,7 +45,7 @@ TEST(ReadBackParagraph, DifferencesFromTheFileToThePrinterSecretsHidden) {
     const std::string text = Paragraph(o);
     EXPECT_EQ(text,
               "Checked after the restart: 9 settings differ from the file:\n"
-              "  Setting/NwDevInfo/NewPassword: changed\n"
+              "  Setting/Net/AdminPwd: changed\n"
               "  Setting/Net/Gone: kept \u2192 (not set)\n"
               "  Setting/P/V1: 11 \u2192 1\n  Setting/P/V2: 12 \u2192 2\n  Setting/P/V3: 13 \u2192 3\n"
               "  Setting/P/V4: 14 \u2192 4\n  Setting/P/V5: 15 \u2192 5\n  Setting/P/V6: 16 \u2192 6\n"

@@ -85,12 +85,18 @@ std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedure
         line(MessageText(texts, kMsgReadBackOwnSame, kTextReadBackOwnSame));
     if (o.deviceSettings == PartCheck::Differs)
         line(MessageText(texts, kMsgReadBackOwnDiffer, kTextReadBackOwnDiffer));
+    if (o.deviceSettings == PartCheck::NotCompared)
+        line(MessageText(texts, kMsgReadBackOwnNotCompared, kTextReadBackOwnNotCompared));
     if (o.logos == PartCheck::Same) line(MessageText(texts, kMsgReadBackLogosSame, kTextReadBackLogosSame));
     if (o.logos == PartCheck::Differs)
         line(MessageText(texts, kMsgReadBackLogosDiffer, kTextReadBackLogosDiffer));
     if (o.logos == PartCheck::NotCompared)
         line(MessageText(texts, kMsgReadBackLogosNotCompared, kTextReadBackLogosNotCompared));
-    if (o.othersNotCompared) line(MessageText(texts, kMsgReadBackOthers, kTextReadBackOthers));
+    if (o.others == PartCheck::Same)
+        line(MessageText(texts, kMsgReadBackOthersSame, kTextReadBackOthersSame));
+    if (o.others == PartCheck::Differs)
+        line(MessageText(texts, kMsgReadBackOthersDiffer, kTextReadBackOthersDiffer));
+    if (o.others == PartCheck::NotCompared) line(MessageText(texts, kMsgReadBackOthers, kTextReadBackOthers));
     return out;
 }
 
