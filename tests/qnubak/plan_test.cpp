@@ -262,5 +262,34 @@ TEST(QnubakPlan, AgainstAFreshBackupTheQuestionsParagraph) {
     EXPECT_EQ(same.out, "Nothing will change: the printer holds what this file holds.\n");
 }
 
+// With the module pass phrase, password containers are compared by what they
+// hold: a password in a new container is no change; without it, by text.
+TEST(QnubakPlan, ContainersByWhatTheyHoldWithThePassPhrase) {
+    Files files;
+    const std::string key = files.Put("key.txt", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWY=\n");
+    auto seal = [&](std::string_view password) {
+        const ToolResult r = RunQnubak({"password", "encrypt", "--pass-phrase-file", key}, password);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        return r.out.substr(0, r.out.find('\n'));
+    };
+    const std::string bak = files.Put(
+        "file.BAK", OnlySettings({R"({"Setting":{"NwDevInfo":{"OldPassword":")" + seal("admin") + R"("}}})"}).Build());
+    const std::string same = files.Put("same.json", R"({"Setting":{"NwDevInfo":{"OldPassword":")" + seal("admin") + R"("}}})");
+    const std::string other = files.Put("other.json", R"({"Setting":{"NwDevInfo":{"OldPassword":")" + seal("other") + R"("}}})");
+    struct Case {
+        std::string current;
+        bool withPassPhrase;
+        int exit;
+    } cases[] = {{same, true, 0}, {same, false, 1}, {other, true, 1}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"plan", bak, c.current};
+        if (c.withPassPhrase) args.insert(args.end(), {"--pass-phrase-file", key});
+        const ToolResult r = RunQnubak(args);
+        EXPECT_EQ(r.exit, c.exit) << c.current << " " << c.withPassPhrase << r.out;
+        if (c.exit) EXPECT_NE(r.out.find("Setting/NwDevInfo/OldPassword: changed"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(RunQnubak({"plan", bak, same, "--pass-phrase-file", files.Path("none.txt")}).exit, 2);
+}
+
 }  // namespace
 }  // namespace qnu::test

@@ -45,7 +45,8 @@ std::vector<std::string> DifferencesOf(const procedures::ChangePreview& c) {
     return out;
 }
 
-FileDrift Compare(const std::vector<procedures::PreviewBlock>& golden, const std::string& file) {
+FileDrift Compare(const std::vector<procedures::PreviewBlock>& golden, const std::string& file,
+                  const device::SameSecret& sameSecret) {
     FileDrift d;
     d.file = file;
     ModuleFile module;
@@ -63,7 +64,7 @@ FileDrift Compare(const std::vector<procedures::PreviewBlock>& golden, const std
     const std::vector<procedures::PreviewBlock> blocks = ComparisonBlocks(module);
     if (std::any_of(blocks.begin(), blocks.end(), [](const auto& b) { return !b.readable; }))
         d.problem = "a block cannot be read; what it holds is not compared";
-    d.comparison = procedures::PreviewRestore(golden, procedures::PrinterNowOf(blocks));
+    d.comparison = procedures::PreviewRestore(golden, procedures::PrinterNowOf(blocks), sameSecret);
     d.differences = DifferencesOf(*d.comparison);
     return d;
 }
@@ -249,6 +250,9 @@ std::string HtmlReport(const std::string& golden, const std::vector<FileDrift>& 
 }  // namespace
 
 int RunDrift(const DriftOptions& options) {
+    std::optional<std::string> passPhrase;
+    if (!PassPhraseOption(options.passPhraseFile, &passPhrase)) return kExitError;
+    const device::SameSecret sameSecret = ContainerComparer(passPhrase);
     ModuleFile golden;
     if (OpenForCommand(options.golden, &golden) != OpenOutcome::Open) return kExitError;
     const std::vector<procedures::PreviewBlock> goldenBlocks = ComparisonBlocks(golden);
@@ -258,7 +262,7 @@ int RunDrift(const DriftOptions& options) {
     }
     std::vector<FileDrift> drifts;
     for (const std::string& file : options.files) {
-        drifts.push_back(Compare(goldenBlocks, file));
+        drifts.push_back(Compare(goldenBlocks, file, sameSecret));
         if (!drifts.back().problem.empty()) Message(file + ": " + drifts.back().problem);
     }
     const Summary summary = Summarise(drifts);

@@ -71,12 +71,14 @@ std::string JsonReport(const PlanOptions& options, CurrentKind kind, const proce
 int RunPlan(const PlanOptions& options) {
     ModuleFile module;
     if (OpenForCommand(options.file, &module) != OpenOutcome::Open) return kExitError;
+    std::optional<std::string> passPhrase;
+    if (!PassPhraseOption(options.passPhraseFile, &passPhrase)) return kExitError;
     CurrentKind kind = CurrentKind::Document;
     const std::optional<procedures::PrinterNow> now = ReadCurrent(options.current, &kind);
     if (!now) return kExitError;
 
     const std::vector<procedures::PreviewBlock> blocks = ComparisonBlocks(module);
-    const procedures::ChangePreview plan = procedures::PreviewRestore(blocks, *now, ContainerComparer(std::nullopt));
+    const procedures::ChangePreview plan = procedures::PreviewRestore(blocks, *now, ContainerComparer(passPhrase));
     for (const procedures::BlockComparison& b : plan.blocks) {
         if (b.verdict == procedures::Verdict::Unparsed)
             Message(options.file + ": block " + std::to_string(b.index) + " (JSON settings) does not parse; it is not compared");

@@ -39,8 +39,9 @@ int RunDiff(const DiffOptions& options);
 
 struct PlanOptions {
     std::string file;
-    std::string current;  // a printer-settings document (JSON)
+    std::string current;  // a printer-settings document (JSON) or a fresh backup (BAK)
     bool json = false;
+    std::string passPhraseFile;  // empty: password containers compared by their text
 };
 int RunPlan(const PlanOptions& options);
 
@@ -49,6 +50,7 @@ struct DriftOptions {
     std::vector<std::string> files;
     bool json = false;
     std::string html;  // empty: no page
+    std::string passPhraseFile;
 };
 int RunDrift(const DriftOptions& options);
 

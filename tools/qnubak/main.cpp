@@ -100,6 +100,9 @@ int ParseAndRun(const std::vector<std::string>& args) {
                         "one written by the screen's JSON export, or a fresh backup of it (a BAK file)")
         ->required();
     planCmd->add_flag("--json", plan.json, "Write the comparison as JSON");
+    planCmd->add_option("--pass-phrase-file", plan.passPhraseFile,
+                        "Compare password containers by what they hold, opened with the pass phrase in\n"
+                        "the first line of this file (without it, by their text: a new salt reads as changed)");
     Footer(planCmd,
            "Every block of FILE is accounted for, as the Restore command's question does: compared (JSON\n"
            "settings path by path, other blocks as bytes with the same block of a BAK file CURRENT), \"sent\n"
@@ -117,6 +120,8 @@ int ParseAndRun(const std::vector<std::string>& args) {
     driftCmd->add_option("FILE", drift.files, "Backups of the printers (BAK files)")->required();
     driftCmd->add_flag("--json", drift.json, "Write the comparison as JSON");
     driftCmd->add_option("--html", drift.html, "Also write the report as one self-contained HTML page");
+    driftCmd->add_option("--pass-phrase-file", drift.passPhraseFile,
+                         "Compare password containers by what they hold (as plan --pass-phrase-file)");
     Footer(driftCmd,
            "Each FILE is compared as the Restore command's question compares a file with a printer:\n"
            "what restoring GOLDEN onto the printer FILE was taken of would change, every block of GOLDEN\n"
