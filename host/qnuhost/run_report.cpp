@@ -194,8 +194,15 @@ void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u1
         return;
     }
     m_record.partsTaken = After(text, kPartsTaken);
+    // The module's check of the printer after its restart, as its success message says it.
+    switch (outcome.readBack) {
+        case ReadBackSaid::Holds: m_record.readBack = "the printer holds the file's settings"; break;
+        case ReadBackSaid::Differs: m_record.readBack = "the printer differs from the file"; break;
+        case ReadBackSaid::NotChecked: m_record.readBack = "not checked"; break;
+        case ReadBackSaid::Nothing: break;
+    }
     if (outcome.success)
-        m_record.outcome = fleet::kRestored;
+        m_record.outcome = outcome.readBack == ReadBackSaid::Differs ? fleet::kReadBackDiffers : fleet::kRestored;
     else if (!workerRan)
         m_record.outcome = fleet::kRefused;  // the screen said no before anything was sent
     else

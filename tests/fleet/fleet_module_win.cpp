@@ -257,6 +257,7 @@ TEST_F(FleetThroughTheModule, ARefusalAPutBackAndAHangAreReportedWhileTheOthersF
     EXPECT_EQ(taken.message.rfind("Restore completed successfully.", 0), 0u) << taken.message;
     EXPECT_NE(taken.snapshot.find("_before-restore.BAK"), std::string::npos) << taken.snapshot;
     EXPECT_EQ(good.Control("get Setting/Print/Speed"), "High");
+    EXPECT_EQ(taken.readBack, "the printer holds the file's settings");
 
     const RunRecord& other = records[2];
     EXPECT_EQ(other.outcome, kRefused) << other.message << "\n" << other.reason;

@@ -86,6 +86,22 @@ TEST(RunReport, ARestoreEndsAsTheModuleSaid) {
         EXPECT_EQ(r.snapshot, c.snapshot) << c.name;
     }
 
+    // The module's check after the restart, as its success message said it.
+    const std::pair<ReadBackSaid, const char*> checks[] = {
+        {ReadBackSaid::Holds, fleet::kRestored}, {ReadBackSaid::Differs, fleet::kReadBackDiffers},
+        {ReadBackSaid::NotChecked, fleet::kRestored}, {ReadBackSaid::Nothing, fleet::kRestored}};
+    for (const auto& [said, ended] : checks) {
+        CommandOutcome outcome;
+        outcome.success = true;
+        outcome.restoreEnd = RestoreEnd::Restored;
+        outcome.readBack = said;
+        outcome.lastText = u"Restore completed successfully.\n\nChecked after the restart: ...";
+        RunReport report("restore", "127.0.0.2:9100");
+        report.Restore(outcome, {outcome.lastText}, true, L"");
+        EXPECT_EQ(report.Record().outcome, ended);
+        EXPECT_EQ(report.Record().readBack.empty(), said == ReadBackSaid::Nothing);
+    }
+
     // The screen refused the file at Browse: the command ends without a last message of its own.
     CommandOutcome browse;
     browse.why = "the screen refused the file: This file is not supported.";
