@@ -44,6 +44,14 @@ struct PlanOptions {
 };
 int RunPlan(const PlanOptions& options);
 
+struct DriftOptions {
+    std::string golden;
+    std::vector<std::string> files;
+    bool json = false;
+    std::string html;  // empty: no page
+};
+int RunDrift(const DriftOptions& options);
+
 struct CreateOptions {
     std::string manifest;
     std::string output;
