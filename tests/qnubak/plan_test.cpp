@@ -133,6 +133,11 @@ TEST(QnubakPlan, NothingChangesAndErrors) {
     } cases[] = {
         {{"plan", files.Put("bad.json", "[1,2]"), current}, "bad.json"},
         {{"plan", same, files.Put("array.json", "[1,2]")}, "neither a printer-settings document"},
+        // A document that does not parse says why, not that it is no BAK file.
+        {{"plan", same, files.Put("deep.json", "{\"a\":" + std::string(600, '[') + std::string(600, ']') + "}")},
+         "deep.json: not a printer-settings document: not valid JSON (nested too deeply)"},
+        {{"plan", same, files.Put("trailing.json", " {\"a\":1} x")},
+         "trailing.json: not a printer-settings document: not valid JSON: something follows the value at byte 9"},
         {{"plan", same, files.Path("missing.json")}, "missing.json"},
         {{"plan", files.Path("missing.BAK"), current}, "missing.BAK"},
     };

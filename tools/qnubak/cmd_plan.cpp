@@ -28,17 +28,26 @@ std::optional<procedures::PrinterNow> ReadCurrent(const std::string& current, Cu
     }
     procedures::PrinterNow now;
     picojson::value json;
-    if (device::ParseJsonObject(text, json)) {
+    std::string jsonWhy;
+    if (ParseJson(text, &json, &jsonWhy) && json.is<picojson::object>()) {
         *kind = CurrentKind::Document;
         now.settings = std::move(json);
         return now;
     }
+    // Text that opens as a JSON object is meant as a document: say what is wrong with it.
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const bool meantAsJson = first != std::string::npos && text[first] == '{';
     text.clear();
     ModuleFile backup;
     std::string why;
     if (backup.Open(path, &why) != ModuleFile::Opened::Yes) {
-        Message(current + ": neither a printer-settings document (a JSON object) nor a BAK file that opens" +
-                (why.empty() ? std::string() : " (" + why + ")"));
+        if (meantAsJson) {
+            Message(current + ": not a printer-settings document: " + jsonWhy);
+        } else {
+            Message(current +
+                    ": neither a printer-settings document (a JSON object) nor a BAK file that opens" +
+                    (why.empty() ? std::string() : " (" + why + ")"));
+        }
         return std::nullopt;
     }
     *kind = CurrentKind::Backup;
