@@ -50,11 +50,16 @@ std::string ProgressStory::Words(std::uint64_t nowMs) const {
                DurationWords(left > quiet ? left - quiet : 0) + " left";
     }
     if (m_settled) return "Waiting for the printer to restart and answer again";
-    if (quiet < kQuietMs) return {};
+    if (m_answerAwaited || quiet < kQuietMs) return {};
     if (m_logoPauseMs > quiet)
         return "The printer is being given time to store the logo: about " + DurationWords(m_logoPauseMs - quiet) +
                " left";
     return "The printer is being given time: no report for " + DurationWords(quiet);
+}
+
+void ProgressStory::AnswerAwaited(bool awaited, std::uint64_t nowMs) {
+    m_answerAwaited = awaited;
+    if (!awaited) m_lastMs = nowMs;
 }
 
 std::string DurationWords(std::uint64_t ms) {

@@ -24,6 +24,9 @@ public:
     int Shown() const { return m_shown; }
     // A line for people, empty when the reports tell nothing more than the percent.
     std::string Words(std::uint64_t nowMs) const;
+    // A message box of the command is open: the module waits for the person,
+    // not the printer, so no quiet is counted (from its close on, afresh).
+    void AnswerAwaited(bool awaited, std::uint64_t nowMs);
 
 private:
     bool m_restore;
@@ -32,6 +35,7 @@ private:
     bool m_any = false;
     int m_last = 0;
     std::uint64_t m_lastMs = 0;
+    bool m_answerAwaited = false;
     // The settle phase: reports one up, about 0.9 s apart; `m_settleBase` the value it began at.
     int m_steps = 0;
     int m_settleBase = 0;

@@ -84,6 +84,11 @@ bool ParseLine(const std::string& line, FleetPrinter* printer, std::string* why)
         }
         const std::string key = f.substr(0, eq);
         std::string value = f.substr(eq + 1);
+        // An empty model would run the printer unchecked, which the line did not ask for.
+        if (value.empty()) {
+            *why = key + " has no value";
+            return false;
+        }
         if (value.size() > kMaxField) {
             *why = key + " is longer than " + std::to_string(kMaxField) + " characters";
             return false;

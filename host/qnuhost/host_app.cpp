@@ -229,6 +229,7 @@ void QnuHost::BuildFor(const sim::PrinterIdentity& identity) {
     m_boxes->SetTitle(reinterpret_cast<const wchar_t*>(Utf8ToWide(title).c_str()));
     m_progress = std::make_unique<ProgressWindow>(m_windows->MainWindow(),
                                                   [this](const std::string& line) { Say(line); });
+    m_boxes->SetOnShowing([this](bool showing) { m_progress->AnswerAwaited(showing); });
     SetWindowSubclass(m_windows->MainWindow(), &QnuHost::MainSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
     InstallHandlers();
 }

@@ -11,6 +11,8 @@ constexpr wchar_t kProgressClass[] = L"QnuHostProgress";
 constexpr int kProgressWidth = 360;
 constexpr int kProgressHeight = 150;
 constexpr UINT_PTR kWordsTimer = 1;
+// Posted to the progress window: wParam 1 a message box opens, 0 it closed.
+constexpr UINT kMsgAnswerAwaited = WM_APP + 1;
 
 std::string Indented(const std::u16string& text) {
     std::string out = WideToUtf8(text);
@@ -53,6 +55,7 @@ HostMessageBoxes::HostMessageBoxes(bool interactive, int questionAnswer, OutputS
 int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
                            std::intptr_t) {
     const std::u16string body = text ? std::u16string(text) : std::u16string();
+    if (m_onShowing) m_onShowing(true);
     int answer = IDOK;
     if (m_interactive || m_realAll || (m_realQuestions && kind == host::kBoxQuestion)) {
         UINT flags = MB_OK | MB_ICONINFORMATION;
@@ -72,6 +75,7 @@ int HostMessageBoxes::Show(host::WindowHandle owner, std::uint32_t kind, const c
         if (kind == host::kBoxQuestion) line += answer == host::kAnswerYes ? "  -> Yes" : "  -> No";
         if (m_out) m_out(line);
     }
+    if (m_onShowing) m_onShowing(false);
     std::lock_guard lock(m_mutex);
     m_shown.push_back({kind, body, answer});
     return answer;
@@ -178,6 +182,11 @@ void ProgressWindow::SetOnReport(std::function<void(int)> hook) {
     m_onReport = std::move(hook);
 }
 
+void ProgressWindow::AnswerAwaited(bool awaited) {
+    // The story belongs to the window's thread; a box may open on the worker.
+    if (m_window) PostMessageW(m_window, kMsgAnswerAwaited, awaited ? 1 : 0, 0);
+}
+
 void ProgressWindow::OnReport(int percent) {
     // Some phases count on past their range (the settle phase of a restore)
     // and the restart wait after it starts lower: the window shows the
@@ -210,6 +219,14 @@ LRESULT CALLBACK ProgressWindow::Proc(HWND window, UINT message, WPARAM wParam, 
         } catch (...) {
         }
         return 1;
+    }
+    if (self && message == kMsgAnswerAwaited) {
+        try {
+            self->m_story.AnswerAwaited(wParam != 0, GetTickCount64());
+            self->RefreshWords();
+        } catch (...) {
+        }
+        return 0;
     }
     if (self && message == WM_TIMER && wParam == kWordsTimer) {
         try {

@@ -42,6 +42,9 @@ public:
                      bool realAll = false);
     // The title of every box: our host's, as its main window shows it.
     void SetTitle(std::wstring title) { m_title = std::move(title); }
+    // Told true before a box is shown and false after it closed, on the
+    // thread that shows it.
+    void SetOnShowing(std::function<void(bool showing)> hook) { m_onShowing = std::move(hook); }
 
     void Reserved0() override {}
     int Show(host::WindowHandle owner, std::uint32_t kind, const char16_t* text,
@@ -56,6 +59,7 @@ private:
     bool m_realQuestions;
     bool m_realAll;
     std::wstring m_title = L"qnuhost";
+    std::function<void(bool)> m_onShowing;
     OutputSink m_out;
     mutable std::mutex m_mutex;
     std::vector<ShownBox> m_shown;
@@ -84,6 +88,8 @@ public:
     std::vector<int> Reports() const;
     // Runs on the user-interface thread at each report, after the bar moved.
     void SetOnReport(std::function<void(int percent)> hook);
+    // A message box of the module opens (true) or closed (false); from any thread.
+    void AnswerAwaited(bool awaited);
 
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;

@@ -97,7 +97,8 @@ RestoreReport RestoreSession::Run() noexcept {
             return report;
         }
         report.end = RestoreEnd::PartlyRestored;
-        if (report.snapshot.path.empty() || !m_host.PutBackWanted(report)) return report;
+        // Only a snapshot that is still the one written is offered (and named).
+        if (!IsSnapshotAsWritten(report.snapshot) || !m_host.PutBackWanted(report)) return report;
         if (taken.empty()) {
             PutBack(report, password, {});
         } else {

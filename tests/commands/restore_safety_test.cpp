@@ -529,3 +529,37 @@ TEST_F(PutBackTest, APutBackThePrinterTookWholeButDidNotComeBackFromClosesTheHos
 
 }  // namespace
 }  // namespace qnu::ui::test
+
+namespace qnu::ui::test {
+namespace {
+
+TEST_F(PutBackTest, ASnapshotReplacedAfterTheFailureIsNeitherOfferedNorNamed) {
+    Open();
+    // While the module waits for the printer after the failure, a backup of
+    // another model takes the snapshot's place.
+    bool replaced = false;
+    m_sim.Messages().SetHandler(host::kMsgReadyCheck, [&](const sim::RecordedMessage& m) -> std::intptr_t {
+        if (!replaced && !View().GetSnapshotPath().empty()) {
+            WriteBak(View().GetSnapshotPath(), "QN-J4100", {{4, 2, JsonCommand(R"({"Setting":{}})")}});
+            replaced = true;
+        }
+        if (m.lParam) *reinterpret_cast<std::uint8_t*>(m.lParam) = 1;
+        return 1;
+    });
+    const BoxList boxes = RestoreAndPutBack(MakeFailingFile(7, ""));
+    ASSERT_TRUE(replaced);
+    // The restore question, then the failure: no offer to put back a file that is not the snapshot.
+    ASSERT_EQ(boxes.size(), 2u) << WideToUtf8(boxes.back().second);
+    const std::u16string& last = boxes[1].second;
+    EXPECT_EQ(boxes[1].first, host::kBoxError);
+    EXPECT_EQ(last.rfind(kFailed, 0), 0u) << WideToUtf8(last);
+    EXPECT_NE(last.find(u"The printer is partly restored: it took the printer settings, network settings of this "
+                        u"file, and they stay applied."),
+              std::u16string::npos)
+        << WideToUtf8(last);
+    EXPECT_EQ(last.find(u"before-restore"), std::u16string::npos) << WideToUtf8(last);
+    EXPECT_EQ(Density(), 7);  // nothing was put back
+}
+
+}  // namespace
+}  // namespace qnu::ui::test

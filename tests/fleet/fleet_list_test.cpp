@@ -42,6 +42,8 @@ TEST(FleetList, ABadLineIsRefusedWithItsNumberAndWhy) {
         {"# a\n127.0.0.2:9100 shop12", "line 2: \"shop12\" is not key=value (label=..., model=...)"},
         {"127.0.0.2 colour=red", "line 1: unknown field \"colour\" (label, model)"},
         {"127.0.0.2 label=a label=b", "line 1: label is given twice"},
+        {"127.0.0.2 model=", "line 1: model has no value"},
+        {"127.0.0.2 model=\"\" model=QN-J4100", "line 1: model has no value"},
         {"127.0.0.2 label=\"Leeds", "line 1: a quoted value does not end"},
         {"127.0.0.2 label=\"a\tb\"", "line 1: label holds a control character"},
         {"../etc/passwd:9100", "line 1: \"../etc/passwd:9100\" is not an address (address[:port])"},

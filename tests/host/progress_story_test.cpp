@@ -72,6 +72,18 @@ TEST(ProgressStory, ALongQuietSaysThePrinterIsGivenTimeAndHowMuchIsLeft) {
     EXPECT_EQ(unknown.Words(75000), "The printer is being given time: no report for 1 min 15 s");
 }
 
+// While a question of the command waits for the person, nothing is being
+// given time; after it the quiet is counted from its close.
+TEST(ProgressStory, AnOpenMessageBoxIsNoQuietOfThePrinter) {
+    ProgressStory story(true);
+    story.Report(58, 0);
+    story.AnswerAwaited(true, 1000);
+    EXPECT_EQ(story.Words(60000), "");
+    story.AnswerAwaited(false, 60000);
+    EXPECT_EQ(story.Words(63000), "");
+    EXPECT_EQ(story.Words(66000), "The printer is being given time: no report for 6 s");
+}
+
 TEST(ProgressStory, TheLogoPauseIsReadFromTheFilesTable) {
     test::TempDir dir;
     auto bak = [&](std::vector<std::string> entries, char version = 2) {
