@@ -176,6 +176,26 @@ std::function<bool(const ReceivedBlock&)> NotOfClass(BlockClass c) {
     return [c](const ReceivedBlock& b) { return b.cls != c; };
 }
 
+namespace {
+
+// An image carries no password (sim_documents.h): the printer keeps its own.
+void KeepPasswordMembers(const picojson::value& was, picojson::value& image) {
+    if (!was.is<picojson::object>() || !image.is<picojson::object>()) return;
+    const auto& old = was.get<picojson::object>();
+    const auto device = old.find("NwDevInfo");
+    if (device == old.end() || !device->second.is<picojson::object>()) return;
+    picojson::value& target = image.get<picojson::object>()["NwDevInfo"];
+    if (target.is<picojson::null>()) target = picojson::value(picojson::object());
+    if (!target.is<picojson::object>()) return;
+    for (const char* name : kImagePasswordMembers) {
+        const auto member = device->second.get<picojson::object>().find(name);
+        if (member != device->second.get<picojson::object>().end() && !target.get<picojson::object>().count(name))
+            target.get<picojson::object>()[name] = member->second;
+    }
+}
+
+}  // namespace
+
 std::string DefaultSettingsJson() {
     return R"({"PrinterSpec":{"Product":{"ProductName":"QN-T20VI","TypeName":"QN-T20VI","PrinterFirmVersion":"1.04","SerialNo":"X7QN004512"},"Spec":{"Language":"ANK"}},)"
            R"("Setting":{"Product":{"ModelName":"QN-T20VI"},"NwDevInfo":{"AdminId":"","PasswordAuth":"Disable","OldPassword":"","NewPassword":""},)"
@@ -571,7 +591,9 @@ bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
             HoldBackLocked(*incoming, *current);
             auto it = incoming->find("Setting");
             if (it == incoming->end()) return false;
-            (*current)["Setting"] = it->second;  // the printer's identity (PrinterSpec) stays its own
+            picojson::value setting = it->second;
+            KeepPasswordMembers((*current)["Setting"], setting);
+            (*current)["Setting"] = std::move(setting);  // the printer's identity (PrinterSpec) stays its own
             return m_settings->Replace(Serialize(*current));
         }
         case BlockClass::LogoData: {

@@ -7,6 +7,20 @@
 #include "device/json_parse.h"
 
 namespace qnu::sim {
+
+// The printer's own format holds no password: its settings image leaves the
+// administrator's password members out ("" when there are none to leave out).
+std::string WithoutPasswordMembers(std::string_view text) {
+    picojson::value root;
+    if (!device::ParseJsonValue(text, root) || !root.is<picojson::object>()) return {};
+    auto setting = root.get<picojson::object>().find("Setting");
+    if (setting == root.get<picojson::object>().end() || !setting->second.is<picojson::object>()) return {};
+    auto device = setting->second.get<picojson::object>().find("NwDevInfo");
+    if (device == setting->second.get<picojson::object>().end() || !device->second.is<picojson::object>()) return {};
+    bool removed = false;
+    for (const char* name : kImagePasswordMembers) removed = device->second.get<picojson::object>().erase(name) > 0 || removed;
+    return removed ? root.serialize() : std::string();
+}
 namespace {
 
 std::string_view View(const char* text, std::uint32_t length) {
@@ -369,7 +383,9 @@ std::vector<DocumentCall> SimPrinterSettingsDocument::Calls() const {
     return m_calls;
 }
 
-ByteString SimPrinterSettingsDocument::FrameCurrentSettings(std::string_view json) {
+ByteString SimPrinterSettingsDocument::FrameCurrentSettings(std::string_view text) {
+    const std::string withoutPasswords = WithoutPasswordMembers(text);
+    const std::string_view json = withoutPasswords.empty() ? text : std::string_view(withoutPasswords);
     ByteString out;
     const auto* data = reinterpret_cast<const std::uint8_t*>(json.data());
     for (std::size_t at = 0; at < json.size(); at += kSettingsChunk) {

@@ -4,7 +4,10 @@
 //
 // What the host defines itself (the module treats it as opaque):
 // - MakeCommand code 0, the printer's current settings as device bytes: the
-//   compact JSON of accessor 0 cut into chunks of at most kSettingsChunk bytes,
+//   compact JSON of accessor 0 without the administrator's password members
+//   (Setting/NwDevInfo/OldPassword and NewPassword: the printer's own format
+//   holds no password, and taking an image back keeps the printer's own),
+//   cut into chunks of at most kSettingsChunk bytes,
 //   each a short-form device-information frame 0x1D 0x28 0x49, length (2 bytes,
 //   little-endian, = 2 + chunk length), function 0x34, parameter 0x00, chunk.
 // - MakeCommand code 1, the further settings: one short-form frame with
@@ -35,6 +38,9 @@ namespace qnu::sim {
 inline constexpr int kSimFailed = -1;
 inline constexpr int kSimNotFound = -2;
 inline constexpr std::size_t kSettingsChunk = 0xFF00;
+// The members of Setting/NwDevInfo a settings image leaves out.
+inline constexpr const char* kImagePasswordMembers[] = {"OldPassword", "NewPassword"};
+std::string WithoutPasswordMembers(std::string_view json);
 
 // One call a simulated object received: its operation, the path or code, and
 // the capacity or length it was given (0 when it was given no buffer).
@@ -118,7 +124,7 @@ public:
     std::vector<DocumentCall> Calls() const;
 
     // The host's framings (see the top of this header), for tests and the printer model.
-    static ByteString FrameCurrentSettings(std::string_view json);
+    static ByteString FrameCurrentSettings(std::string_view json);  // without the password members
     static ByteString FrameFurtherSettings(const ByteString& bytes);
     static ByteString FrameJsonCommand(std::string_view text);
 

@@ -206,8 +206,11 @@ step "11/12 the printer holds the settings it had before the second restore"
 # every authentication: compare what it holds, not its bytes, and never show it.
 without_container() { sed -E 's/"OldPassword":"[^"]*"/"OldPassword":(container)/' "$1"; }
 container_text() {
-    grep -o '"OldPassword":"[^"]*"' "$1" | sed -E 's/^"OldPassword":"//; s/"$//; s#\\/#/#g' |
-        "$QNUBAK" password decrypt --pass-phrase-file "$OUT/QNUBackupRestore.key" | sha256sum
+    local sealed
+    sealed=$(grep -o '"OldPassword":"[^"]*"' "$1" | sed -E 's/^"OldPassword":"//; s/"$//; s#\\/#/#g')
+    # A printer whose administrator password the restores never set holds none.
+    [ -n "$sealed" ] || { echo none; return 0; }
+    printf '%s' "$sealed" | "$QNUBAK" password decrypt --pass-phrase-file "$OUT/QNUBackupRestore.key" | sha256sum
 }
 diff <(without_container "$OUT/settings-before-second.json") <(without_container "$OUT/settings-after-second.json") ||
     fail "the printer's settings differ from those before the second restore"

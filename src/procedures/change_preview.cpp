@@ -244,7 +244,7 @@ std::optional<picojson::value> FileSettings(const std::vector<PreviewBlock>& blo
         if (b.kind != bak::kKindPrinterSettings || !b.readable) continue;
         auto json = JsonOf(b);
         if (!json) {
-            bad = bad || b.bytes.size() >= device::kCommandHeaderLength;
+            bad = bad || b.subId == bak::kSubIdNetworkSettings;
             continue;
         }
         if (!merged) merged = picojson::value(picojson::object());
@@ -298,6 +298,10 @@ ChangePreview PreviewRestore(const std::vector<PreviewBlock>& blocks, const Prin
                         : p.settings.empty() ? Verdict::Same
                         : device::PlanSettingChanges(*now.settings, *json, sameSecret).empty() ? Verdict::Same
                                                                                                 : Verdict::Differs;
+        } else if (b.subId != bak::kSubIdNetworkSettings) {
+            // The other modules' settings blocks (4/1) are theirs to shape: bytes, not settings.
+            c.group = BlockGroup::ModuleData;
+            c.verdict = compareBytes(b);
         } else {
             c.verdict = now.Find(b.kind, b.subId) ? compareBytes(b) : Verdict::Unparsed;
             if (c.verdict == Verdict::Differs) c.verdict = Verdict::Unparsed;

@@ -10,8 +10,9 @@
 //   (device bytes 2/2 and 3/2 as MakeCommand makes them, 2/1 and 3/1 as the
 //   supplementary document gives them, stored logos as the host gives them,
 //   and any block of a fresh backup of the printer);
-// - not compared: nothing of its kind could be had from the printer, or its
-//   JSON does not parse; it is sent as it is;
+// - not compared: nothing of its kind could be had from the printer, or the
+//   JSON of a network-settings block (4/2) does not parse; it is sent as it
+//   is. A 4/1 block that holds no JSON is the other modules' data, bytes;
 // - refused: it cannot be read from the file (the restore refuses the file).
 // "Nothing changes" only when every block was compared, found the same, and
 // the printer's data was read now (NowSource::Printer). Secrets are never
@@ -27,7 +28,9 @@
 // document operations (the current accessor's text, MakeCommand 0 and 1,
 // GetSupplementaryData 1 and 2): it assumes the host answers them from the
 // documents it holds, without an engine operation and without waiting for
-// the printer, as it does while it paints the screen.
+// the printer, as it does while it paints the screen. The Restore question
+// adds the host's stored-logo request (for a file that holds logos), which it
+// assumes the host answers with the file it keeps of the printer's logos.
 #pragma once
 
 #include <cstddef>

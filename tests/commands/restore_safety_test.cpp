@@ -79,11 +79,13 @@ protected:
         return std::u16string(kQuestion) + u"\n\n" + std::u16string(paragraph) + kNetworkNote;
     }
     static std::u16string DensityParagraph(int now, int file) {
-        return u"What will change:\nJSON settings (network and others): 1 value will change (values compared: 1):\n"
+        return u"What will change:\nJSON settings (network and others): 1 value will change (values "
+               u"compared: 1):\n"
                u"  Setting/Print/Density: " +
                Utf8ToWide(std::to_string(now)) + u" \u2192 " + Utf8ToWide(std::to_string(file)) +
-               u"\nPrinter's own settings (print speed, density and the others kept in the printer's own format): "
-               u"they differ and will be replaced. The module compares them as a whole and cannot list them one by "
+               u"\nPrinter's own settings (print speed, density and the others kept in the printer's own "
+               u"format): "
+               u"they differ and will be replaced. They are compared as a whole and cannot be listed one by "
                u"one.\n"
                u"Network settings change: the printer restarts and may take a new address.";
     }

@@ -278,8 +278,10 @@ TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
     ASSERT_EQ(file.ReadContent(2, 2, settings), 0);  // the printer-settings document's current settings
     EXPECT_NE(std::string(settings.view()).find(R"("Speed":"Low")"), std::string::npos);
     // What the module wrote into the document survives the new read: the
-    // administrator password it authenticated with (the serial number), sealed.
-    const std::string text(settings.view());
+    // administrator password it authenticated with (the serial number),
+    // sealed (in the document; the settings image holds no password).
+    EXPECT_EQ(std::string(settings.view()).find("OldPassword"), std::string::npos);
+    const std::string text = host.Sim().PrinterSettings().Current().Text();
     const std::string key = R"("OldPassword":")";
     const std::size_t at = text.find(key);
     ASSERT_NE(at, std::string::npos);

@@ -3,7 +3,13 @@
 // host's document of a printer that was backed up and then changed.
 #include <gtest/gtest.h>
 
+#include "bakfile/bak_file_v2.h"
+#include "contents/backup_contents.h"
+#include "crypto/container_compare.h"
+#include "crypto/crypto_functions.h"
+#include "crypto/pass_phrase.h"
 #include "platform/text.h"
+#include "procedures/file_procedures.h"
 #include "procedures/change_preview.h"
 #include "restore_fixture.h"
 #include "sim_host.h"
@@ -103,8 +109,8 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
           Json(2, R"({"Setting":{"NwTcpip":{"IpAddress":"192.168.0.5"}}})")},
          Now(),
          "What will change:\n" JSON_SETTINGS ": the same as on the printer (values compared: 1).\n" OWN
-         ": they differ and will be replaced. The module compares them as a whole and cannot list them one "
-         "by one.\nFurther printer settings: the same as on the printer.\nPrinter data: will be replaced."},
+         ": they differ and will be replaced. They are compared as a whole and cannot be listed one by "
+         "one.\nFurther printer settings: the same as on the printer.\nPrinter data: will be replaced."},
         {"network settings changed",
          {Json(2, R"({"Setting":{"NwTcpip":{"IpAddress":"10.7.7.7"}}})")},
          Now(),
@@ -125,8 +131,17 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
         {"logos, certificates, web contents and other modules' data not compared",
          {{1, 1, Logo(20)}, {5, 1, Text("c1")}, {5, 1, Text("c2")}, {5, 2, Text("web")}, {6, 1, Text("m")}},
          Now(),
-         "What will change:\nStored logos: sent as it is, not compared.\nCertificates (2): sent as it is, not "
-         "compared.\nWeb contents: sent as it is, not compared.\nOther modules' data: sent as it is, not compared."},
+         "What will change:\nStored logos: sent as it is, not compared.\nCertificates (2): sent as it is, "
+         "not "
+         "compared.\nWeb contents: sent as it is, not compared.\nOther modules' data: sent as it is, not "
+         "compared."},
+        // Every backup writes 2/1, 3/1 and (with sibling modules) 6/1: looked at, never passed over.
+        {"printer data the same, other modules' data not comparable",
+         {{2, 1, Text("supplementary-1")}, {3, 1, Text("supplementary-2")}, {6, 1, Text("module data")}},
+         Now(),
+         "What will change:\nPrinter data: the same as on the printer.\nOther modules' data: sent as it is, "
+         "not "
+         "compared."},
         {"stored logos the host gives",
          {{1, 1, Logo(20)}, {2, 2, Text("device-bytes-now")}},
          Now([](PrinterNow& n) { n.Know(1, 1, Logo(20)); }),
@@ -139,10 +154,12 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
          {{1, 1, Logo(20)}},
          Now([](PrinterNow& n) { n.Know(1, 1, std::nullopt); }),
          "What will change:\nStored logos: will be replaced."},
-        {"unreadable JSON settings",
-         {{4, 1, JsonCommand(R"({"Setting":)")}},
+        {"unreadable network settings, other modules' settings that are no JSON",
+         {{4, 2, JsonCommand(R"({"Setting":)")}, {4, 1, Text("sibling settings")}},
          Now(),
-         "What will change:\n" JSON_SETTINGS ": cannot be read as settings; sent as it is, not compared."},
+         "What will change:\n" JSON_SETTINGS ": cannot be read as settings; sent as it is, not compared.\n"
+         "Other modules' data: sent as it is, not compared.\n"
+         "Network settings change: the printer restarts and may take a new address."},
         {"device bytes that cannot be had",
          {{2, 2, Text("device-bytes-old")}},
          PrinterNow{},
@@ -150,17 +167,19 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
         {"current settings unavailable",
          {Json(1, R"({"Setting":{"Print":{"Density":"90"}}})"), {2, 2, Text("device-bytes-now")}},
          Now([](PrinterNow& n) { n.settings.reset(); }),
-         "The printer's current settings cannot be read, so what the restore changes cannot be shown.\n" JSON_SETTINGS
-         ": sent as it is, not compared.\n" OWN ": the same as on the printer."},
+         "The printer's current settings cannot be read, so what the restore changes cannot be "
+         "shown.\n" JSON_SETTINGS ": sent as it is, not compared.\n" OWN ": the same as on the printer."},
         {"a last block that cannot be read",
          {{2, 2, Text("device-bytes-now")}, {2, 1, Text("supplementary-1")}, Unreadable(3, 1)},
          Now(),
-         "What will change:\n" OWN ": the same as on the printer.\nPrinter data: cannot be read: this file will "
+         "What will change:\n" OWN
+         ": the same as on the printer.\nPrinter data: cannot be read: this file will "
          "be refused."},
-        {"a kind the module does not know",
+        {"a kind this screen does not know",
          {{2, 2, Text("device-bytes-now")}, {7, 1, Text("?")}},
          Now(),
-         "What will change:\n" OWN ": the same as on the printer.\nParts of a kind the module does not know: "
+         "What will change:\n" OWN
+         ": the same as on the printer.\nParts of a kind this screen does not know: "
          "cannot be read: this file will be refused."},
         // Data the host read earlier: never "Nothing will change".
         {"the same as read earlier",
@@ -170,15 +189,35 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
         {"changes against what was read earlier",
          {{2, 2, Text("device-bytes-old")}},
          Now([](PrinterNow& n) { n.source = procedures::NowSource::Earlier; }),
-         "Compared with what the host read from the printer earlier (the printer may have changed since):\n" OWN
-         ": they differ and will be replaced. The module compares them as a whole and cannot list them one by "
-         "one."},
+         "Compared with what the host read from the printer earlier (the printer may have changed "
+         "since):\n" OWN
+         ": they differ and will be replaced. They are compared as a whole and cannot be listed one by one."},
     };
     for (const Case& c : cases) {
         const procedures::ChangePreview p = procedures::PreviewRestore(c.blocks, c.now);
         EXPECT_EQ(Paragraph(p), c.paragraph) << c.name;
         EXPECT_EQ(p.blocks.size(), c.blocks.size()) << c.name;  // every block accounted for
     }
+}
+
+// The secrets of a file and a printer in the question's paragraph: no value
+// of theirs, lists element by element, a change of type by kind and size.
+TEST(ChangePreview, TheParagraphShowsNoSecret) {
+    const std::vector<PreviewBlock> blocks = {
+        Json(2, R"({"Setting":{"Users":[{"Name":"a","Password":"p4ss"}],"Wlan":"off","WepKey1":"fghij",)"
+                R"("AdminPwd":"b-admin","Keys":["k-one"],"Snmp":{"Community":"c0mm"}}})")};
+    const PrinterNow now =
+        Now(std::string_view(R"({"Setting":{"Wlan":{"Psk":"hunter2"},"WepKey1":"abcde","AdminPwd":"a-admin",)"
+                             R"("Snmp":{"Community":"pub"}}})"));
+    const std::string paragraph = Paragraph(procedures::PreviewRestore(blocks, now));
+    EXPECT_EQ(paragraph,
+              "What will change:\n" JSON_SETTINGS ": 7 values will change (values compared: 7):\n"
+              "  Setting/AdminPwd: changed\n  Setting/Keys[0]: changed\n  Setting/Snmp/Community: changed\n"
+              "  Setting/Users[0]/Name: (not set) \u2192 a\n  Setting/Users[0]/Password: changed\n"
+              "  Setting/WepKey1: changed\n  Setting/Wlan: an object of 1 member \u2192 \"off\"\n"
+              "Network settings change: the printer restarts and may take a new address.");
+    for (const char* secret : {"p4ss", "fghij", "abcde", "hunter2", "k-one", "c0mm", "pub", "-admin"})
+        EXPECT_EQ(paragraph.find(secret), std::string::npos) << secret;
 }
 
 // The password container the restore writes afresh holds the same password:
@@ -219,7 +258,7 @@ TEST(ChangePreview, AgainstAFreshBackup) {
     // A settings block of the backup that does not parse leaves the printer's
     // settings unknown: nothing is shown as "not set" on its account.
     std::vector<PreviewBlock> damaged = fresh;
-    damaged.push_back(Json(1, R"({"Setting":{"Print":)"));
+    damaged.push_back(Json(2, R"({"Setting":{"Print":)"));
     const PrinterNow unknown = procedures::PrinterNowOf(damaged, &unparsed);
     EXPECT_TRUE(unparsed);
     const procedures::ChangePreview blind = procedures::PreviewRestore(file, unknown);
@@ -300,14 +339,100 @@ TEST_F(ChangePreviewHostTest, BackupOfThePrinterAgainstItselfAndAfterAChange) {
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "10.1.1.1"));
     EXPECT_EQ(Paragraph(procedures::PreviewRestore(
                   blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
-              "What will change:\n" JSON_SETTINGS ": 1 value will change (values compared: 1):\n"
+              "What will change:\n" JSON_SETTINGS
+              ": 1 value will change (values compared: 1):\n"
               "  Setting/NwTcpip/IpAddress: 10.1.1.1 \u2192 192.168.192.168\n" OWN
-              ": they differ and will be replaced. The module compares them as a whole and cannot list them one "
-              "by one.\nNetwork settings change: the printer restarts and may take a new address.");
+              ": they differ and will be replaced. They are compared as a whole and cannot be listed one by "
+              "one.\nNetwork settings change: the printer restarts and may take a new address.");
 
     document.SetAccessorResult(host::kAccessorCurrent, 0);
     EXPECT_FALSE(procedures::ReadPrinterNow(qnu::test::AsModule(&document)).settings.has_value());
     EXPECT_FALSE(procedures::ReadPrinterNow(nullptr).settings.has_value());
+}
+
+// Restore a backup onto the printer it was taken of and ask again: nothing
+// will change. Each restore writes the administrator password into a new
+// container (Setting/NwDevInfo/OldPassword): the printer's settings image
+// carries no password, and containers are compared by what they hold.
+class ChangePreviewFidelityTest : public RestoreFixture {
+protected:
+    void SetUp() override {
+        m_host.Install();
+        sim::ConnectPrinter(m_host, m_engine);
+        // The network module adds the network settings as the printer holds them now.
+        sim::SiblingAnswer answer = sim::Reply(host::kAnswerOk);
+        answer.action = [this](std::intptr_t) {
+            picojson::value v;
+            ASSERT_TRUE(device::ParseJsonObject(m_printer.SettingsJson(), v));
+            picojson::object setting;
+            for (const char* name : {"NwTcpip", "NwDevInfo"}) setting[name] = v.get("Setting").get(name);
+            picojson::object root;
+            root["Setting"] = picojson::value(setting);
+            (void)m_host.PrinterSettings().Work().Merge(picojson::value(root).serialize());
+        };
+        m_host.AddSibling(u"QNUNetwork.dll").Fallback(host::kSiblingAddSettings, std::move(answer));
+    }
+
+    std::u16string Backup(std::u16string_view name) {
+        CBakFileV2 file(&procedures::FileProcedures());
+        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&m_host.PrinterSettings()));
+        file.SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(&m_host.Supplementary()));
+        file.SetProperty(bak::kPropPluginTable, static_cast<std::intptr_t>(m_host.Plugins().Address()));
+        file.GetContents()->SetSource(kSourceHostWindow, reinterpret_cast<std::intptr_t>(m_host.Window()));
+        EXPECT_EQ(file.Backup(), bak::kOk);
+        const std::u16string path = m_dir.File(name);
+        EXPECT_EQ(file.Save(path), bak::kOk);
+        return path;
+    }
+
+    // As the Restore command restores: the administrator password as a container.
+    void Restore(const std::u16string& path, std::string_view password) {
+        ByteString container;
+        std::string text;
+        ASSERT_TRUE(crypto::EncryptText(password, container) && crypto::Base64Encode(container, text));
+        CBakFileV2 file(&procedures::FileProcedures());
+        ASSERT_EQ(file.Open(path), bak::kOk);
+        file.SetProperty(bak::kPropEngine, reinterpret_cast<std::intptr_t>(&m_engine));
+        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&m_host.PrinterSettings()));
+        file.SetProperty(bak::kPropPassword, reinterpret_cast<std::intptr_t>(text.c_str()));
+        ASSERT_EQ(file.Restore(), bak::kOk);
+    }
+
+    procedures::ChangePreview Preview(const std::u16string& path, bool openContainers = true) {
+        CBakFileV2 file(&procedures::FileProcedures());
+        EXPECT_EQ(file.Open(path), bak::kOk);
+        const procedures::PrinterNow now = procedures::ReadPrinterNow(
+            qnu::test::AsModule(&m_host.PrinterSettings()), qnu::test::AsModule(&m_host.Supplementary()));
+        device::SameSecret same;
+        if (openContainers) same = [](const std::string& a, const std::string& b) { return crypto::SameContainerContents(a, b); };
+        return procedures::PreviewRestore(procedures::PreviewBlocksOf(file), now, same);
+    }
+
+    crypto::ScopedModulePassPhraseForTesting m_passPhrase{"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWY="};
+    TempDir m_dir;
+    sim::SimHost m_host;
+};
+
+TEST_F(ChangePreviewFidelityTest, AfterARestoreOfTheFileNothingWillChange) {
+    // A printer restored once: its password in a container.
+    Restore(Backup(u"first.BAK"), "admin-1");
+    const std::u16string path = Backup(u"backup.BAK");
+    EXPECT_EQ(Paragraph(Preview(path)), kNothing);
+
+    const std::optional<std::string> speed = m_printer.SettingValue("Setting/Print/Speed");
+    ASSERT_TRUE(speed && *speed != "Low");
+    ASSERT_TRUE(m_printer.SetSettingValue("Setting/Print/Speed", "Low"));
+    const procedures::ChangePreview changed = Preview(path);
+    EXPECT_EQ(changed.GroupVerdict(procedures::BlockGroup::OwnSettings), procedures::Verdict::Differs);
+
+    // The same password in a new container: restored, nothing changes.
+    Restore(path, "admin-1");
+    EXPECT_EQ(m_printer.SettingValue("Setting/Print/Speed"), speed);
+    EXPECT_EQ(Paragraph(Preview(path)), kNothing);
+    // Compared as text, the new salt would read as a changed password.
+    const procedures::ChangePreview asText = Preview(path, false);
+    ASSERT_EQ(asText.settings.size(), 1u);
+    EXPECT_EQ(device::DescribeSettingChange(asText.settings[0]), "Setting/NwDevInfo/OldPassword: changed");
 }
 
 }  // namespace

@@ -5,6 +5,14 @@
 #include <picojson.h>
 
 #include "bak_images.h"
+#include "bakfile/bak_file_v2.h"
+#include "contents/backup_contents.h"
+#include "platform/clock.h"
+#include "procedures/file_procedures.h"
+#include "sim_engine.h"
+#include "sim_host.h"
+#include "support/host_bridge.h"
+#include "support/temp_dir.h"
 #include "platform/text.h"
 #include "procedures/change_preview.h"
 #include "test_files.h"
@@ -125,6 +133,11 @@ TEST(QnubakPlan, NothingChangesAndErrors) {
     } cases[] = {
         {{"plan", files.Put("bad.json", "[1,2]"), current}, "bad.json"},
         {{"plan", same, files.Put("array.json", "[1,2]")}, "neither a printer-settings document"},
+        // A document that does not parse says why, not that it is no BAK file.
+        {{"plan", same, files.Put("deep.json", "{\"a\":" + std::string(600, '[') + std::string(600, ']') + "}")},
+         "deep.json: not a printer-settings document: not valid JSON (nested too deeply)"},
+        {{"plan", same, files.Put("trailing.json", " {\"a\":1} x")},
+         "trailing.json: not a printer-settings document: not valid JSON: something follows the value at byte 9"},
         {{"plan", same, files.Path("missing.json")}, "missing.json"},
         {{"plan", files.Path("missing.BAK"), current}, "missing.BAK"},
     };
@@ -181,8 +194,8 @@ TEST(QnubakPlan, NoSecretValueInAnyOutput) {
 TEST(QnubakPlan, AnUnparsedSettingsBlockIsNeverNothing) {
     Files files;
     V2File f;
-    f.blocks.push_back({4, 2, SettingsCommand(R"({"Setting":{"Print":{"Density":"100"}}})"), {}});
-    f.blocks.push_back({4, 1, SettingsCommand(R"({"Setting":)"), {}});
+    f.blocks.push_back({4, 1, SettingsCommand(R"({"Setting":{"Print":{"Density":"100"}}})"), {}});
+    f.blocks.push_back({4, 2, SettingsCommand(R"({"Setting":)"), {}});
     const std::string bak = files.Put("file.BAK", f.Build());
     const std::string current = files.Put("current.json", kCurrent);
     const ToolResult text = RunQnubak({"plan", bak, current});
@@ -196,6 +209,91 @@ TEST(QnubakPlan, AnUnparsedSettingsBlockIsNeverNothing) {
     EXPECT_TRUE(v.get("unparsed").get<bool>());
     EXPECT_FALSE(v.get("nothingChanges").get<bool>());
     EXPECT_EQ(v.get("blocks").get<picojson::array>()[1].get("verdict").get<std::string>(), "unparsed");
+}
+
+// A technician compares a file with a printer by backing the printer up:
+// `plan FILE FRESH.BAK` says what the Restore question says for that printer.
+TEST(QnubakPlan, AgainstAFreshBackupTheQuestionsParagraph) {
+    platform::VirtualClock clock;
+    platform::ScopedClock scope{clock};
+    TempDir dir;
+    sim::SimHost host;
+    sim::PrinterModel printer;
+    sim::SimEngine engine{printer};
+    host.Install();
+    sim::ConnectPrinter(host, engine);
+    // The network module adds the network settings as the printer holds them now.
+    sim::SiblingAnswer answer = sim::Reply(host::kAnswerOk);
+    answer.action = [&](std::intptr_t) {
+        picojson::value v;
+        ASSERT_TRUE(device::ParseJsonObject(printer.SettingsJson(), v));
+        picojson::object network;
+        network["NwDevInfo"] = v.get("Setting").get("NwDevInfo");
+        picojson::object root;
+        root["Setting"] = picojson::value(network);
+        (void)host.PrinterSettings().Work().Merge(picojson::value(root).serialize());
+    };
+    host.AddSibling(u"QNUNetwork.dll").Fallback(host::kSiblingAddSettings, std::move(answer));
+    auto backup = [&](const std::u16string& name) {
+        CBakFileV2 file(&procedures::FileProcedures());
+        file.SetProperty(bak::kPropPrinterSettings, reinterpret_cast<std::intptr_t>(&host.PrinterSettings()));
+        file.SetProperty(bak::kPropSupplementary, reinterpret_cast<std::intptr_t>(&host.Supplementary()));
+        file.SetProperty(bak::kPropPluginTable, static_cast<std::intptr_t>(host.Plugins().Address()));
+        file.GetContents()->SetSource(kSourceHostWindow, reinterpret_cast<std::intptr_t>(host.Window()));
+        EXPECT_EQ(file.Backup(), bak::kOk);
+        EXPECT_EQ(file.Save(dir.File(name)), bak::kOk);
+        return WideToUtf8(dir.File(name));
+    };
+    const std::string file = backup(u"file.BAK");
+    ASSERT_TRUE(printer.SetSettingValue("Setting/Print/Speed", "Low"));
+    ASSERT_TRUE(printer.SetSettingValue("Setting/NwDevInfo/IpAddress", "10.1.2.3"));
+    const std::string fresh = backup(u"fresh.BAK");
+
+    CBakFileV2 opened(&procedures::FileProcedures());
+    ASSERT_EQ(opened.Open(dir.File(u"file.BAK")), bak::kOk);
+    const procedures::ChangePreview screen = procedures::PreviewRestore(
+        procedures::PreviewBlocksOf(opened),
+        procedures::ReadPrinterNow(AsModule(&host.PrinterSettings()), AsModule(&host.Supplementary())));
+    const std::string paragraph = WideToUtf8(ui::PreviewParagraph(lang::CLangResMgr(), screen));
+    EXPECT_NE(paragraph.find("Setting/NwDevInfo/IpAddress: 10.1.2.3 \u2192 192.168.10.20"), std::string::npos)
+        << paragraph;
+    EXPECT_NE(paragraph.find("Printer's own settings"), std::string::npos) << paragraph;
+
+    const ToolResult plan = RunQnubak({"plan", file, fresh});
+    EXPECT_EQ(plan.exit, 1);
+    EXPECT_EQ(plan.out, paragraph + "\n");
+    const ToolResult same = RunQnubak({"plan", fresh, fresh});
+    EXPECT_EQ(same.exit, 0);
+    EXPECT_EQ(same.out, "Nothing will change: the printer holds what this file holds.\n");
+}
+
+// With the module pass phrase, password containers are compared by what they
+// hold: a password in a new container is no change; without it, by text.
+TEST(QnubakPlan, ContainersByWhatTheyHoldWithThePassPhrase) {
+    Files files;
+    const std::string key = files.Put("key.txt", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWY=\n");
+    auto seal = [&](std::string_view password) {
+        const ToolResult r = RunQnubak({"password", "encrypt", "--pass-phrase-file", key}, password);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        return r.out.substr(0, r.out.find('\n'));
+    };
+    const std::string bak = files.Put(
+        "file.BAK", OnlySettings({R"({"Setting":{"NwDevInfo":{"OldPassword":")" + seal("admin") + R"("}}})"}).Build());
+    const std::string same = files.Put("same.json", R"({"Setting":{"NwDevInfo":{"OldPassword":")" + seal("admin") + R"("}}})");
+    const std::string other = files.Put("other.json", R"({"Setting":{"NwDevInfo":{"OldPassword":")" + seal("other") + R"("}}})");
+    struct Case {
+        std::string current;
+        bool withPassPhrase;
+        int exit;
+    } cases[] = {{same, true, 0}, {same, false, 1}, {other, true, 1}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"plan", bak, c.current};
+        if (c.withPassPhrase) args.insert(args.end(), {"--pass-phrase-file", key});
+        const ToolResult r = RunQnubak(args);
+        EXPECT_EQ(r.exit, c.exit) << c.current << " " << c.withPassPhrase << r.out;
+        if (c.exit) EXPECT_NE(r.out.find("Setting/NwDevInfo/OldPassword: changed"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(RunQnubak({"plan", bak, same, "--pass-phrase-file", files.Path("none.txt")}).exit, 2);
 }
 
 }  // namespace

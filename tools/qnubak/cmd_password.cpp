@@ -23,8 +23,12 @@ struct Secret {
     ~Secret() { Wipe(text); }
 };
 
-// The first line of the file without its line end (LF, or CR LF). False with
-// a reason in `why`.
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+}  // namespace
+
 bool ReadPassPhrase(const std::string& file, std::string* passPhrase, std::string* why) {
     const std::u16string path = PathArgument(file);
     platform::File f = platform::File::OpenRead(path);
@@ -54,12 +58,6 @@ bool ReadPassPhrase(const std::string& file, std::string* passPhrase, std::strin
     passPhrase->assign(line);
     return true;
 }
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-}  // namespace
 
 int RunPassword(const PasswordOptions& options) {
     Secret passPhrase;

@@ -28,17 +28,26 @@ std::optional<procedures::PrinterNow> ReadCurrent(const std::string& current, Cu
     }
     procedures::PrinterNow now;
     picojson::value json;
-    if (device::ParseJsonObject(text, json)) {
+    std::string jsonWhy;
+    if (ParseJson(text, &json, &jsonWhy) && json.is<picojson::object>()) {
         *kind = CurrentKind::Document;
         now.settings = std::move(json);
         return now;
     }
+    // Text that opens as a JSON object is meant as a document: say what is wrong with it.
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const bool meantAsJson = first != std::string::npos && text[first] == '{';
     text.clear();
     ModuleFile backup;
     std::string why;
     if (backup.Open(path, &why) != ModuleFile::Opened::Yes) {
-        Message(current + ": neither a printer-settings document (a JSON object) nor a BAK file that opens" +
-                (why.empty() ? std::string() : " (" + why + ")"));
+        if (meantAsJson) {
+            Message(current + ": not a printer-settings document: " + jsonWhy);
+        } else {
+            Message(current +
+                    ": neither a printer-settings document (a JSON object) nor a BAK file that opens" +
+                    (why.empty() ? std::string() : " (" + why + ")"));
+        }
         return std::nullopt;
     }
     *kind = CurrentKind::Backup;
@@ -71,12 +80,14 @@ std::string JsonReport(const PlanOptions& options, CurrentKind kind, const proce
 int RunPlan(const PlanOptions& options) {
     ModuleFile module;
     if (OpenForCommand(options.file, &module) != OpenOutcome::Open) return kExitError;
+    std::optional<std::string> passPhrase;
+    if (!PassPhraseOption(options.passPhraseFile, &passPhrase)) return kExitError;
     CurrentKind kind = CurrentKind::Document;
     const std::optional<procedures::PrinterNow> now = ReadCurrent(options.current, &kind);
     if (!now) return kExitError;
 
     const std::vector<procedures::PreviewBlock> blocks = ComparisonBlocks(module);
-    const procedures::ChangePreview plan = procedures::PreviewRestore(blocks, *now, ContainerComparer(std::nullopt));
+    const procedures::ChangePreview plan = procedures::PreviewRestore(blocks, *now, ContainerComparer(passPhrase));
     for (const procedures::BlockComparison& b : plan.blocks) {
         if (b.verdict == procedures::Verdict::Unparsed)
             Message(options.file + ": block " + std::to_string(b.index) + " (JSON settings) does not parse; it is not compared");

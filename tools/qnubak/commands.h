@@ -39,10 +39,20 @@ int RunDiff(const DiffOptions& options);
 
 struct PlanOptions {
     std::string file;
-    std::string current;  // a printer-settings document (JSON)
+    std::string current;  // a printer-settings document (JSON) or a fresh backup (BAK)
     bool json = false;
+    std::string passPhraseFile;  // empty: password containers compared by their text
 };
 int RunPlan(const PlanOptions& options);
+
+struct DriftOptions {
+    std::string golden;
+    std::vector<std::string> files;
+    bool json = false;
+    std::string html;  // empty: no page
+    std::string passPhraseFile;
+};
+int RunDrift(const DriftOptions& options);
 
 struct CreateOptions {
     std::string manifest;

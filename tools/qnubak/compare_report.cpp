@@ -1,5 +1,7 @@
 #include "compare_report.h"
 
+#include "console.h"
+#include "core_access.h"
 #include "crypto/container_compare.h"
 #include "platform/text.h"
 #include "settings_json.h"
@@ -21,6 +23,17 @@ device::SameSecret ContainerComparer(const std::optional<std::string>& passPhras
     return [phrase = *passPhrase](const std::string& a, const std::string& b) {
         return crypto::SameContainerContents(a, b, phrase);
     };
+}
+
+bool PassPhraseOption(const std::string& file, std::optional<std::string>* passPhrase) {
+    if (file.empty()) return true;
+    std::string phrase, why;
+    if (!ReadPassPhrase(file, &phrase, &why)) {
+        Message(file + ": " + why);
+        return false;
+    }
+    *passPhrase = std::move(phrase);
+    return true;
 }
 
 const char* VerdictName(Verdict verdict) {

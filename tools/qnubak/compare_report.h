@@ -23,6 +23,9 @@ std::vector<procedures::PreviewBlock> ComparisonBlocks(const ModuleFile& module)
 // Password containers compared by what they hold when a pass phrase is
 // given; without one, by their text.
 device::SameSecret ContainerComparer(const std::optional<std::string>& passPhrase);
+// The pass phrase of a --pass-phrase-file option (none when `file` is empty).
+// False, having said why, when it cannot be read.
+bool PassPhraseOption(const std::string& file, std::optional<std::string>* passPhrase);
 
 // "same", "differs", "not-compared", "unparsed", "refused".
 const char* VerdictName(procedures::Verdict verdict);

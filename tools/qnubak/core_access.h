@@ -17,6 +17,9 @@ bool IsModulePassPhraseForm(std::string_view passPhrase);
 [[nodiscard]] bool DecryptWith(std::string_view passPhrase, const ByteString& container,
                                ByteString* plaintext);
 [[nodiscard]] bool ToBase64(const ByteString& bytes, std::string* text);
+// The pass phrase in the first line of `file` (without its line end, LF or
+// CR LF), of the module's form. False with a reason in `why`.
+[[nodiscard]] bool ReadPassPhrase(const std::string& file, std::string* passPhrase, std::string* why);
 [[nodiscard]] bool FromBase64(std::string_view text, ByteString* bytes);
 
 }  // namespace qnu::qnubak

@@ -100,6 +100,9 @@ int ParseAndRun(const std::vector<std::string>& args) {
                         "one written by the screen's JSON export, or a fresh backup of it (a BAK file)")
         ->required();
     planCmd->add_flag("--json", plan.json, "Write the comparison as JSON");
+    planCmd->add_option("--pass-phrase-file", plan.passPhraseFile,
+                        "Compare password containers by what they hold, opened with the pass phrase in\n"
+                        "the first line of this file (without it, by their text: a new salt reads as changed)");
     Footer(planCmd,
            "Every block of FILE is accounted for, as the Restore command's question does: compared (JSON\n"
            "settings path by path, other blocks as bytes with the same block of a BAK file CURRENT), \"sent\n"
@@ -109,6 +112,23 @@ int ParseAndRun(const std::vector<std::string>& args) {
            "and number spelling are not changes.\n"
            "Exit status: 0 every block compared and nothing changes, 1 otherwise (a block that does not\n"
            "parse included), 2 a file does not open or read.");
+
+    DriftOptions drift;
+    auto* driftCmd = app.add_subcommand("drift", "Which backups differ from a golden file, and how?");
+    driftCmd->add_option("GOLDEN", drift.golden, "The golden BAK file: the settings every printer should hold")
+        ->required();
+    driftCmd->add_option("FILE", drift.files, "Backups of the printers (BAK files)")->required();
+    driftCmd->add_flag("--json", drift.json, "Write the comparison as JSON");
+    driftCmd->add_option("--html", drift.html, "Also write the report as one self-contained HTML page");
+    driftCmd->add_option("--pass-phrase-file", drift.passPhraseFile,
+                         "Compare password containers by what they hold (as plan --pass-phrase-file)");
+    Footer(driftCmd,
+           "Each FILE is compared as the Restore command's question compares a file with a printer:\n"
+           "what restoring GOLDEN onto the printer FILE was taken of would change, every block of GOLDEN\n"
+           "accounted for (\"path: in FILE \u2192 in GOLDEN\"; secrets only \"changed\"). Then a summary:\n"
+           "how many differ, and the most common difference.\n"
+           "Exit status: 0 every FILE holds what GOLDEN holds, 1 some differ or do not open, 2 GOLDEN does\n"
+           "not open or a usage or I/O error.");
 
     CreateOptions create;
     auto* createCmd = app.add_subcommand("create", "Write a version-2 BAK file from a JSON manifest");
@@ -186,6 +206,7 @@ int ParseAndRun(const std::vector<std::string>& args) {
     }
     if (diffCmd->parsed()) return RunDiff(diff);
     if (planCmd->parsed()) return RunPlan(plan);
+    if (driftCmd->parsed()) return RunDrift(drift);
     if (createCmd->parsed()) return RunCreate(create);
     if (suitsCmd->parsed()) return RunSuits(suits);
     if (passwordCmd->parsed()) {
