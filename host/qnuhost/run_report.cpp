@@ -185,10 +185,15 @@ void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u1
         m_record.partsTaken = After(failure, kPartsTaken);
         const bool putBack = outcome.restoreEnd == RestoreEnd::PutBack;
         m_record.outcome = putBack ? fleet::kPutBack : fleet::kPartlyRestored;
-        // The last message ends with how the put-back went.
+        // The last message adds how the put-back went (and the check after it) to what the failure said.
         if (&box != &shown.back()) {
-            const std::size_t gap = text.rfind("\n\n");
-            m_record.reason += "\n" + (gap == std::string::npos ? text : text.substr(gap + 2));
+            for (std::size_t from = 0; from <= text.size();) {
+                const std::size_t gap = std::min(text.find("\n\n", from), text.size());
+                const std::string paragraph = text.substr(from, gap - from);
+                if (!paragraph.empty() && failure.find(paragraph) == std::string::npos)
+                    m_record.reason += "\n" + paragraph;
+                from = gap + 2;
+            }
         }
         if (m_record.snapshot.empty()) m_record.snapshot = putBack ? After(text, kPutBackFrom) : After(text, kNotPutBack);
         return;

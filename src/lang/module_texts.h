@@ -172,8 +172,10 @@ inline constexpr std::int32_t kMsgPutBack = 388;
 inline constexpr std::int32_t kMsgPutBackFailed = 389;
 // How a restore that failed after the printer took parts of the file ended,
 // after the failure: what the printer holds (430, format: the parts it took,
-// names 340 to 344 with ", " between), where the snapshot is (431, format:
-// its path, only while it exists), how the put-back went (432 to 438).
+// names 340 to 344 with ", " between and 440 before the last), where the
+// snapshot is (431, format: its path, only while it exists), how the put-back
+// went (432 to 438). After a put-back was sent, 441 replaces 334: the parts
+// taken no longer stay applied.
 inline constexpr std::int32_t kMsgPartlyRestored = 430;
 inline constexpr std::int32_t kMsgPutBackLater = 431;          // format: the snapshot's path
 inline constexpr std::int32_t kMsgPutBackDone = 432;           // format: the snapshot's name
@@ -183,6 +185,8 @@ inline constexpr std::int32_t kMsgPutBackReplaced = 435;
 inline constexpr std::int32_t kMsgPutBackPrinterNotBack = 436;
 inline constexpr std::int32_t kMsgNotConnected = 437;          // a restore stopped before its first block
 inline constexpr std::int32_t kMsgPutBackNotConfirmed = 438;   // format: the snapshot's name
+inline constexpr std::int32_t kMsgPartsAnd = 440;
+inline constexpr std::int32_t kMsgPartsTakenBeforePutBack = 441;  // format: parts taken, parts in the file
 inline constexpr std::int32_t kMsgSnapshotNoLogos = 510;
 // Why a backup failed, after message 2 and a blank line: how a part could not
 // be gathered (format: the part's name, one of 410 to 420, and for 390 and
@@ -312,7 +316,7 @@ inline constexpr std::u16string_view kTextRefusedDamaged =
     u"The file is damaged: its contents do not match their check value.";
 inline constexpr std::u16string_view kTextRefusedOtherModel = u"This backup is of a %s; this printer is a %s.";
 inline constexpr std::u16string_view kTextNotSetUp =
-    u"The module is not set up: its pass phrase is missing or malformed. It is read from the first line "
+    u"The Backup/Restore screen is not set up: its pass phrase is missing or malformed. It is read from the first line "
     u"of %s (the file named by the environment variable QNU_PASS_PHRASE_FILE, else QNUBackupRestore.key "
     u"beside the module), which must be 44 characters of the Base64 alphabet. Ask the administrator of "
     u"this installation.";
@@ -370,7 +374,8 @@ inline constexpr std::u16string_view kTextCompareSame = u"%s: the same as on the
 inline constexpr std::u16string_view kTextCompareReplaced = u"%s: will be replaced.";
 inline constexpr std::u16string_view kTextCompareNotCompared = u"%s: sent as it is, not compared.";
 inline constexpr std::u16string_view kTextCompareRefused = u"%s: cannot be read: this file will be refused.";
-inline constexpr std::u16string_view kTextCompareOwnDiffers = u"%s: they differ and will be replaced. The module compares them as a whole and cannot list them one by one.";
+inline constexpr std::u16string_view kTextCompareOwnDiffers =
+    u"%s: they differ and will be replaced. They are compared as a whole and cannot be listed one by one.";
 inline constexpr std::u16string_view kTextCompareUnparsed = u"%s: cannot be read as settings; sent as it is, not compared.";
 inline constexpr std::u16string_view kTextCompareEarlier = u"Compared with what the host read from the printer earlier (the printer may have changed since):";
 inline constexpr std::u16string_view kTextCompareNothingEarlier = u"When the host read the printer earlier, it held what this file holds; it was not read again.";
@@ -386,7 +391,7 @@ inline constexpr std::u16string_view kTextGroupCertificates = u"Certificates";
 inline constexpr std::u16string_view kTextGroupWebContents = u"Web contents";
 inline constexpr std::u16string_view kTextGroupHostData = u"Host data";
 inline constexpr std::u16string_view kTextGroupModuleData = u"Other modules' data";
-inline constexpr std::u16string_view kTextGroupUnknownKind = u"Parts of a kind the module does not know";
+inline constexpr std::u16string_view kTextGroupUnknownKind = u"Parts of a kind this screen does not know";
 inline constexpr std::u16string_view kTextValueList = u"a list of %s";
 inline constexpr std::u16string_view kTextValueObject = u"an object of %s members";
 inline constexpr std::u16string_view kTextValueOneMember = u"an object of 1 member";
@@ -407,7 +412,10 @@ inline constexpr std::u16string_view kTextPutBack =
 inline constexpr std::u16string_view kTextPutBackFailed =
     u"The settings the printer had before could not be put back. The safety snapshot stays in %s.";
 inline constexpr std::u16string_view kTextPartlyRestored =
-    u"The printer is partly restored: it took the %s of this file, and they stay applied.";
+    u"The printer is partly restored: it took the %s of this file.";
+inline constexpr std::u16string_view kTextPartsAnd = u"and";
+inline constexpr std::u16string_view kTextPartsTakenBeforePutBack =
+    u"Parts of the file the printer had taken before the put-back: %s of %s.";
 inline constexpr std::u16string_view kTextPutBackLater =
     u"The safety snapshot of the printer as it was before is %s. To put it back later, choose it with "
     u"Browse... and press Restore.";
@@ -662,6 +670,8 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPutBackPrinterNotBack, kTextPutBackPrinterNotBack, 0, false},
     {kPrefixModule, LangTable::Message, kMsgNotConnected, kTextNotConnected, 0, false},
     {kPrefixModule, LangTable::Message, kMsgPutBackNotConfirmed, kTextPutBackNotConfirmed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPartsAnd, kTextPartsAnd, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPartsTakenBeforePutBack, kTextPartsTakenBeforePutBack, 2, false},
     {kPrefixModule, LangTable::Message, kMsgSnapshotNoLogos, kTextSnapshotNoLogos, 0, false},
     {kPrefixModule, LangTable::Message, kMsgBackupUnreachable, kTextBackupUnreachable, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupAnswered, kTextBackupAnswered, 2, false},

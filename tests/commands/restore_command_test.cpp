@@ -506,8 +506,8 @@ TEST_P(FailedRestoreTest, ShowsMessages6And15AndWhichPartFailedHow) {
                                                           u"restore, from the safety snapshot " +
                                                     std::u16string(kSnapshotName) + u"?"});
         expected.push_back({host::kBoxError,
-                            failure + u"\n\nThe printer is partly restored: it took the logo of this file, and "
-                                      u"they stay applied.\n\nThe safety snapshot of the printer as it was before is " +
+                            failure + u"\n\nThe printer is partly restored: it took the logo of this "
+                                      u"file.\n\nThe safety snapshot of the printer as it was before is " +
                                 View().GetSnapshotPath() +
                                 u". To put it back later, choose it with Browse... and press Restore."});
     } else {

@@ -56,7 +56,7 @@ TEST_F(RestoreRefusalTest, EachRefusedFileSaysWhyAndQnubakAgrees) {
     // In this order: the first finds no file chosen yet, the last leaves one remembered.
     const Case cases[] = {
         {"no file chosen", u"", "", nullptr, Way::NeverChosen, Tool::None,
-         u"No backup file is chosen. Choose one with the Browse... button."},
+         u"No backup file is chosen. Choose one with the Browse... button.", {}},
         {"a .txt name", u"settings.txt", "QN-P40VI", nullptr, Way::Browse, Tool::Suits,
          u"The restore takes only files whose name ends in \".BAK\".", kName},
         {"a .BAK.old name", u"backup.BAK.old", "QN-P40VI", nullptr, Way::Browse, Tool::Suits,

@@ -43,11 +43,13 @@ TEST(RunReport, ARestoreEndsAsTheModuleSaid) {
         {"put back, said after the failure", false, RestoreEnd::PutBack, true,
          {kFailure, u"Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe printer refused "
                     u"the network settings.\n\nThis file was not restored. The printer holds again what it held "
-                    u"before: the safety snapshot S_before-restore.BAK was put back."},
+                    u"before: the safety snapshot S_before-restore.BAK was put back.\n\nChecked after the restart: the "
+                    u"printer holds the file's settings.\nStored logos: the same."},
          fleet::kPutBack, "Restore failed.\n\nCheck the printer and its connection, then try again.",
          "The printer refused the network settings. Parts of the file the printer has taken (they stay applied): 5 of "
          "6.\nThis file was not restored. The printer holds again what it held before: the safety snapshot "
-         "S_before-restore.BAK was put back.",
+         "S_before-restore.BAK was put back.\nChecked after the restart: the printer holds the file's settings.\n"
+         "Stored logos: the same.",
          "5 of 6", "C:\\w\\Snapshots\\S.BAK"},
         {"put-back declined", false, RestoreEnd::PartlyRestored, true, {kFailure}, fleet::kPartlyRestored,
          "Restore failed.\n\nCheck the printer and its connection, then try again.",

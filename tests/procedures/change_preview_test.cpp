@@ -109,8 +109,8 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
           Json(2, R"({"Setting":{"NwTcpip":{"IpAddress":"192.168.0.5"}}})")},
          Now(),
          "What will change:\n" JSON_SETTINGS ": the same as on the printer (values compared: 1).\n" OWN
-         ": they differ and will be replaced. The module compares them as a whole and cannot list them one "
-         "by one.\nFurther printer settings: the same as on the printer.\nPrinter data: will be replaced."},
+         ": they differ and will be replaced. They are compared as a whole and cannot be listed one by "
+         "one.\nFurther printer settings: the same as on the printer.\nPrinter data: will be replaced."},
         {"network settings changed",
          {Json(2, R"({"Setting":{"NwTcpip":{"IpAddress":"10.7.7.7"}}})")},
          Now(),
@@ -131,13 +131,16 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
         {"logos, certificates, web contents and other modules' data not compared",
          {{1, 1, Logo(20)}, {5, 1, Text("c1")}, {5, 1, Text("c2")}, {5, 2, Text("web")}, {6, 1, Text("m")}},
          Now(),
-         "What will change:\nStored logos: sent as it is, not compared.\nCertificates (2): sent as it is, not "
-         "compared.\nWeb contents: sent as it is, not compared.\nOther modules' data: sent as it is, not compared."},
+         "What will change:\nStored logos: sent as it is, not compared.\nCertificates (2): sent as it is, "
+         "not "
+         "compared.\nWeb contents: sent as it is, not compared.\nOther modules' data: sent as it is, not "
+         "compared."},
         // Every backup writes 2/1, 3/1 and (with sibling modules) 6/1: looked at, never passed over.
         {"printer data the same, other modules' data not comparable",
          {{2, 1, Text("supplementary-1")}, {3, 1, Text("supplementary-2")}, {6, 1, Text("module data")}},
          Now(),
-         "What will change:\nPrinter data: the same as on the printer.\nOther modules' data: sent as it is, not "
+         "What will change:\nPrinter data: the same as on the printer.\nOther modules' data: sent as it is, "
+         "not "
          "compared."},
         {"stored logos the host gives",
          {{1, 1, Logo(20)}, {2, 2, Text("device-bytes-now")}},
@@ -164,17 +167,19 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
         {"current settings unavailable",
          {Json(1, R"({"Setting":{"Print":{"Density":"90"}}})"), {2, 2, Text("device-bytes-now")}},
          Now([](PrinterNow& n) { n.settings.reset(); }),
-         "The printer's current settings cannot be read, so what the restore changes cannot be shown.\n" JSON_SETTINGS
-         ": sent as it is, not compared.\n" OWN ": the same as on the printer."},
+         "The printer's current settings cannot be read, so what the restore changes cannot be "
+         "shown.\n" JSON_SETTINGS ": sent as it is, not compared.\n" OWN ": the same as on the printer."},
         {"a last block that cannot be read",
          {{2, 2, Text("device-bytes-now")}, {2, 1, Text("supplementary-1")}, Unreadable(3, 1)},
          Now(),
-         "What will change:\n" OWN ": the same as on the printer.\nPrinter data: cannot be read: this file will "
+         "What will change:\n" OWN
+         ": the same as on the printer.\nPrinter data: cannot be read: this file will "
          "be refused."},
-        {"a kind the module does not know",
+        {"a kind this screen does not know",
          {{2, 2, Text("device-bytes-now")}, {7, 1, Text("?")}},
          Now(),
-         "What will change:\n" OWN ": the same as on the printer.\nParts of a kind the module does not know: "
+         "What will change:\n" OWN
+         ": the same as on the printer.\nParts of a kind this screen does not know: "
          "cannot be read: this file will be refused."},
         // Data the host read earlier: never "Nothing will change".
         {"the same as read earlier",
@@ -184,9 +189,9 @@ TEST(ChangePreview, ParagraphByFileAndPrinter) {
         {"changes against what was read earlier",
          {{2, 2, Text("device-bytes-old")}},
          Now([](PrinterNow& n) { n.source = procedures::NowSource::Earlier; }),
-         "Compared with what the host read from the printer earlier (the printer may have changed since):\n" OWN
-         ": they differ and will be replaced. The module compares them as a whole and cannot list them one by "
-         "one."},
+         "Compared with what the host read from the printer earlier (the printer may have changed "
+         "since):\n" OWN
+         ": they differ and will be replaced. They are compared as a whole and cannot be listed one by one."},
     };
     for (const Case& c : cases) {
         const procedures::ChangePreview p = procedures::PreviewRestore(c.blocks, c.now);
@@ -334,10 +339,11 @@ TEST_F(ChangePreviewHostTest, BackupOfThePrinterAgainstItselfAndAfterAChange) {
     ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "10.1.1.1"));
     EXPECT_EQ(Paragraph(procedures::PreviewRestore(
                   blocks, procedures::ReadPrinterNow(qnu::test::AsModule(&document)))),
-              "What will change:\n" JSON_SETTINGS ": 1 value will change (values compared: 1):\n"
+              "What will change:\n" JSON_SETTINGS
+              ": 1 value will change (values compared: 1):\n"
               "  Setting/NwTcpip/IpAddress: 10.1.1.1 \u2192 192.168.192.168\n" OWN
-              ": they differ and will be replaced. The module compares them as a whole and cannot list them one "
-              "by one.\nNetwork settings change: the printer restarts and may take a new address.");
+              ": they differ and will be replaced. They are compared as a whole and cannot be listed one by "
+              "one.\nNetwork settings change: the printer restarts and may take a new address.");
 
     document.SetAccessorResult(host::kAccessorCurrent, 0);
     EXPECT_FALSE(procedures::ReadPrinterNow(qnu::test::AsModule(&document)).settings.has_value());
