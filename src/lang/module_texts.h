@@ -172,8 +172,10 @@ inline constexpr std::int32_t kMsgPutBack = 388;
 inline constexpr std::int32_t kMsgPutBackFailed = 389;
 // How a restore that failed after the printer took parts of the file ended,
 // after the failure: what the printer holds (430, format: the parts it took,
-// names 340 to 344 with ", " between), where the snapshot is (431, format:
-// its path, only while it exists), how the put-back went (432 to 438).
+// names 340 to 344 with ", " between and 440 before the last), where the
+// snapshot is (431, format: its path, only while it exists), how the put-back
+// went (432 to 438). After a put-back was sent, 441 replaces 334: the parts
+// taken no longer stay applied.
 inline constexpr std::int32_t kMsgPartlyRestored = 430;
 inline constexpr std::int32_t kMsgPutBackLater = 431;          // format: the snapshot's path
 inline constexpr std::int32_t kMsgPutBackDone = 432;           // format: the snapshot's name
@@ -183,6 +185,8 @@ inline constexpr std::int32_t kMsgPutBackReplaced = 435;
 inline constexpr std::int32_t kMsgPutBackPrinterNotBack = 436;
 inline constexpr std::int32_t kMsgNotConnected = 437;          // a restore stopped before its first block
 inline constexpr std::int32_t kMsgPutBackNotConfirmed = 438;   // format: the snapshot's name
+inline constexpr std::int32_t kMsgPartsAnd = 440;
+inline constexpr std::int32_t kMsgPartsTakenBeforePutBack = 441;  // format: parts taken, parts in the file
 inline constexpr std::int32_t kMsgSnapshotNoLogos = 510;
 // Why a backup failed, after message 2 and a blank line: how a part could not
 // be gathered (format: the part's name, one of 410 to 420, and for 390 and
@@ -236,6 +240,14 @@ inline constexpr std::int32_t kMsgReadBackFileUnreadable = 545;
 inline constexpr std::int32_t kMsgReadBackOthersSame = 546;
 inline constexpr std::int32_t kMsgReadBackOthersDiffer = 547;
 inline constexpr std::int32_t kMsgReadBackOwnNotCompared = 548;
+inline constexpr std::int32_t kMsgReadBackKeptOrNotRead = 549;
+inline constexpr std::int32_t kMsgReadBackSnapshotHolds = 550;
+inline constexpr std::int32_t kMsgReadBackSnapshotOneDiffers = 551;
+inline constexpr std::int32_t kMsgReadBackSnapshotDiffer = 552;  // format: a number
+inline constexpr std::int32_t kMsgReadBackSnapshotPartsDiffer = 553;
+inline constexpr std::int32_t kMsgReadBackSnapshotOwnDiffer = 554;
+inline constexpr std::int32_t kMsgReadBackSnapshotLogosDiffer = 555;
+inline constexpr std::int32_t kMsgReadBackSnapshotOthersDiffer = 556;
 // A refusal names the file (its name), then the reason and what to do next.
 inline constexpr std::int32_t kMsgRefusedFile = 560;  // format: the file's name
 inline constexpr std::int32_t kMsgActionName = 561;
@@ -304,7 +316,7 @@ inline constexpr std::u16string_view kTextRefusedDamaged =
     u"The file is damaged: its contents do not match their check value.";
 inline constexpr std::u16string_view kTextRefusedOtherModel = u"This backup is of a %s; this printer is a %s.";
 inline constexpr std::u16string_view kTextNotSetUp =
-    u"The module is not set up: its pass phrase is missing or malformed. It is read from the first line "
+    u"The Backup/Restore screen is not set up: its pass phrase is missing or malformed. It is read from the first line "
     u"of %s (the file named by the environment variable QNU_PASS_PHRASE_FILE, else QNUBackupRestore.key "
     u"beside the module), which must be 44 characters of the Base64 alphabet. Ask the administrator of "
     u"this installation.";
@@ -400,7 +412,10 @@ inline constexpr std::u16string_view kTextPutBack =
 inline constexpr std::u16string_view kTextPutBackFailed =
     u"The settings the printer had before could not be put back. The safety snapshot stays in %s.";
 inline constexpr std::u16string_view kTextPartlyRestored =
-    u"The printer is partly restored: it took the %s of this file, and they stay applied.";
+    u"The printer is partly restored: it took the %s of this file.";
+inline constexpr std::u16string_view kTextPartsAnd = u"and";
+inline constexpr std::u16string_view kTextPartsTakenBeforePutBack =
+    u"Parts of the file the printer had taken before the put-back: %s of %s.";
 inline constexpr std::u16string_view kTextPutBackLater =
     u"The safety snapshot of the printer as it was before is %s. To put it back later, choose it with "
     u"Browse... and press Restore.";
@@ -495,6 +510,22 @@ inline constexpr std::u16string_view kTextReadBackOthersDiffer =
     u"Certificates, web contents and the other modules' data: not the same as in the file.";
 inline constexpr std::u16string_view kTextReadBackOwnNotCompared =
     u"Printer's own settings: not compared (the printer does not give them back).";
+inline constexpr std::u16string_view kTextReadBackKeptOrNotRead =
+    u"Either the printer kept these settings, or the utility has not read the printer again since its restart.";
+inline constexpr std::u16string_view kTextReadBackSnapshotHolds =
+    u"Checked after the restart: the printer holds the settings of the safety snapshot.";
+inline constexpr std::u16string_view kTextReadBackSnapshotOneDiffers =
+    u"Checked after the restart: 1 setting differs from the safety snapshot:";
+inline constexpr std::u16string_view kTextReadBackSnapshotDiffer =
+    u"Checked after the restart: %s settings differ from the safety snapshot:";
+inline constexpr std::u16string_view kTextReadBackSnapshotPartsDiffer =
+    u"Checked after the restart: the printer does not hold all of the settings of the safety snapshot.";
+inline constexpr std::u16string_view kTextReadBackSnapshotOwnDiffer =
+    u"Printer's own settings: not the same bytes as in the safety snapshot (they cannot be listed one by one).";
+inline constexpr std::u16string_view kTextReadBackSnapshotLogosDiffer =
+    u"Stored logos: not the same as in the safety snapshot.";
+inline constexpr std::u16string_view kTextReadBackSnapshotOthersDiffer =
+    u"Certificates, web contents and the other modules' data: not the same as in the safety snapshot.";
 inline constexpr std::u16string_view kTextRefusedFile = u"File: %s";
 inline constexpr std::u16string_view kTextActionName = u"Choose a file whose name ends in \".BAK\".";
 inline constexpr std::u16string_view kTextActionCannotRead =
@@ -639,6 +670,8 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPutBackPrinterNotBack, kTextPutBackPrinterNotBack, 0, false},
     {kPrefixModule, LangTable::Message, kMsgNotConnected, kTextNotConnected, 0, false},
     {kPrefixModule, LangTable::Message, kMsgPutBackNotConfirmed, kTextPutBackNotConfirmed, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgPartsAnd, kTextPartsAnd, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgPartsTakenBeforePutBack, kTextPartsTakenBeforePutBack, 2, false},
     {kPrefixModule, LangTable::Message, kMsgSnapshotNoLogos, kTextSnapshotNoLogos, 0, false},
     {kPrefixModule, LangTable::Message, kMsgBackupUnreachable, kTextBackupUnreachable, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupAnswered, kTextBackupAnswered, 2, false},
@@ -688,6 +721,14 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgReadBackOthersSame, kTextReadBackOthersSame, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackOthersDiffer, kTextReadBackOthersDiffer, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackOwnNotCompared, kTextReadBackOwnNotCompared, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackKeptOrNotRead, kTextReadBackKeptOrNotRead, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotHolds, kTextReadBackSnapshotHolds, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotOneDiffers, kTextReadBackSnapshotOneDiffers, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotDiffer, kTextReadBackSnapshotDiffer, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotPartsDiffer, kTextReadBackSnapshotPartsDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotOwnDiffer, kTextReadBackSnapshotOwnDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotLogosDiffer, kTextReadBackSnapshotLogosDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotOthersDiffer, kTextReadBackSnapshotOthersDiffer, 0, false},
     {kPrefixModule, LangTable::Message, kMsgRefusedFile, kTextRefusedFile, 1, false},
     {kPrefixModule, LangTable::Message, kMsgActionName, kTextActionName, 0, false},
     {kPrefixModule, LangTable::Message, kMsgActionCannotRead, kTextActionCannotRead, 0, false},

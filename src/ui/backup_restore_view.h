@@ -26,6 +26,7 @@
 #include "procedures/read_back.h"
 #include "procedures/restore_session.h"
 #include "procedures/safety_snapshot.h"
+#include "ui/command_texts.h"
 #include "ui/ex_combo_box.h"
 #include "ui/portable/restorable.h"
 #include "ui/settings_file.h"
@@ -256,7 +257,8 @@ private:
     // The question after a failure the printer took parts of.
     bool AskPutBack(const procedures::RestoreReport& report);
     // Messages 6, 15 and why the restore failed.
-    std::u16string RestoreFailure(const procedures::RestoreResult& result);
+    std::u16string RestoreFailure(const procedures::RestoreResult& result,
+                                  TakenParts taken = TakenParts::StayApplied);
 
     // The check of the printer after a restore that succeeded
     // (restore_read_back.cpp): the document as it was before anything was
@@ -265,7 +267,8 @@ private:
     // restored file or the snapshot put back). Its paragraph for the success
     // message; recorded in `record` and the module's log.
     void TakeReadBackBaseline();
-    std::u16string ReadBackAfterRestore(const std::u16string& path, procedures::RestoreResult& record);
+    std::u16string ReadBackAfterRestore(const std::u16string& path, procedures::RestoreResult& record,
+                                        bool putBack = false);
 
     host::IDocumentProvider* m_documentProvider = nullptr;
     procedures::BackupResult m_lastBackup;

@@ -21,7 +21,8 @@ std::u16string NotConfirmedText(const lang::CLangResMgr& texts) {
     return any ? joined : std::u16string(kTextNotConfirmed);
 }
 
-std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedures::RestoreResult& result) {
+std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedures::RestoreResult& result,
+                                  TakenParts takenParts) {
     using procedures::RestoreFault;
     using procedures::RestorePart;
     struct Text {
@@ -53,8 +54,12 @@ std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedur
     const Text how = faultText(result.fault);
     const std::u16string taken = Utf8ToWide(std::to_string(result.partsTaken));
     const std::u16string total = Utf8ToWide(std::to_string(result.partsTotal));
+    const std::u16string count =
+        takenParts == TakenParts::PutBackSent
+            ? FillFormat(MessageText(texts, kMsgPartsTakenBeforePutBack, kTextPartsTakenBeforePutBack), {taken, total})
+            : FillFormat(MessageText(texts, kMsgPartsTaken, kTextPartsTaken), {taken, total});
     return FillFormat(MessageText(texts, how.id, how.builtIn), {RestorePartName(texts, result.failedPart)}) +
-           u" " + FillFormat(MessageText(texts, kMsgPartsTaken, kTextPartsTaken), {taken, total});
+           u" " + count;
 }
 
 }  // namespace qnu::ui

@@ -19,6 +19,10 @@ std::u16string NotConfirmedText(const lang::CLangResMgr& texts);
 // Why a restore failed, from its result record: that it stopped at the file
 // before sending anything, or how which part failed, then how many parts the
 // printer took. Empty when the record names neither.
-std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedures::RestoreResult& result);
+// Whether the parts the printer took still stay applied, or a put-back of the
+// snapshot was sent over them since.
+enum class TakenParts { StayApplied, PutBackSent };
+std::u16string RestoreFailureText(const lang::CLangResMgr& texts, const procedures::RestoreResult& result,
+                                  TakenParts taken = TakenParts::StayApplied);
 
 }  // namespace qnu::ui

@@ -144,11 +144,11 @@ void CBackupRestoreView::OnRestore() {
     ShowRestoreEnd(m_restoreReport, networkNote, utility);
 }
 
-std::u16string CBackupRestoreView::RestoreFailure(const procedures::RestoreResult& result) {
+std::u16string CBackupRestoreView::RestoreFailure(const procedures::RestoreResult& result, TakenParts taken) {
     const lang::CLangResMgr& texts = GetModuleTexts();
     std::u16string failure =
         MessageText(texts, kMsgRestoreFailed, kTextRestoreFailed) + u"\n\n" + MessageText(texts, kMsgRestoreFailedNote);
-    if (const std::u16string why = RestoreFailureText(texts, result); !why.empty()) failure += u"\n\n" + why;
+    if (const std::u16string why = RestoreFailureText(texts, result, taken); !why.empty()) failure += u"\n\n" + why;
     return failure;
 }
 
@@ -201,16 +201,20 @@ void CBackupRestoreView::ShowRestoreEnd(const procedures::RestoreReport& report,
     }
 
     // The printer took parts of the file: the failure, then what it holds now.
-    // Only a snapshot that is still the one written is named.
+    // Only a snapshot that is still the one written is named. Once a put-back
+    // was sent, the parts taken are not said to stay applied.
     const bool snapshotExists = procedures::IsSnapshotAsWritten(report.snapshot);
-    std::u16string text = RestoreFailure(report.restore) + u"\n\n";
+    const bool putBackSent = report.end == RestoreEnd::PutBack || report.end == RestoreEnd::PutBackNotBack ||
+                             report.end == RestoreEnd::PutBackNotConfirmed;
+    std::u16string text =
+        RestoreFailure(report.restore, putBackSent ? TakenParts::PutBackSent : TakenParts::StayApplied) + u"\n\n";
     switch (report.end) {
         case RestoreEnd::PutBack:
             TellHostRestored();
             // The snapshot put back is checked the same way.
             ShowMessage(Hwnd(), host::kBoxError,
                         text + RestoreEndText(texts, report, snapshotExists) + u"\n\n" +
-                            ReadBackAfterRestore(report.snapshot.path, m_restoreReport.putBack));
+                            ReadBackAfterRestore(report.snapshot.path, m_restoreReport.putBack, true));
             return;
         case RestoreEnd::PutBackNotBack:
             ShowMessage(Hwnd(), host::kBoxError,

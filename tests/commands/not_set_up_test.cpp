@@ -31,7 +31,7 @@ protected:
 
     std::u16string KeyFile() const { return Path(u"QNUBackupRestore.key"); }
     std::u16string Expected() const {
-        return u"The module is not set up: its pass phrase is missing or malformed. It is read from the "
+        return u"The Backup/Restore screen is not set up: its pass phrase is missing or malformed. It is read from the "
                u"first "
                u"line of " +
                KeyFile() +

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "bakfile/bak_file_v2.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "screen_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(RestoreRefusalTest, EachRefusedFileSaysWhyAndQnubakAgrees) {
     // In this order: the first finds no file chosen yet, the last leaves one remembered.
     const Case cases[] = {
         {"no file chosen", u"", "", nullptr, Way::NeverChosen, Tool::None,
-         u"No backup file is chosen. Choose one with the Browse... button."},
+         u"No backup file is chosen. Choose one with the Browse... button.", {}},
         {"a .txt name", u"settings.txt", "QN-P40VI", nullptr, Way::Browse, Tool::Suits,
          u"The restore takes only files whose name ends in \".BAK\".", kName},
         {"a .BAK.old name", u"backup.BAK.old", "QN-P40VI", nullptr, Way::Browse, Tool::Suits,
@@ -73,6 +74,12 @@ TEST_F(RestoreRefusalTest, EachRefusedFileSaysWhyAndQnubakAgrees) {
         {"one flipped byte", u"flipped.BAK", "QN-P40VI", [](std::string& b) { b[b.size() - 2] ^= 0x20; },
          Way::Browse, Tool::Verify, u"The file is damaged: its contents do not match their check value.",
          kDamaged},
+        // The table lies outside the CRC: the first block now claims more than the file holds.
+        {"a table past its end", u"table.BAK", "QN-P40VI", [](std::string& b) { b[kBakTableOffset + 3] = '\x7F'; },
+         Way::Browse, Tool::Verify,
+         u"The file could not be read in full; nothing was sent to the printer. Copy the file again, then "
+         u"restore it.",
+         {}},
         {"a damaged header", u"header.BAK", "QN-P40VI", [](std::string& b) { b[0] = 10; }, Way::Browse,
          Tool::Verify, u"The file is damaged: its contents do not match their check value.", kDamaged},
         {"another model", u"other.BAK", "QN-J4100", nullptr, Way::Browse, Tool::Suits,

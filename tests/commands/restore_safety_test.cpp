@@ -217,25 +217,26 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
         u"\n\nPut back the settings the printer had before this restore, from the safety "
         u"snapshot " +
         kSnapshotName + u"?";
-    const std::u16string failure = std::u16string(kFailed) +
-                                   u"\n\nThe printer refused the network settings. Parts of the file the printer "
-                                   u"has taken (they stay applied): 1 of 2.\n\n";
+    const std::u16string refused = std::u16string(kFailed) + u"\n\nThe printer refused the network settings. ";
+    // After the put-back the parts taken no longer stay applied.
     struct Case {
         int answer;
         std::u16string after;
         int density;
     } cases[] = {
         {host::kAnswerNo,
-         u"The printer is partly restored: it took the printer settings of this file, and they stay applied."
+         u"Parts of the file the printer has taken (they stay applied): 1 of 2.\n\n"
+         u"The printer is partly restored: it took the printer settings of this file."
          u"\n\nThe safety snapshot of the printer as it was before is " +
              SnapshotFolder() + u"\\" + kSnapshotName +
              u". To put it back later, choose it with Browse... and press Restore.",
          7},
         {host::kAnswerYes,
-         std::u16string(u"This file was not restored. The printer holds again what it held before: the safety "
+         std::u16string(u"Parts of the file the printer had taken before the put-back: 1 of 2.\n\n"
+                        u"This file was not restored. The printer holds again what it held before: the safety "
                         u"snapshot ") +
              kSnapshotName +
-             u" was put back.\n\nChecked after the restart: the printer holds the file's settings.\n"
+             u" was put back.\n\nChecked after the restart: the printer holds the settings of the safety snapshot.\n"
              u"Printer's own settings: the same bytes.",
          3},
     };
@@ -250,7 +251,7 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
         Click(IDC_RESTORE);
         const BoxList expected{{host::kBoxQuestion, Question(DensityParagraph(3, 7))},
                                {host::kBoxQuestion, offer},
-                               {host::kBoxError, failure + c.after}};
+                               {host::kBoxError, refused + c.after}};
         EXPECT_EQ(Boxes(), expected) << c.answer;
         EXPECT_EQ(Density(), c.density);
         if (c.answer == host::kAnswerYes) {
@@ -520,6 +521,10 @@ TEST_F(PutBackTest, APutBackThePrinterTookWholeButDidNotComeBackFromClosesTheHos
     // The original failure, that all of the snapshot went back, and the printer-not-back outcome.
     EXPECT_EQ(boxes[2].second.rfind(std::u16string(kFailed) + u"\n\nThe printer refused the certificates.", 0), 0u)
         << WideToUtf8(boxes[2].second);
+    EXPECT_NE(boxes[2].second.find(u"Parts of the file the printer had taken before the put-back: "),
+              std::u16string::npos)
+        << WideToUtf8(boxes[2].second);
+    EXPECT_EQ(boxes[2].second.find(u"stay applied"), std::u16string::npos) << WideToUtf8(boxes[2].second);
     EXPECT_NE(boxes[2].second.find(u" was put back whole, but the printer has not come back after its restart."),
               std::u16string::npos)
         << WideToUtf8(boxes[2].second);
@@ -555,8 +560,8 @@ TEST_F(PutBackTest, ASnapshotReplacedAfterTheFailureIsNeitherOfferedNorNamed) {
     const std::u16string& last = boxes[1].second;
     EXPECT_EQ(boxes[1].first, host::kBoxError);
     EXPECT_EQ(last.rfind(kFailed, 0), 0u) << WideToUtf8(last);
-    EXPECT_NE(last.find(u"The printer is partly restored: it took the printer settings, network settings of this "
-                        u"file, and they stay applied."),
+    EXPECT_NE(last.find(u"The printer is partly restored: it took the printer settings and network settings of "
+                        u"this file."),
               std::u16string::npos)
         << WideToUtf8(last);
     EXPECT_EQ(last.find(u"before-restore"), std::u16string::npos) << WideToUtf8(last);

@@ -52,8 +52,8 @@ TEST(OutcomeTexts, ARestoresEndIsReadFromTheBoxKindAndTheInstalledTexts) {
                    u"restart.",
          false, RestoreEnd::PutBack},
         {"partly, after No", kError,
-         failure + u"The printer is partly restored: it took the printer settings, logo of this file, and they "
-                   u"stay applied.\n\nThe safety snapshot of the printer as it was before is " +
+         failure + u"The printer is partly restored: it took the printer settings and logo of this file."
+                   u"\n\nThe safety snapshot of the printer as it was before is " +
              snapshot + u". To put it back later, choose it with Browse... and press Restore.",
          false, RestoreEnd::PartlyRestored},
         {"put-back sent, not confirmed", kNoticeBeforeCloseAlt,

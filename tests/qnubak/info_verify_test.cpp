@@ -289,10 +289,24 @@ TEST(QnubakInfo, WarnsAboutBlocksBeyondTheEndOfAFileThatOpens) {
     EXPECT_EQ(info.exit, 0);
     EXPECT_NE(info.out.find("Warnings\n  the table describes"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("block 5 cannot be read in full"), std::string::npos) << info.out;
+    // It opens, but the restore stops at it before sending anything: verify refuses it as the screen does.
     ToolResult verify = RunQnubak({"verify", bak});
-    EXPECT_EQ(verify.exit, 0);
-    EXPECT_EQ(verify.out, bak + ": ok (version 2, 6 blocks)\n");
+    EXPECT_EQ(verify.exit, 1);
+    EXPECT_EQ(verify.out.rfind(bak + ": refused: The file could not be read in full; nothing was sent to the "
+                                     "printer. Copy the file again, then restore it. (block 5 (",
+                               0),
+              0u)
+        << verify.out;
+    EXPECT_NE(verify.out.find(", past the end of the file ("), std::string::npos) << verify.out;
     EXPECT_NE(verify.err.find("warning: the table describes"), std::string::npos);
+    ToolResult json = RunQnubak({"verify", "--json", bak});
+    EXPECT_EQ(json.exit, 1);
+    picojson::object v = ParseObject(json.out)["files"].get<picojson::array>().at(0).get<picojson::object>();
+    EXPECT_EQ(v["result"].get<std::string>(), "refused");
+    EXPECT_EQ(v["version"].get<double>(), 2);
+    EXPECT_EQ(v["refusal"].get<std::string>(), "notReadInFull");
+    EXPECT_EQ(v["message"].get<double>(), 335);
+    EXPECT_EQ(v["reason"].get<std::string>().rfind("The file could not be read in full;", 0), 0u);
 }
 
 TEST(QnubakInfo, AFileThatCannotBeReadIsAnIoError) {

@@ -58,8 +58,11 @@ TEST(PauseTexts, TheQuestionSaysSoOnlyWhenThePausesAreLong) {
         CBakFileV2* file = manager.Create(0xFF) ? manager.V2() : nullptr;
         if (!file) return std::string("no file");
         file->ClearImage();
-        for (const ContentEntry& e : table)
-            if (!e.IsEndMarker()) EXPECT_TRUE(file->AddStreamedBlock(e.m_kind, e.m_subId, e.m_length));
+        for (const ContentEntry& e : table) {
+            if (!e.IsEndMarker()) {
+                EXPECT_TRUE(file->AddStreamedBlock(e.m_kind, e.m_subId, e.m_length));
+            }
+        }
         EXPECT_TRUE(file->CompleteImage("QN-P40VI", "1", "EN"));
         return WideToUtf8(PausesParagraph(english, manager, file, context));
     };

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lang/module_texts.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
 #include "support/utf16_text.h"
+#include "ui/portable/restore_outcome.h"
 
 namespace qnu::ui {
 namespace {
@@ -139,6 +141,37 @@ TEST_F(NumberedTexts, SnapshotQuestionsAndOutcomes) {
     EXPECT_EQ(PutBackQuestion(m_texts, u"s.BAK"), u"<387 s.BAK>");
     EXPECT_EQ(PutBackOutcome(m_texts, true, u"s.BAK", u"C:\\S\\s.BAK"), u"<388 s.BAK>");
     EXPECT_EQ(PutBackOutcome(m_texts, false, u"s.BAK", u"C:\\S\\s.BAK"), u"<389 C:\\S\\s.BAK>");
+}
+
+// The parts a failed restore left on the printer read as a list: ", "
+// between, message 440 before the last, in the order of the parts.
+TEST_F(NumberedTexts, TakenPartsReadAsAList) {
+    using procedures::RestorePart;
+    const struct {
+        std::vector<RestorePart> taken;
+        std::u16string_view names;
+        std::u16string_view english;
+    } cases[] = {
+        {{}, u"", u""},
+        {{RestorePart::Logo}, u"<342>", u"logo"},
+        {{RestorePart::Logo, RestorePart::PrinterSettings}, u"<340> <440> <342>", u"printer settings and logo"},
+        {{RestorePart::WebContents, RestorePart::NetworkSettings, RestorePart::Logo, RestorePart::Certificates},
+         u"<341>, <342>, <343> <440> <344>", u"network settings, logo, certificates and web contents"},
+    };
+    const lang::CLangResMgr none;
+    for (const auto& c : cases) {
+        procedures::RestoreResult result;
+        for (RestorePart part : c.taken) result.NoteTaken(part);
+        EXPECT_EQ(TakenPartNames(m_texts, result), c.names);
+        EXPECT_EQ(TakenPartNames(none, result), c.english);
+    }
+    // What the printer holds after No to the put-back says "stay applied" no more: message 334 before it did.
+    procedures::RestoreReport report;
+    report.end = procedures::RestoreEnd::PartlyRestored;
+    report.restore.NoteTaken(RestorePart::PrinterSettings);
+    report.restore.NoteTaken(RestorePart::Logo);
+    EXPECT_EQ(RestoreEndText(none, report, false),
+              u"The printer is partly restored: it took the printer settings and logo of this file.");
 }
 
 TEST(SafetyTexts, BuiltInEnglishWithoutALanguageFile) {

@@ -3,6 +3,7 @@
 #include "bak_inspect.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "procedures/file_procedures.h"
 
 namespace qnu::qnubak {
 
@@ -154,6 +155,10 @@ int ModuleFile::Read(int kind, int subId, ByteString* out) {
 
 std::string ModuleFile::Model() const {
     return m_object ? m_object->HeaderText(bak::kFieldModel) : std::string();
+}
+
+procedures::RestoreFileProblem ModuleFile::RestoreProblem() const {
+    return m_file ? procedures::CheckFileForRestore(m_manager, m_file) : procedures::RestoreFileProblem::None;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bakfile/bak_file_manager.h"
+#include "bakfile/restore_result.h"
 #include "qnu/bak_file.h"
 #include "qnu/byte_string.h"
 
@@ -80,6 +81,9 @@ public:
     BakBlockSpan Span(std::uint32_t index) const { return m_spans.at(index); }
     // Header field 3, up to its first zero byte.
     std::string Model() const;
+    // Why the Restore command would stop at this opened file before sending
+    // anything (None: it would not, or the file is not open).
+    procedures::RestoreFileProblem RestoreProblem() const;
 
 private:
     BakBlockReader& Reader();

@@ -4,7 +4,9 @@
 #include "bak_inspect.h"
 #include "commands.h"
 #include "console.h"
+#include "device/json_parser.h"
 #include "json_out.h"
+#include "procedures/file_procedures.h"
 #include "tool_common.h"
 
 namespace qnu::qnubak {
@@ -13,7 +15,7 @@ namespace {
 
 // One file's answer, for either output.
 struct Verdict {
-    enum class Result { Ok, DoesNotOpen, CannotRead } result = Result::Ok;
+    enum class Result { Ok, DoesNotOpen, Refused, CannotRead } result = Result::Ok;
     int version = 0;
     std::uint32_t blocks = 0;
     ui::RestoreRefusal refusal = ui::RestoreRefusal::None;
@@ -21,6 +23,28 @@ struct Verdict {
     std::vector<BlockView> blockList;
     std::vector<std::string> warnings;
 };
+
+std::string BlockLabel(const BlockView& b) {
+    return "block " + std::to_string(b.index) + " (" + (b.name.empty() ? b.content : b.name) + ")";
+}
+
+std::string PastTheEnd(const std::vector<BlockView>& blocks, std::uint64_t fileSize) {
+    for (const BlockView& b : blocks) {
+        if (b.offset + b.length > fileSize)
+            return BlockLabel(b) + " ends at byte " + std::to_string(b.offset + b.length) + ", past the end of the file (" +
+                   std::to_string(fileSize) + " bytes)";
+    }
+    return "a block cannot be read in full";
+}
+
+std::string TooLarge(const std::vector<BlockView>& blocks) {
+    for (const BlockView& b : blocks) {
+        if (!procedures::BlockSizeRestorable(static_cast<std::uint8_t>(b.kind), b.length))
+            return BlockLabel(b) + " holds " + std::to_string(b.length) + " bytes of printer settings, more than the " +
+                   std::to_string(device::kMaxSettingsBlockBytes) + " the restore sends";
+    }
+    return "a printer-settings block is too large";
+}
 
 Verdict Check(const std::u16string& path) {
     Verdict v;
@@ -39,6 +63,22 @@ Verdict Check(const std::u16string& path) {
     if (opened == ModuleFile::Opened::Yes) {
         v.version = module.Version();
         v.blocks = module.BlockCount();
+        // A file that opens may still be one the Restore command stops at
+        // before sending anything: the same check, the same refusal.
+        switch (module.RestoreProblem()) {
+            case procedures::RestoreFileProblem::None:
+                break;
+            case procedures::RestoreFileProblem::NotReadInFull:
+                v.result = Verdict::Result::Refused;
+                v.refusal = ui::RestoreRefusal::NotReadInFull;
+                v.detail = PastTheEnd(v.blockList, report.fileSize);
+                break;
+            case procedures::RestoreFileProblem::BlockTooLarge:
+                v.result = Verdict::Result::Refused;
+                v.refusal = ui::RestoreRefusal::BlockTooLarge;
+                v.detail = TooLarge(v.blockList);
+                break;
+        }
     } else {
         v.result = Verdict::Result::DoesNotOpen;
         v.refusal = ui::WhyNotOpened(module.Manager());
@@ -57,6 +97,8 @@ const char* ResultName(Verdict::Result result) {
             return "ok";
         case Verdict::Result::DoesNotOpen:
             return "does not open";
+        case Verdict::Result::Refused:
+            return "refused";
         case Verdict::Result::CannotRead:
             return "cannot be read";
     }
@@ -73,6 +115,10 @@ const char* RefusalName(ui::RestoreRefusal refusal) {
             return "cutShort";
         case ui::RestoreRefusal::Damaged:
             return "damaged";
+        case ui::RestoreRefusal::NotReadInFull:
+            return "notReadInFull";
+        case ui::RestoreRefusal::BlockTooLarge:
+            return "blockTooLarge";
         default:
             return "";
     }
@@ -91,7 +137,7 @@ void Json(JsonWriter& w, const std::string& file, const Verdict& v) {
     w.String(file);
     w.Key("result");
     w.String(ResultName(v.result));
-    w.NumberOrNull("version", ok, v.version);
+    w.NumberOrNull("version", ok || v.result == Verdict::Result::Refused, v.version);
     // The Restore command's refusal: which, its message and its sentence.
     w.StringOrNull("refusal", !ok, RefusalName(v.refusal));
     w.NumberOrNull("message", !ok, ui::RefusalMessageId(v.refusal));
@@ -123,7 +169,8 @@ int RunVerify(const VerifyOptions& options) {
             for (const std::string& warning : v.warnings) Message(file + ": warning: " + warning);
         }
         if (v.result == Verdict::Result::CannotRead) status = kExitError;
-        if (v.result == Verdict::Result::DoesNotOpen) status = std::max(status, kExitNo);
+        if (v.result == Verdict::Result::DoesNotOpen || v.result == Verdict::Result::Refused)
+            status = std::max(status, kExitNo);
     }
     w.EndArray();
     w.EndObject();

@@ -1,5 +1,7 @@
 #include "ui/portable/restore_outcome.h"
 
+#include <vector>
+
 #include "lang/module_texts.h"
 #include "ui/portable/message_text.h"
 
@@ -39,13 +41,16 @@ std::u16string TakenPartNames(const lang::CLangResMgr& texts, const procedures::
     static constexpr RestorePart kParts[] = {RestorePart::PrinterSettings, RestorePart::NetworkSettings,
                                              RestorePart::Logo, RestorePart::Certificates,
                                              RestorePart::WebContents};
-    std::u16string names;
-    for (RestorePart part : kParts) {
-        if (!result.Took(part)) continue;
-        if (!names.empty()) names += u", ";
-        names += RestorePartName(texts, part);
+    std::vector<std::u16string> names;
+    for (RestorePart part : kParts)
+        if (result.Took(part)) names.push_back(RestorePartName(texts, part));
+    std::u16string joined;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            joined += i + 1 < names.size() ? u", " : u" " + MessageText(texts, kMsgPartsAnd, kTextPartsAnd) + u" ";
+        joined += names[i];
     }
-    return names;
+    return joined;
 }
 
 std::u16string RestoreEndText(const lang::CLangResMgr& texts, const procedures::RestoreReport& report,

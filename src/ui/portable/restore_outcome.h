@@ -17,8 +17,8 @@ namespace qnu::ui {
 // A part's name as the failure texts give it (messages 340 to 344).
 std::u16string RestorePartName(const lang::CLangResMgr& texts, procedures::RestorePart part);
 
-// The parts of which the printer took a block, by name, ", " between, in
-// the order of RestorePart.
+// The parts of which the printer took a block, by name, ", " between and
+// message 440 before the last, in the order of RestorePart.
 std::u16string TakenPartNames(const lang::CLangResMgr& texts, const procedures::RestoreResult& result);
 
 // The paragraphs after the failure for a report that ended PartlyRestored,
