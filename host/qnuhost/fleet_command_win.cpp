@@ -186,6 +186,10 @@ public:
         return record;
     }
 
+    void Recorded(const RunRecord& record) override {
+        (void)platform::WriteWholeFile(U16(m_result), RunRecordJson(record));
+    }
+
 private:
     void Start(std::wstring line) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

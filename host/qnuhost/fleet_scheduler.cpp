@@ -52,6 +52,7 @@ std::vector<RunRecord> RunFleet(const std::vector<FleetPrinter>& printers, Print
             ++done;
         else
             ++failed;
+        slot.run->Recorded(record);
         if (options.onFinished) options.onFinished(record);
         records[slot.index] = std::move(record);
         ended[slot.index] = true;

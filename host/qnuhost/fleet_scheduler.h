@@ -54,6 +54,9 @@ public:
     virtual RunRecord Result() = 0;
     // Ends the run at once (its time limit passed); Finished is true after it.
     virtual void Kill() = 0;
+    // The record as the fleet keeps it (with the list's fields), so what the
+    // run leaves beside its output says the same as the fleet's report.
+    virtual void Recorded(const RunRecord&) {}
 };
 
 class PrinterRunner {

@@ -160,6 +160,10 @@ TEST_F(FleetCommand, AFleetBackupWritesOneNamedFilePerPrinterAndTheReport) {
         std::string error;
         const auto record = ParseRunRecord(ReadText(entry.path() / "result.json"), &error);
         if (record && record->outcome == kBackedUp) serials.push_back(record->serial);
+        // The same record as the fleet's report, the list's line and label with it.
+        ASSERT_TRUE(record) << error;
+        EXPECT_GT(record->line, 0);
+        if (record->outcome == kHostError) EXPECT_EQ(record->label, "gone");
         EXPECT_TRUE(std::filesystem::exists(entry.path() / "qnuhost.log"));
     }
     std::sort(serials.begin(), serials.end());

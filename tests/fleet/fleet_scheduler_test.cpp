@@ -23,6 +23,7 @@ public:
     std::map<std::string, Script> scripts;
     int running = 0, mostAtOnce = 0;
     std::vector<std::string> started, killed;
+    std::map<std::string, RunRecord> kept;  // what each run was handed to keep beside its output
 
     class Run : public PrinterRun {
     public:
@@ -46,6 +47,7 @@ public:
             r.serial = "S-" + m_address;
             return r;
         }
+        void Recorded(const RunRecord& record) override { m_owner.kept[m_address] = record; }
         void Kill() override {
             m_killed = true;
             m_owner.killed.push_back(m_address);
@@ -113,6 +115,12 @@ TEST_F(FleetScheduler, RunsAtMostParallelAtOnceAndStopsAHangAtItsTimeLimitWhileT
         EXPECT_EQ(records[i].label, printers[i].label);
         EXPECT_EQ(records[i].line, printers[i].line);
         EXPECT_EQ(records[i].command, "restore");
+        // The run's own result.json is the fleet's record, list fields too.
+        const RunRecord& kept = runner.kept[printers[i].Address()];
+        EXPECT_EQ(kept.label, printers[i].label);
+        EXPECT_EQ(kept.line, printers[i].line);
+        EXPECT_EQ(kept.outcome, records[i].outcome);
+        EXPECT_EQ(kept.exitCode, records[i].exitCode);
     }
     EXPECT_EQ(records[0].exitCode, 3);
     EXPECT_EQ(records[0].reason, "The printer's run did not end within 60 s; its host was stopped.");
