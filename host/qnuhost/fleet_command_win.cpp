@@ -108,7 +108,7 @@ struct RunSpec {
 // own into the printer's log and its progress.
 class ProcessRun : public PrinterRun {
 public:
-    ProcessRun(const FleetPrinter& printer, std::size_t index, const RunSpec& spec) : m_command(spec.command) {
+    ProcessRun(const FleetPrinter& printer, std::size_t index, const RunSpec& spec) : m_lines(spec.command) {
         wchar_t name[64];
         std::swprintf(name, 64, L"%03u-%hs-%u", static_cast<unsigned>(index + 1), printer.host.c_str(),
                       static_cast<unsigned>(printer.port));
@@ -146,7 +146,7 @@ public:
     }
     RunProgress Progress() override {
         std::lock_guard lock(m_mutex);
-        return m_progress;
+        return m_lines.Progress();
     }
     void Kill() override {
         if (!m_process) return;
@@ -176,7 +176,7 @@ public:
             record.outcome = code == 3 ? kTimeLimit : code == 4 ? kCrashed : code == 2 ? kHostError : kFailed;
             record.reason = !m_failure.empty() ? m_failure
                                                : "The printer's host ended (exit code " + std::to_string(code) +
-                                                     ") without a result" + (m_lastLine.empty() ? "" : ": " + m_lastLine);
+                                                     ") without a result" + (m_lines.LastLine().empty() ? "" : ": " + m_lines.LastLine());
         }
         record.exitCode = static_cast<int>(code);
         // The run's own exit is what happened to it (a host stopped at its limit wrote nothing after).
@@ -237,36 +237,17 @@ private:
         }
     }
 
-    // The step and percent of a line of the host ("qnuhost [  1.23 s] progress 40%").
     void Take(std::string line) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t close = line.find("] ");
-        if (close != std::string::npos) line.erase(0, close + 2);
         std::lock_guard lock(m_mutex);
-        m_lastLine = line.substr(0, 200);
-        int percent = 0;
-        if (std::sscanf(line.c_str(), "progress %d%%", &percent) == 1) {
-            m_progress.percent = percent;
-            m_progress.step = m_command;
-        } else if (line.rfind("backup into", 0) == 0) {
-            m_progress.step = m_command;
-        } else if (line.rfind("restore of", 0) == 0) {
-            m_progress.step = m_command;
-        } else if (line.rfind("message box (", 0) == 0) {
-            m_progress.step = line.substr(0, line.find(')') + 1);
-        } else if (line.rfind("printer ", 0) == 0) {
-            m_progress.step = "connected";
-        }
+        m_lines.Take(std::move(line));
     }
 
-    std::string m_command;
+    HostLineProgress m_lines;
     std::wstring m_folder, m_result, m_logPath;
     std::string m_failure;
     UniqueKernelHandle m_process;
     std::thread m_reader;
     std::mutex m_mutex;
-    RunProgress m_progress{"starting", -1};
-    std::string m_lastLine;
 };
 
 class ProcessRunner : public PrinterRunner {

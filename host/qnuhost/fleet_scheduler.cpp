@@ -117,4 +117,24 @@ std::vector<RunRecord> RunFleet(const std::vector<FleetPrinter>& printers, Print
     return records;
 }
 
+void HostLineProgress::Take(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t close = line.find("] ");
+    if (close != std::string::npos) line.erase(0, close + 2);
+    m_lastLine = line.substr(0, 200);
+    int percent = 0;
+    if (std::sscanf(line.c_str(), "progress %d%%", &percent) == 1) {
+        // Only Shown() is used, which needs no time.
+        m_story.Report(percent, 0);
+        m_progress.percent = m_story.Shown();
+        m_progress.step = m_command;
+    } else if (line.rfind("backup into", 0) == 0 || line.rfind("restore of", 0) == 0) {
+        m_progress.step = m_command;
+    } else if (line.rfind("message box (", 0) == 0) {
+        m_progress.step = line.substr(0, line.find(')') + 1);
+    } else if (line.rfind("printer ", 0) == 0) {
+        m_progress.step = "connected";
+    }
+}
+
 }  // namespace qnu::fleet

@@ -18,12 +18,30 @@
 
 #include "fleet_list.h"
 #include "fleet_report.h"
+#include "progress_story.h"
 
 namespace qnu::fleet {
 
 struct RunProgress {
     std::string step;  // what the run does now, in words
     int percent = -1;  // the module's progress; -1 before any
+};
+
+// A run's progress from the lines its qnuhost writes ("qnuhost [  1.23 s]
+// progress 40%"): the percent as our progress window shows it (the highest so
+// far, 0 to 100; the module's own values go back and past 100 in a restore).
+class HostLineProgress {
+public:
+    explicit HostLineProgress(std::string command) : m_command(std::move(command)) {}
+    void Take(std::string line);
+    const RunProgress& Progress() const { return m_progress; }
+    const std::string& LastLine() const { return m_lastLine; }
+
+private:
+    std::string m_command;
+    sim::ProgressStory m_story;
+    RunProgress m_progress{"starting", -1};
+    std::string m_lastLine;
 };
 
 // One printer's run, started by a PrinterRunner. Polled from one thread.

@@ -98,20 +98,24 @@ std::optional<picojson::value> ParseObject(const std::string& text) {
     return v;
 }
 
-// The read-back paragraph of a success message, by its English texts.
 // The paragraph of the module's check after the restart in a success message,
 // by the module's own messages of the installed language file (the English
 // the module shows where the file lacks them): 530 holds, 531 to 533
-// differs, 534 not checked.
+// differs, 534 not checked; after a put-back 550 holds, 551 to 553 differs.
 ReadBackSaid ReadBackOf(std::u16string_view text, const InstalledTexts& texts) {
     auto said = [&](std::int32_t id, std::u16string_view english) {
         const std::u16string installed = texts.Text(id);
         return HoldsFormat(text, installed.empty() ? english : std::u16string_view(installed));
     };
-    if (said(530, u"Checked after the restart: the printer holds the file's settings.")) return ReadBackSaid::Holds;
+    if (said(530, u"Checked after the restart: the printer holds the file's settings.") ||
+        said(550, u"Checked after the restart: the printer holds the settings of the safety snapshot."))
+        return ReadBackSaid::Holds;
     if (said(531, u"Checked after the restart: 1 setting differs from the file:") ||
         said(532, u"Checked after the restart: %s settings differ from the file:") ||
-        said(533, u"Checked after the restart: the printer does not hold all of the file's settings."))
+        said(533, u"Checked after the restart: the printer does not hold all of the file's settings.") ||
+        said(551, u"Checked after the restart: 1 setting differs from the safety snapshot:") ||
+        said(552, u"Checked after the restart: %s settings differ from the safety snapshot:") ||
+        said(553, u"Checked after the restart: the printer does not hold all of the settings of the safety snapshot."))
         return ReadBackSaid::Differs;
     if (said(534, u"Not checked: %s.")) return ReadBackSaid::NotChecked;
     return ReadBackSaid::Nothing;
@@ -564,7 +568,8 @@ CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, boo
     } else {
         outcome.restoreEnd = ClassifyRestoreEnd(last.kind, last.text, m_restoreAnnounced, m_texts);
         outcome.success = outcome.restoreEnd == RestoreEnd::Restored;
-        if (outcome.success) outcome.readBack = ReadBackOf(last.text, m_texts);
+        if (outcome.success || outcome.restoreEnd == RestoreEnd::PutBack)
+            outcome.readBack = ReadBackOf(last.text, m_texts);
     }
     std::wstring text(last.text.begin(), last.text.end());
     outcome.why = OneLine(text);

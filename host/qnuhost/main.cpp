@@ -362,7 +362,10 @@ int Run(const std::vector<std::string>& args) {
                 shown.push_back(host.MessageBoxes().Shown()[i].text);
             report.Restore(outcome, shown, host.Progress().Reports().size() > reportsBefore,
                            taken ? after.front() : L"");
-            if (outcome.readBack == ReadBackSaid::Differs) {
+            // After a put-back the exit stays the put-back's.
+            if (outcome.readBack == ReadBackSaid::Differs && outcome.restoreEnd == RestoreEnd::PutBack) {
+                Out("restore: the printer differs from the safety snapshot after the restart");
+            } else if (outcome.readBack == ReadBackSaid::Differs) {
                 Out("restore: the printer differs from the file after the restart");
                 if (exitCode == kExitOk) exitCode = kExitPrinterDiffers;
             }

@@ -46,6 +46,7 @@ enum class NotCheckedWhy : std::uint8_t { None, TurnedOff, PrinterNotAnswering, 
 struct ReadBackRecord {
     ReadBackState state = ReadBackState::NotRun;
     NotCheckedWhy why = NotCheckedWhy::None;
+    bool documentUnchanged = false;      // differs, the host's document the one of before the restore
     std::vector<std::string> differing;  // the paths of the JSON settings that differ, in path order
     bool deviceSettingsDiffer = false;   // the printer's own settings are not the file's bytes
     bool logosDiffer = false;

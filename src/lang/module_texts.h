@@ -240,6 +240,14 @@ inline constexpr std::int32_t kMsgReadBackFileUnreadable = 545;
 inline constexpr std::int32_t kMsgReadBackOthersSame = 546;
 inline constexpr std::int32_t kMsgReadBackOthersDiffer = 547;
 inline constexpr std::int32_t kMsgReadBackOwnNotCompared = 548;
+inline constexpr std::int32_t kMsgReadBackKeptOrNotRead = 549;
+inline constexpr std::int32_t kMsgReadBackSnapshotHolds = 550;
+inline constexpr std::int32_t kMsgReadBackSnapshotOneDiffers = 551;
+inline constexpr std::int32_t kMsgReadBackSnapshotDiffer = 552;  // format: a number
+inline constexpr std::int32_t kMsgReadBackSnapshotPartsDiffer = 553;
+inline constexpr std::int32_t kMsgReadBackSnapshotOwnDiffer = 554;
+inline constexpr std::int32_t kMsgReadBackSnapshotLogosDiffer = 555;
+inline constexpr std::int32_t kMsgReadBackSnapshotOthersDiffer = 556;
 // A refusal names the file (its name), then the reason and what to do next.
 inline constexpr std::int32_t kMsgRefusedFile = 560;  // format: the file's name
 inline constexpr std::int32_t kMsgActionName = 561;
@@ -502,6 +510,22 @@ inline constexpr std::u16string_view kTextReadBackOthersDiffer =
     u"Certificates, web contents and the other modules' data: not the same as in the file.";
 inline constexpr std::u16string_view kTextReadBackOwnNotCompared =
     u"Printer's own settings: not compared (the printer does not give them back).";
+inline constexpr std::u16string_view kTextReadBackKeptOrNotRead =
+    u"Either the printer kept these settings, or the utility has not read the printer again since its restart.";
+inline constexpr std::u16string_view kTextReadBackSnapshotHolds =
+    u"Checked after the restart: the printer holds the settings of the safety snapshot.";
+inline constexpr std::u16string_view kTextReadBackSnapshotOneDiffers =
+    u"Checked after the restart: 1 setting differs from the safety snapshot:";
+inline constexpr std::u16string_view kTextReadBackSnapshotDiffer =
+    u"Checked after the restart: %s settings differ from the safety snapshot:";
+inline constexpr std::u16string_view kTextReadBackSnapshotPartsDiffer =
+    u"Checked after the restart: the printer does not hold all of the settings of the safety snapshot.";
+inline constexpr std::u16string_view kTextReadBackSnapshotOwnDiffer =
+    u"Printer's own settings: not the same bytes as in the safety snapshot (they cannot be listed one by one).";
+inline constexpr std::u16string_view kTextReadBackSnapshotLogosDiffer =
+    u"Stored logos: not the same as in the safety snapshot.";
+inline constexpr std::u16string_view kTextReadBackSnapshotOthersDiffer =
+    u"Certificates, web contents and the other modules' data: not the same as in the safety snapshot.";
 inline constexpr std::u16string_view kTextRefusedFile = u"File: %s";
 inline constexpr std::u16string_view kTextActionName = u"Choose a file whose name ends in \".BAK\".";
 inline constexpr std::u16string_view kTextActionCannotRead =
@@ -697,6 +721,14 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgReadBackOthersSame, kTextReadBackOthersSame, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackOthersDiffer, kTextReadBackOthersDiffer, 0, false},
     {kPrefixModule, LangTable::Message, kMsgReadBackOwnNotCompared, kTextReadBackOwnNotCompared, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackKeptOrNotRead, kTextReadBackKeptOrNotRead, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotHolds, kTextReadBackSnapshotHolds, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotOneDiffers, kTextReadBackSnapshotOneDiffers, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotDiffer, kTextReadBackSnapshotDiffer, 1, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotPartsDiffer, kTextReadBackSnapshotPartsDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotOwnDiffer, kTextReadBackSnapshotOwnDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotLogosDiffer, kTextReadBackSnapshotLogosDiffer, 0, false},
+    {kPrefixModule, LangTable::Message, kMsgReadBackSnapshotOthersDiffer, kTextReadBackSnapshotOthersDiffer, 0, false},
     {kPrefixModule, LangTable::Message, kMsgRefusedFile, kTextRefusedFile, 1, false},
     {kPrefixModule, LangTable::Message, kMsgActionName, kTextActionName, 0, false},
     {kPrefixModule, LangTable::Message, kMsgActionCannotRead, kTextActionCannotRead, 0, false},

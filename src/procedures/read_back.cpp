@@ -140,13 +140,13 @@ ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSo
         picojson::value parsed;
         if (text && device::ParseJsonObject(*text, parsed)) settings = std::move(parsed);
         o = CompareWithPrinter(file, BlocksOf(gathered), settings, sameSecret);
+        // The same document before and after is what a printer that kept
+        // every value gives as well as a host that did not read it again:
+        // the differences stand, and the paragraph names both.
         if (o.Differs()) {
             const auto was = WithoutModulePaths(before.settingsText);
             const auto is = WithoutModulePaths(text);
-            if (was && is && *was == *is) {
-                o.state = ReadBackState::NotChecked;
-                o.why = NotCheckedWhy::HostNotRefreshed;
-            }
+            o.documentUnchanged = was && is && *was == *is;
         }
     } catch (...) {
         o = {};
@@ -159,6 +159,7 @@ ReadBackRecord ReadBackOutcome::Record() const {
     ReadBackRecord r;
     r.state = state;
     r.why = why;
+    r.documentUnchanged = documentUnchanged;
     for (const device::SettingChange& c : differences) r.differing.push_back(c.path);
     r.deviceSettingsDiffer = deviceSettings == PartCheck::Differs;
     r.logosDiffer = logos == PartCheck::Differs;
@@ -200,6 +201,7 @@ std::string ReadBackLogText(const ReadBackRecord& r, std::size_t settingsCompare
     picojson::object o{
         {"readBack", picojson::value(name(r.state))},
         {"why", picojson::value(why(r.why))},
+        {"hostDocumentUnchanged", picojson::value(r.documentUnchanged)},
         {"settingsCompared", picojson::value(static_cast<double>(settingsCompared))},
         {"settingsDiffering", picojson::value(paths)},
         {"printerOwnSettingsDiffer", picojson::value(r.deviceSettingsDiffer)},

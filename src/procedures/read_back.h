@@ -43,14 +43,17 @@ struct ReadBackOutcome {
     PartCheck deviceSettings = PartCheck::Absent;  // kinds 2 and 3
     PartCheck logos = PartCheck::Absent;           // NotCompared: the host gives no stored logos
     PartCheck others = PartCheck::Absent;          // certificates, web contents, the other modules' data
+    // Differs, and the host's document is the one of before the restore: the
+    // printer kept the values, or the host has not read it again.
+    bool documentUnchanged = false;
 
     bool Differs() const noexcept { return state == ReadBackState::Differs; }
     // What the restore result keeps of it.
     ReadBackRecord Record() const;
 };
 
-// The printer-settings document's text before the restore, so that a host
-// that did not read the printer again afterwards is told apart.
+// The printer-settings document's text before the restore, so that a
+// document that did not change is named with the differences.
 struct ReadBackBaseline {
     std::optional<std::string> settingsText;
 };
@@ -66,9 +69,9 @@ ReadBackOutcome CompareWithPrinter(const std::vector<PreviewBlock>& file,
 // Gathers the printer as the safety snapshot does (GatherPrinter, without a
 // progress of its own: the caller reports; `storedLogos` the host's logo
 // file of the printer, empty: none) and compares. Not checked when the
-// gathering fails (the printer does not answer), or when the printer would
-// differ but the document is still the one of `before` (the host did not
-// read the printer again).
+// gathering fails (the printer does not answer); differs with
+// documentUnchanged when the printer differs and the document is still the
+// one of `before`.
 // `sameSecret` tells password containers that hold the same secret.
 ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSources& sources,
                          std::u16string_view storedLogos, const ReadBackBaseline& before,

@@ -267,7 +267,8 @@ private:
     // restored file or the snapshot put back). Its paragraph for the success
     // message; recorded in `record` and the module's log.
     void TakeReadBackBaseline();
-    std::u16string ReadBackAfterRestore(const std::u16string& path, procedures::RestoreResult& record);
+    std::u16string ReadBackAfterRestore(const std::u16string& path, procedures::RestoreResult& record,
+                                        bool putBack = false);
 
     host::IDocumentProvider* m_documentProvider = nullptr;
     procedures::BackupResult m_lastBackup;

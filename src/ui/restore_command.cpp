@@ -214,7 +214,7 @@ void CBackupRestoreView::ShowRestoreEnd(const procedures::RestoreReport& report,
             // The snapshot put back is checked the same way.
             ShowMessage(Hwnd(), host::kBoxError,
                         text + RestoreEndText(texts, report, snapshotExists) + u"\n\n" +
-                            ReadBackAfterRestore(report.snapshot.path, m_restoreReport.putBack));
+                            ReadBackAfterRestore(report.snapshot.path, m_restoreReport.putBack, true));
             return;
         case RestoreEnd::PutBackNotBack:
             ShowMessage(Hwnd(), host::kBoxError,

@@ -25,7 +25,7 @@ void CBackupRestoreView::TakeReadBackBaseline() {
 }
 
 std::u16string CBackupRestoreView::ReadBackAfterRestore(const std::u16string& path,
-                                                        procedures::RestoreResult& record) {
+                                                        procedures::RestoreResult& record, bool putBack) {
     procedures::ReadBackOutcome outcome;
     if (!m_settingsFile.empty() && !ReadBackEnabled(m_settingsFile)) {
         outcome.why = procedures::NotCheckedWhy::TurnedOff;
@@ -54,7 +54,7 @@ std::u16string CBackupRestoreView::ReadBackAfterRestore(const std::u16string& pa
     record.readBack = outcome.Record();
     diag::CDebugLog::WriteReadBackDump(
         ByteString(std::string_view(procedures::ReadBackLogText(record.readBack, outcome.settingsCompared))));
-    return ReadBackParagraph(GetModuleTexts(), outcome);
+    return ReadBackParagraph(GetModuleTexts(), outcome, putBack ? ReadBackAgainst::Snapshot : ReadBackAgainst::File);
 }
 
 DWORD WINAPI CBackupRestoreView::ReadBackThreadEntry(void* parameter) noexcept {

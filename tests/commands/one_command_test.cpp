@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/file.h"
+#include "platform/text.h"
 #include "screen_fixture.h"
 #include "ui/resources/resource.h"
 
@@ -26,12 +27,16 @@ constexpr char16_t kBackupDone[] = u"The backup is complete.";
 constexpr char16_t kRestoreQuestionStart[] = u"Restore the printer now?";
 constexpr char16_t kRestoreQuestionNote[] =
     u"\n\nQN Setup Utility must find the printer on the network again.";
-// This host's document does not follow the printer: the check after the restore cannot be made.
-constexpr char16_t kNotRefreshed[] = u"\n\nNot checked: the host's data was not refreshed.";
-constexpr char16_t kRestoreDone[] =
-    u"The restore is complete.\n\nCheck the printer's settings.\n\n"
-    u"QN Setup Utility must find the printer on the network again.\n\n"
-    u"Not checked: the host's data was not refreshed.";
+// This host's document does not follow the printer: it is the one of before
+// the restore, so the check names the file's values it does not hold with both
+// things that give an unchanged document.
+std::u16string Unchanged(std::u16string_view density, int compared) {
+    return u"\n\nChecked after the restart: 1 setting differs from the file:\n  Setting/Print/Density: \"" +
+           std::u16string(density) +
+           u"\" \u2192 3\nEither the printer kept these settings, or the utility has not read the printer again "
+           u"since its restart.\nNetwork settings: " +
+           Utf8ToWide(std::to_string(compared)) + u" compared.";
+}
 
 // The controls a user operates on the screen.
 constexpr int kOperated[] = {IDC_STORED_LOGO,      IDC_LOGO_MODE,   IDC_PRINTER_SETTINGS, IDC_WEB_CONTENTS,
@@ -151,7 +156,9 @@ TEST_P(OneCommandCases, ASecondCommandDuringARestoreDoesNothing) {
         (BoxList{{host::kBoxQuestion, std::u16string(kRestoreQuestionStart) + u"\n\n" +
                                           NetworkSettingsPreview({u"Setting/Print/Density: 3 \u2192 \"6\""}) +
                                           kRestoreQuestionNote},
-                 {host::kBoxInformation, kRestoreDone}}));
+                 {host::kBoxInformation, u"The restore is complete.\n\nCheck the printer's settings.\n\n"
+                                         u"QN Setup Utility must find the printer on the network again." +
+                                             Unchanged(u"6", 1)}}));
     EXPECT_TRUE(m_files.calls.empty());
     EXPECT_FALSE(platform::FileExists(Path(u"second.BAK")));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "6");
@@ -270,7 +277,7 @@ TEST_F(AuthenticationDialogTest, OnTheWorkerThreadDuringARestore) {
         (BoxList{{host::kBoxQuestion, u"Restore the printer now?\n\n" +
                                           NetworkSettingsPreview({u"Setting/Print/Density: 3 \u2192 \"3\""})},
                  {host::kBoxInformation,
-                  std::u16string(u"The restore is complete.\n\nCheck the printer's settings.") + kNotRefreshed}}));
+                  std::u16string(u"The restore is complete.\n\nCheck the printer's settings.") + Unchanged(u"3", 1)}}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "3");
 }
 

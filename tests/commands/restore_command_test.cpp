@@ -28,8 +28,16 @@ constexpr char16_t kQuestion[] = u"Restore the printer now?";
 constexpr char16_t kNetworkNote[] = u"\n\nQN Setup Utility must find the printer on the network again.";
 constexpr char16_t kDone[] = u"The restore is complete.\n\nCheck the printer's settings.";
 constexpr char16_t kFailed[] = u"Restore failed.\n\nCheck the connection and try again.";
-// This host's document does not follow the printer: the check after the restore cannot be made.
-constexpr char16_t kNotRefreshed[] = u"\n\nNot checked: the host's data was not refreshed.";
+// This host's document does not follow the printer: it is the one of before
+// the restore, so the check names the file's values it does not hold with both
+// things that give an unchanged document.
+std::u16string Unchanged(std::u16string_view density, int compared) {
+    return u"\n\nChecked after the restart: 1 setting differs from the file:\n  Setting/Print/Density: \"" +
+           std::u16string(density) +
+           u"\" \u2192 3\nEither the printer kept these settings, or the utility has not read the printer again "
+           u"since its restart.\nNetwork settings: " +
+           Utf8ToWide(std::to_string(compared)) + u" compared.";
+}
 constexpr char16_t kSnapshotName[] = u"QN-P40VI Series_X4VF012345_202612220930_before-restore.BAK";
 
 // The network settings a backup of the printer carries (kind 4, sub-id 2).
@@ -166,7 +174,7 @@ TEST_F(RestoreTest, SuccessWithRebootCheckWaitsForThePrinterAndRestoresThePasswo
     EXPECT_EQ(
         Boxes(),
         (BoxList{{host::kBoxQuestion, Question(u"6", true, {u"Setting/NwDevInfo/NewPassword: changed"})},
-                 {host::kBoxInformation, std::u16string(kDone) + kNetworkNote + kNotRefreshed}}));
+                 {host::kBoxInformation, std::u16string(kDone) + kNetworkNote + Unchanged(u"6", 2)}}));
     // The safety snapshot gathers first: the stored-logo file, the plug-in table, the host's sources;
     // after the host was told, the check reads the printer again on a worker of its own.
     EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "C830:1", "1233", "1233",
@@ -287,7 +295,7 @@ TEST_F(UsbRestoreTest, SuccessWithoutRebootCheckOnUsb) {
     Click(IDC_RESTORE);
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxQuestion, Question(u"2", false)},
-                       {host::kBoxInformation, std::u16string(kDone) + kNotRefreshed}}));
+                       {host::kBoxInformation, std::u16string(kDone) + Unchanged(u"2", 1)}}));
     EXPECT_EQ(Trace(), (Tokens{"2027", "1225", "1124", "1125", "0216", "sources", "3026", "2027", "0216", "1225",
                                "1124", "1125", "sources"}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "2");
@@ -306,7 +314,7 @@ TEST_F(UsbRestoreTest, ThePasswordDialogOnTheWorkerThreadAuthenticates) {
     EXPECT_TRUE(m_workerDialogs.Done());
     EXPECT_EQ(Boxes(),
               (BoxList{{host::kBoxQuestion, Question(u"3", false)},
-                       {host::kBoxInformation, std::u16string(kDone) + kNotRefreshed}}));
+                       {host::kBoxInformation, std::u16string(kDone) + Unchanged(u"3", 1)}}));
     EXPECT_EQ(m_printer.SettingValue("Setting/Print/Density"), "3");
 }
 

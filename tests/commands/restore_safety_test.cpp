@@ -236,7 +236,7 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
                         u"This file was not restored. The printer holds again what it held before: the safety "
                         u"snapshot ") +
              kSnapshotName +
-             u" was put back.\n\nChecked after the restart: the printer holds the file's settings.\n"
+             u" was put back.\n\nChecked after the restart: the printer holds the settings of the safety snapshot.\n"
              u"Printer's own settings: the same bytes.",
          3},
     };

@@ -262,6 +262,29 @@ TEST_F(HostOverTcp, TheCheckAfterTheRestartNamesTheSettingThePrinterKept) {
     EXPECT_EQ(printer.Control(std::string("get ") + kAddress), "ok 10.9.9.9");
 }
 
+// A printer that keeps every value the file sets leaves the host's document
+// as it was before the restore, though the host read it again: a difference,
+// never a pass nor "not refreshed".
+TEST_F(HostOverTcp, APrinterThatKeptEverySettingOfTheFileIsADifference) {
+    PrinterProcess printer("keeps-all", std::string("--ignore ") + kAddress);
+    QnuHost* const started = StartedHost(printer);
+    ASSERT_NE(started, nullptr);
+    QnuHost& host = *started;
+    const std::wstring bak = File(L"backup.BAK");
+    ASSERT_TRUE(host.Backup(bak).success) << Lines();
+    ASSERT_EQ(printer.Control(std::string("set ") + kAddress + " 10.1.2.3"), "ok ");
+
+    const CommandOutcome restore = host.Restore(bak);
+    EXPECT_TRUE(restore.success) << restore.why << "\n" << Lines();
+    EXPECT_EQ(restore.readBack, qnuhost::ReadBackSaid::Differs) << Text(restore);
+    EXPECT_NE(Text(restore).find("\u2192 10.1.2.3\nEither the printer kept these settings, or the utility has not "
+                                 "read the printer again since its restart."),
+              std::string::npos)
+        << Text(restore);
+    EXPECT_EQ(Text(restore).find("Not checked"), std::string::npos) << Text(restore);
+    EXPECT_EQ(printer.Control(std::string("get ") + kAddress), "ok 10.1.2.3");
+}
+
 TEST_F(HostOverTcp, ABackupTakesThePrinterAsItIsAtTheTimeOfTheBackup) {
     PrinterProcess printer("fresh");
     QnuHost* const started = StartedHost(printer);
@@ -494,6 +517,12 @@ TEST_F(HostOverTcp, ARestoreThatFailedAndWasPutBackIsNoSuccess) {
     EXPECT_EQ(restore.restoreEnd, qnuhost::RestoreEnd::PutBack) << Text(restore) << "\n" << Lines();
     EXPECT_EQ(Text(restore).rfind("Restore failed.", 0), 0u) << Text(restore);
     EXPECT_NE(Text(restore).find("This file was not restored."), std::string::npos) << Text(restore);
+    // The read-back compared the printer with the snapshot put back, and says so.
+    EXPECT_EQ(restore.readBack, qnuhost::ReadBackSaid::Holds) << Text(restore);
+    EXPECT_NE(Text(restore).find("Checked after the restart: the printer holds the settings of the safety snapshot."),
+              std::string::npos)
+        << Text(restore);
+    EXPECT_EQ(Text(restore).find("the file's settings"), std::string::npos) << Text(restore);
     // What the printer held before the restore: the speed it had then.
     EXPECT_EQ(printer.Control(std::string("get ") + kSpeed), "ok Low");
 }

@@ -157,3 +157,35 @@ TEST_F(FleetScheduler, AStopLetsTheRunningPrintersFinishAndReportsTheRestAsNotSt
 
 }  // namespace
 }  // namespace qnu::fleet
+
+namespace qnu::fleet {
+namespace {
+
+// The console shows the percent as the progress window does: a restore's
+// module counts past 100 in its settle phase and goes back at the restart wait.
+TEST(HostLineProgress, ShowsTheHighestPercentSoFarWithinZeroToAHundred) {
+    HostLineProgress lines("restore");
+    EXPECT_EQ(lines.Progress().percent, -1);
+    EXPECT_EQ(lines.Progress().step, "starting");
+    const struct {
+        const char* line;
+        int percent;
+        const char* step;
+    } cases[] = {
+        {"qnuhost [  0.10 s] printer 127.0.0.1:9100 QN-P40VI", -1, "connected"},
+        {"qnuhost [  0.20 s] progress 40%\r", 40, "restore"},
+        {"qnuhost [  1.00 s] progress 103%", 100, "restore"},
+        {"qnuhost [  2.00 s] progress 60%", 100, "restore"},
+        {"qnuhost [  3.00 s] message box (Question): Restore?", 100, "message box (Question)"},
+        {"progress -5%", 100, "restore"},
+    };
+    for (const auto& c : cases) {
+        lines.Take(c.line);
+        EXPECT_EQ(lines.Progress().percent, c.percent) << c.line;
+        EXPECT_EQ(lines.Progress().step, c.step) << c.line;
+    }
+    EXPECT_EQ(lines.LastLine(), "progress -5%");
+}
+
+}  // namespace
+}  // namespace qnu::fleet

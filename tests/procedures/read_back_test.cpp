@@ -158,19 +158,38 @@ TEST_F(ReadBackTest, SaysWhetherThePrinterHoldsTheFileAndNamesWhatItKeptOrChange
     }
 }
 
-TEST_F(ReadBackTest, NotCheckedWhenTheHostDidNotReadThePrinterAgainOrThePrinterIsGone) {
-    // The document stays what the host read before the restore: the restore
-    // goes to a printer the document does not follow.
-    ASSERT_TRUE(m_printer.SetSettingValue("Setting/Print/Speed", "Low"));
-    sim::PrinterModel elsewhere;
-    sim::SimEngine toElsewhere(elsewhere);
-    ReadBackOutcome o = RestoreAndReadBack(toElsewhere);
-    EXPECT_EQ(o.state, ReadBackState::NotChecked);
-    EXPECT_EQ(o.why, NotCheckedWhy::HostNotRefreshed);
-    EXPECT_EQ(Paragraph(o), "Not checked: the host's data was not refreshed.");
+TEST_F(ReadBackTest, AnUnchangedDocumentIsADifferenceNamedWithBothCausesAndAGonePrinterIsNotChecked) {
+    // A document that is the same before and after the restore comes from a
+    // printer that kept every value the file sets as well as from a host
+    // that did not read the printer again: neither is a pass, and neither
+    // may be excused as "not refreshed".
+    const std::string held = m_host.PrinterSettings().Current().Text();
+    const std::string differs =
+        "Checked after the restart: 1 setting differs from the file:\n"
+        "  Setting/NwTcpip/IpAddress: 192.168.192.168 \u2192 10.1.2.3\n"
+        "Either the printer kept these settings, or the utility has not read the printer again since its "
+        "restart.\n";
+    struct Case {
+        const char* name;
+        bool documentFollowsPrinter;  // false: the restore goes to a printer the document does not follow
+    } cases[] = {{"printer kept all", true}, {"document not read again", false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_host.PrinterSettings().Current().Replace(held));
+        ASSERT_TRUE(m_printer.SetSettingValue("Setting/NwTcpip/IpAddress", "10.1.2.3"));
+        sim::PrinterModel elsewhere;
+        if (c.documentFollowsPrinter) m_printer.IgnoreSetting("Setting/NwTcpip/IpAddress");
+        sim::SimEngine toElsewhere(elsewhere);
+        const ReadBackOutcome o = RestoreAndReadBack(c.documentFollowsPrinter ? m_engine : toElsewhere);
+        EXPECT_EQ(o.state, ReadBackState::Differs) << c.name;
+        EXPECT_TRUE(o.documentUnchanged) << c.name;
+        EXPECT_EQ(Paragraph(o).substr(0, differs.size()), differs) << c.name;
+        const std::string log = procedures::ReadBackLogText(o.Record(), o.settingsCompared);
+        EXPECT_NE(log.find(R"("readBack":"differs from the file")"), std::string::npos) << log;
+        EXPECT_NE(log.find(R"("hostDocumentUnchanged":true)"), std::string::npos) << log;
+    }
 
     // Gone after the restart.
-    o = RestoreAndReadBack(m_engine, true);
+    ReadBackOutcome o = RestoreAndReadBack(m_engine, true);
     EXPECT_EQ(o.state, ReadBackState::NotChecked);
     EXPECT_EQ(Paragraph(o), "Not checked: the printer did not answer after the restart.");
 }

@@ -68,6 +68,62 @@ TEST(ReadBackParagraph, DifferencesFromTheFileToThePrinterSecretsHidden) {
         "Stored logos: not the same as in the file.");
 }
 
+// After a put-back the printer is compared with the safety snapshot, and
+// every line that names what it was compared with says so, right after a
+// failure that says the file was not restored.
+TEST(ReadBackParagraph, AfterAPutBackItNamesTheSnapshotNotTheFile) {
+    ReadBackOutcome holds;
+    holds.state = ReadBackState::Holds;
+    ReadBackOutcome one;
+    one.state = ReadBackState::Differs;
+    one.differences.push_back(Change("Setting/P/V", picojson::value(1.0), picojson::value(2.0)));
+    ReadBackOutcome two = one;
+    two.differences.push_back(Change("Setting/P/W", picojson::value(3.0), picojson::value(4.0)));
+    ReadBackOutcome parts;
+    parts.state = ReadBackState::Differs;
+    parts.deviceSettings = PartCheck::Differs;
+    parts.logos = PartCheck::Differs;
+    parts.others = PartCheck::Differs;
+    struct Case {
+        const ReadBackOutcome& outcome;
+        const char* text;
+    } cases[] = {
+        {holds, "Checked after the restart: the printer holds the settings of the safety snapshot."},
+        {one, "Checked after the restart: 1 setting differs from the safety snapshot:\n  Setting/P/V: 2 \u2192 1"},
+        {two,
+         "Checked after the restart: 2 settings differ from the safety snapshot:\n  Setting/P/V: 2 \u2192 1\n"
+         "  Setting/P/W: 4 \u2192 3"},
+        {parts,
+         "Checked after the restart: the printer does not hold all of the settings of the safety snapshot.\n"
+         "Printer's own settings: not the same bytes as in the safety snapshot (they cannot be listed one by "
+         "one).\n"
+         "Stored logos: not the same as in the safety snapshot.\n"
+         "Certificates, web contents and the other modules' data: not the same as in the safety snapshot."},
+    };
+    for (const Case& c : cases) {
+        const std::string text = WideToUtf8(ReadBackParagraph(lang::CLangResMgr(), c.outcome, ReadBackAgainst::Snapshot));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text.find("file"), std::string::npos) << text;
+    }
+}
+
+// A document the same before and after the restore: the differences stand,
+// with both things that give it, never a pass or "not checked".
+TEST(ReadBackParagraph, AnUnchangedDocumentNamesBothCauses) {
+    ReadBackOutcome o;
+    o.state = ReadBackState::Differs;
+    o.documentUnchanged = true;
+    o.settingsCompared = 2;
+    o.differences.push_back(Change("Setting/NwDevInfo/IpAddress", picojson::value("10.1.2.3"),
+                                   picojson::value("192.168.10.20")));
+    EXPECT_EQ(Paragraph(o),
+              "Checked after the restart: 1 setting differs from the file:\n"
+              "  Setting/NwDevInfo/IpAddress: 192.168.10.20 \u2192 10.1.2.3\n"
+              "Either the printer kept these settings, or the utility has not read the printer again since its "
+              "restart.\n"
+              "Network settings: 2 compared.");
+}
+
 TEST(ReadBackParagraph, NotCheckedSaysWhy) {
     struct Case {
         NotCheckedWhy why;

@@ -48,7 +48,8 @@ std::u16string Why(const lang::CLangResMgr& texts, NotCheckedWhy why) {
 
 }  // namespace
 
-std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedures::ReadBackOutcome& o) {
+std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedures::ReadBackOutcome& o,
+                                 ReadBackAgainst against) {
     if (o.state == ReadBackState::NotChecked)
         return FillFormat(MessageText(texts, kMsgReadBackNotChecked, kTextReadBackNotChecked),
                           {Why(texts, o.why)});
@@ -58,15 +59,25 @@ std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedure
         if (!out.empty()) out += u'\n';
         out += text;
     };
+    // The texts that name what was compared with.
+    const bool snapshot = against == ReadBackAgainst::Snapshot;
+    auto named = [&](std::int32_t fileId, std::u16string_view fileText, std::int32_t snapshotId,
+                     std::u16string_view snapshotText) {
+        return snapshot ? MessageText(texts, snapshotId, snapshotText) : MessageText(texts, fileId, fileText);
+    };
     const std::size_t n = o.differences.size();
     if (o.state == ReadBackState::Holds)
-        line(MessageText(texts, kMsgReadBackHolds, kTextReadBackHolds));
+        line(named(kMsgReadBackHolds, kTextReadBackHolds, kMsgReadBackSnapshotHolds, kTextReadBackSnapshotHolds));
     else if (n == 1)
-        line(MessageText(texts, kMsgReadBackOneDiffers, kTextReadBackOneDiffers));
+        line(named(kMsgReadBackOneDiffers, kTextReadBackOneDiffers, kMsgReadBackSnapshotOneDiffers,
+                   kTextReadBackSnapshotOneDiffers));
     else if (n > 1)
-        line(FillFormat(MessageText(texts, kMsgReadBackDiffer, kTextReadBackDiffer), {Number(n)}));
+        line(FillFormat(named(kMsgReadBackDiffer, kTextReadBackDiffer, kMsgReadBackSnapshotDiffer,
+                              kTextReadBackSnapshotDiffer),
+                        {Number(n)}));
     else
-        line(MessageText(texts, kMsgReadBackPartsDiffer, kTextReadBackPartsDiffer));
+        line(named(kMsgReadBackPartsDiffer, kTextReadBackPartsDiffer, kMsgReadBackSnapshotPartsDiffer,
+                   kTextReadBackSnapshotPartsDiffer));
 
     const std::string notSet = WideToUtf8(MessageText(texts, kMsgPreviewNotSet, kTextPreviewNotSet));
     const std::string changed =
@@ -77,6 +88,7 @@ std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedure
     if (n > shown)
         line(std::u16string(kIndent) +
              FillFormat(MessageText(texts, kMsgPreviewMore, kTextPreviewMore), {Number(n - shown)}));
+    if (o.documentUnchanged) line(MessageText(texts, kMsgReadBackKeptOrNotRead, kTextReadBackKeptOrNotRead));
 
     if (o.settingsCompared > 0)
         line(FillFormat(MessageText(texts, kMsgReadBackNetwork, kTextReadBackNetwork),
@@ -84,18 +96,21 @@ std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedure
     if (o.deviceSettings == PartCheck::Same)
         line(MessageText(texts, kMsgReadBackOwnSame, kTextReadBackOwnSame));
     if (o.deviceSettings == PartCheck::Differs)
-        line(MessageText(texts, kMsgReadBackOwnDiffer, kTextReadBackOwnDiffer));
+        line(named(kMsgReadBackOwnDiffer, kTextReadBackOwnDiffer, kMsgReadBackSnapshotOwnDiffer,
+                   kTextReadBackSnapshotOwnDiffer));
     if (o.deviceSettings == PartCheck::NotCompared)
         line(MessageText(texts, kMsgReadBackOwnNotCompared, kTextReadBackOwnNotCompared));
     if (o.logos == PartCheck::Same) line(MessageText(texts, kMsgReadBackLogosSame, kTextReadBackLogosSame));
     if (o.logos == PartCheck::Differs)
-        line(MessageText(texts, kMsgReadBackLogosDiffer, kTextReadBackLogosDiffer));
+        line(named(kMsgReadBackLogosDiffer, kTextReadBackLogosDiffer, kMsgReadBackSnapshotLogosDiffer,
+                   kTextReadBackSnapshotLogosDiffer));
     if (o.logos == PartCheck::NotCompared)
         line(MessageText(texts, kMsgReadBackLogosNotCompared, kTextReadBackLogosNotCompared));
     if (o.others == PartCheck::Same)
         line(MessageText(texts, kMsgReadBackOthersSame, kTextReadBackOthersSame));
     if (o.others == PartCheck::Differs)
-        line(MessageText(texts, kMsgReadBackOthersDiffer, kTextReadBackOthersDiffer));
+        line(named(kMsgReadBackOthersDiffer, kTextReadBackOthersDiffer, kMsgReadBackSnapshotOthersDiffer,
+                   kTextReadBackSnapshotOthersDiffer));
     if (o.others == PartCheck::NotCompared) line(MessageText(texts, kMsgReadBackOthers, kTextReadBackOthers));
     return out;
 }

@@ -13,7 +13,12 @@
 
 namespace qnu::ui {
 
+// What the printer was compared with: the file restored, or the safety
+// snapshot put back after a restore that failed.
+enum class ReadBackAgainst { File, Snapshot };
+
 // Lines separated by "\n".
-std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedures::ReadBackOutcome& outcome);
+std::u16string ReadBackParagraph(const lang::CLangResMgr& texts, const procedures::ReadBackOutcome& outcome,
+                                 ReadBackAgainst against = ReadBackAgainst::File);
 
 }  // namespace qnu::ui
