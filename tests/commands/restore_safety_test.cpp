@@ -534,6 +534,35 @@ TEST_F(PutBackTest, APutBackThePrinterTookWholeButDidNotComeBackFromClosesTheHos
     EXPECT_EQ(View().GetLastRestoreReport().end, procedures::RestoreEnd::PutBackNotBack);
 }
 
+TEST_F(PutBackTest, APutBackSentButNotConfirmedClosesTheHostAndClaimsNothingBack) {
+    // The snapshot's network settings carry a common name, so their verdict
+    // is the status the printer ends with; it never answers the put-back's.
+    m_sim.AddNetworkSibling(R"({"Setting":{"CertCfg":{"SelfSignedCertUpdate":{"CommonName":"p"}}}})",
+                            u"QNUCertificate.dll");
+    Open();
+    sim::ReplyRule silent;
+    silent.match = [n = 0](const sim::ReceivedBlock& b) mutable {
+        return b.cls == sim::BlockClass::JsonSettings && ++n == 2;
+    };
+    silent.reply = sim::ReplyKind::Silent;
+    m_printer.AddReplyRule(silent);
+    const BoxList boxes = RestoreAndPutBack(MakeFailingFile(7, ""));
+    ASSERT_EQ(boxes.size(), 3u) << WideToUtf8(boxes.back().second);
+    EXPECT_EQ(View().GetLastRestoreReport().end, procedures::RestoreEnd::PutBackNotConfirmed);
+    const std::u16string& last = boxes[2].second;
+    EXPECT_EQ(boxes[2].first, host::kBoxNoticeBeforeCloseAlt);
+    EXPECT_EQ(last.rfind(std::u16string(kFailed) + u"\n\nThe printer refused the certificates. Parts of the file "
+                                                   u"the printer had taken before the put-back: 2 of 3.\n\n",
+                         0),
+              0u)
+        << WideToUtf8(last);
+    // Sent, not confirmed: neither "put back" nor "partly restored", and the host closes.
+    EXPECT_NE(last.find(u" was sent back, but the printer did not confirm"), std::u16string::npos) << WideToUtf8(last);
+    EXPECT_EQ(last.find(kPutBack), std::u16string::npos) << WideToUtf8(last);
+    EXPECT_EQ(last.find(u"partly restored"), std::u16string::npos) << WideToUtf8(last);
+    EXPECT_EQ(m_windows.CloseRequests(), 1);
+}
+
 }  // namespace
 }  // namespace qnu::ui::test
 
