@@ -321,14 +321,15 @@ int Run(const std::vector<std::string>& args) {
             report.Backup(outcome, file);
             if (outcome.success && !checkFile.empty()) {
                 std::vector<std::string> changes;
-                if (!PlanAgainst(Full(Wide(checkFile)), host.Identity().settingsJson, &changes, &error)) {
+                if (!PlanAgainst(Full(Wide(checkFile)), file, &changes, &error)) {
                     Out("check: " + error);
                     report.CheckFailed(error);
                     exitCode = kExitFailed;
                 } else {
                     for (const std::string& c : changes) Out("check: differs: " + c);
-                    Out(changes.empty() ? "check: the printer holds the file's settings"
-                                        : "check: " + std::to_string(changes.size()) + " setting(s) differ");
+                    Out(changes.empty() ? "check: every part compared: the printer holds the file's settings"
+                                        : "check: " + std::to_string(changes.size()) +
+                                              " difference(s) or part(s) not compared");
                     report.Check(changes);
                     if (!changes.empty()) exitCode = kExitFailed;
                 }

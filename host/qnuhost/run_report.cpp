@@ -5,7 +5,10 @@
 
 #include <picojson.h>
 
+#include <algorithm>
+
 #include "bakfile/bak_file_v2.h"
+#include "crypto/container_compare.h"
 #include "device/json_diff.h"
 #include "device/json_parse.h"
 #include "fleet_scheduler.h"
@@ -85,26 +88,85 @@ std::wstring FleetBackupName(const std::string& model, const std::string& serial
     return std::wstring(name.begin(), name.end());
 }
 
-bool PlanAgainst(const std::wstring& file, const std::string& settingsJson, std::vector<std::string>* changes,
-                 std::string* why) {
-    picojson::value current;
-    if (!device::ParseJsonObject(settingsJson, current)) {
-        *why = "the printer's settings could not be read";
-        return false;
+namespace {
+
+const char* GroupWords(procedures::BlockGroup group) {
+    using procedures::BlockGroup;
+    switch (group) {
+        case BlockGroup::JsonSettings:
+            return "JSON settings (network and others)";
+        case BlockGroup::OwnSettings:
+            return "Printer's own settings (print speed, density and the others)";
+        case BlockGroup::FurtherSettings:
+            return "Further printer settings";
+        case BlockGroup::PrinterData:
+            return "Printer data";
+        case BlockGroup::Logos:
+            return "Stored logos";
+        case BlockGroup::Certificates:
+            return "Certificates";
+        case BlockGroup::WebContents:
+            return "Web contents";
+        case BlockGroup::HostData:
+            return "Host data";
+        case BlockGroup::ModuleData:
+            return "Other modules' data";
+        case BlockGroup::UnknownKind:
+            break;
     }
+    return "Parts of an unknown kind";
+}
+
+const char* VerdictWords(procedures::Verdict verdict) {
+    using procedures::Verdict;
+    switch (verdict) {
+        case Verdict::Same:
+            return "the same";
+        case Verdict::Differs:
+            return "differ";
+        case Verdict::NotCompared:
+            return "not compared";
+        case Verdict::Unparsed:
+            return "do not parse, not compared";
+        case Verdict::Refused:
+            break;
+    }
+    return "cannot be read";
+}
+
+}  // namespace
+
+bool PlanAgainst(const std::wstring& file, const std::wstring& fresh, std::vector<std::string>* changes,
+                 std::string* why) {
     CBakFileV2 bak;
     if (bak.Open(std::u16string(file.begin(), file.end())) != 0) {
         *why = "the file does not open as a version-2 backup file";
         return false;
     }
-    bool unreadable = false;
-    const std::optional<picojson::value> settings = procedures::FileSettings(procedures::PreviewBlocksOf(bak), &unreadable);
-    if (!settings) {
-        *why = unreadable ? "the file's settings do not parse" : "the file holds no settings to compare";
+    CBakFileV2 backup;
+    if (backup.Open(std::u16string(fresh.begin(), fresh.end())) != 0) {
+        *why = "the printer's backup does not open";
         return false;
     }
-    for (const device::SettingChange& c : device::PlanSettingChanges(current, *settings))
-        changes->push_back(device::DescribeSettingChange(c));
+    const procedures::PrinterNow now = procedures::PrinterNowOf(procedures::PreviewBlocksOf(backup));
+    // Password containers by what they hold: each authentication writes a new salt.
+    const procedures::ChangePreview plan = procedures::PreviewRestore(
+        procedures::PreviewBlocksOf(bak), now,
+        [](const std::string& a, const std::string& b) { return crypto::SameContainerContents(a, b); });
+    for (const device::SettingChange& c : plan.settings) changes->push_back(device::DescribeSettingChange(c));
+    std::vector<procedures::BlockGroup> said;
+    for (const procedures::BlockComparison& b : plan.blocks) {
+        if (b.verdict == procedures::Verdict::Same) continue;
+        // Changed JSON settings are listed one by one above.
+        if (b.group == procedures::BlockGroup::JsonSettings && b.verdict == procedures::Verdict::Differs &&
+            !plan.settings.empty())
+            continue;
+        if (std::find(said.begin(), said.end(), b.group) != said.end()) continue;
+        said.push_back(b.group);
+        const std::optional<procedures::Verdict> v = plan.GroupVerdict(b.group);
+        changes->push_back(std::string(GroupWords(b.group)) + ": " + VerdictWords(v ? *v : b.verdict));
+    }
+    if (changes->empty() && !plan.NothingChanges()) changes->push_back("Not every part could be compared");
     return true;
 }
 
@@ -217,10 +279,11 @@ void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u1
 void RunReport::Check(const std::vector<std::string>& changes) {
     m_record.changes = changes;
     m_record.outcome = changes.empty() ? fleet::kSame : fleet::kDiffers;
-    m_record.reason = changes.empty() ? "The printer holds the file's settings."
-                                      : std::to_string(changes.size()) +
-                                            (changes.size() == 1 ? " setting differs" : " settings differ") +
-                                            " from the file.";
+    m_record.reason = changes.empty()
+                          ? "Every part of the file was compared: the printer holds the file's settings."
+                          : std::to_string(changes.size()) +
+                                (changes.size() == 1 ? " difference" : " differences") +
+                                " from the file, or parts not compared.";
 }
 
 void RunReport::CheckFailed(const std::string& why) {

@@ -21,10 +21,13 @@ namespace qnu::qnuhost {
 // printer's answer cannot reach outside the folder: QN-P40VI_X1234_20270102-065001.BAK
 std::wstring FleetBackupName(const std::string& model, const std::string& serial, const std::string& address);
 
-// What a restore of `file` (a version-2 BAK file) would change on a printer
-// whose settings document is `settingsJson`, one line a setting, secrets only
-// "changed"; false with why when the file cannot be compared.
-bool PlanAgainst(const std::wstring& file, const std::string& settingsJson, std::vector<std::string>* changes,
+// What a restore of `file` (a version-2 BAK file) would change on the printer
+// whose fresh backup is `fresh`, by the one comparison of the restore's
+// question: every block of the file accounted for. One line a JSON setting
+// (secrets only "changed") and one a part of the file that differs or could
+// not be compared; empty only when every part was compared and is the same.
+// False with why when either file cannot be read.
+bool PlanAgainst(const std::wstring& file, const std::wstring& fresh, std::vector<std::string>* changes,
                  std::string* why);
 
 // The safety snapshots in the host's settings folder `work`, newest first, as full paths.

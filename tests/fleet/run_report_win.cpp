@@ -4,9 +4,12 @@
 // outside its folder.
 #include <gtest/gtest.h>
 
+#include "bakfile/bak_fixture.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/text.h"
 #include "run_report.h"
+#include "support/temp_dir.h"
 
 namespace qnu::qnuhost {
 namespace {
@@ -129,6 +132,48 @@ TEST(RunReport, ABackupIsNamedByModelSerialAndTimeAndStaysInItsFolder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FleetBackupName(c.model, c.serial, "127.0.0.2:9100"), c.name) << c.serial;
+}
+
+// The fleet's check compares the file with the printer's fresh backup part by
+// part, as the restore's question does: the printer's own settings bytes
+// differing is a difference even where every JSON setting is the same, and a
+// part the backup cannot show is named, never counted as the same.
+TEST(RunReport, TheCheckComparesEveryPartOfTheFileWithTheFreshBackup) {
+    test::TempDir dir;
+    // A JSON settings block: its 9-byte command header, then the text.
+    auto json = [](std::string_view text) { return std::string(9, '\x1d') + std::string(text); };
+    const std::string settings = json(R"({"Setting":{"NwDevInfo":{"IpAddress":"192.168.10.20"}}})");
+    auto write = [&](const char16_t* name, const std::vector<test::Block>& blocks) {
+        const std::u16string path = dir.File(name);
+        const test::Bytes image = test::MakeV2(blocks);
+        EXPECT_TRUE(platform::WriteWholeFile(path, test::ToString(image)));
+        return std::wstring(path.begin(), path.end());
+    };
+    const std::wstring file = write(u"file.BAK", {{2, 2, "speed-high"}, {4, 2, settings}});
+    struct Case {
+        const char* name;
+        std::vector<test::Block> printer;
+        std::vector<std::string> changes;
+    } cases[] = {
+        {"the same", {{2, 2, "speed-high"}, {4, 2, settings}}, {}},
+        {"own settings differ",
+         {{2, 2, "speed-low"}, {4, 2, settings}},
+         {"Printer's own settings (print speed, density and the others): differ"}},
+        {"a JSON setting differs",
+         {{2, 2, "speed-high"}, {4, 2, json(R"({"Setting":{"NwDevInfo":{"IpAddress":"10.0.0.9"}}})")}},
+         {"Setting/NwDevInfo/IpAddress: 10.0.0.9 \u2192 192.168.10.20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> changes;
+        std::string why;
+        ASSERT_TRUE(PlanAgainst(file, write(u"fresh.BAK", c.printer), &changes, &why)) << why;
+        EXPECT_EQ(changes, c.changes);
+    }
+    std::vector<std::string> changes;
+    std::string why;
+    const std::u16string missing = dir.File(u"missing.BAK");
+    EXPECT_FALSE(PlanAgainst(file, std::wstring(missing.begin(), missing.end()), &changes, &why));
 }
 
 }  // namespace
