@@ -26,6 +26,10 @@ constexpr int kBrowseButton = 11006;
 constexpr int kRestoreButton = 11009;
 constexpr int kRestoreFileEdit = 11005;
 constexpr int kDescription = 11018;
+constexpr int kLogoModeList = 11024;
+// The logo modes of that list's item data: the user picks a file, or the host hands its stored logos.
+constexpr LRESULT kLogoModeUserFile = 0;
+constexpr LRESULT kLogoModeHostLogos = 1;
 constexpr std::uint32_t kStatusQueryMs = 1000;
 constexpr char16_t kUtilityName[] = u"qnuhost";
 // The host's answer to a source request when it cannot read the printer.
@@ -516,8 +520,28 @@ bool QnuHost::Click(int id, std::string* why) {
     return true;
 }
 
+// A scripted run answers no "Select Logo File": where the screen would ask
+// for a logo file and the host holds the printer's stored logos, it takes
+// those, as a technician backing up many printers would.
+void QnuHost::ChooseStoredLogosOverAFile() {
+    const HWND list = ViewWindow() ? GetDlgItem(ViewWindow(), kLogoModeList) : nullptr;
+    if (!list || !IsWindowEnabled(list) || !m_logosCurrent || m_identity.logos.empty()) return;
+    const LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    if (selected == CB_ERR || SendMessageW(list, CB_GETITEMDATA, selected, 0) != kLogoModeUserFile) return;
+    const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        if (SendMessageW(list, CB_GETITEMDATA, i, 0) != kLogoModeHostLogos) continue;
+        SendMessageW(list, CB_SETCURSEL, i, 0);
+        SendMessageW(ViewWindow(), WM_COMMAND, MAKEWPARAM(kLogoModeList, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+        Say("screen: logo mode: the printer's stored logos from the host (a scripted run picks no logo file)");
+        return;
+    }
+}
+
 CommandOutcome QnuHost::Backup(const std::wstring& file) {
     PrepareHostSources();
+    ChooseStoredLogosOverAFile();
     const std::size_t before = m_boxes->Count();
     m_restoreAnnounced = false;
     m_answerer.Start(Answers(file));

@@ -131,6 +131,7 @@ private:
     static LRESULT CALLBACK MainSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR data) noexcept;
     bool Click(int id, std::string* why);
+    void ChooseStoredLogosOverAFile();
     CommandOutcome Finish(const char* command, std::size_t boxesBefore, bool backup,
                           const std::wstring& file);
     void Say(const std::string& line) const;

@@ -128,7 +128,7 @@ TEST_F(FleetCommand, AFleetBackupWritesOneNamedFilePerPrinterAndTheReport) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::wstring line = L"\"" + m_printer.wstring() + L"\" fleet --count 2 --first 127.0.0.9 --time-limit 120 --state " +
+    std::wstring line = L"\"" + m_printer.wstring() + L"\" fleet --count 2 --models QN-P40VI,QN-J4100 --first 127.0.0.9 --time-limit 120 --state " +
                         std::wstring(unixState.begin(), unixState.end());
     ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
     CloseHandle(process.hThread);
@@ -137,6 +137,8 @@ TEST_F(FleetCommand, AFleetBackupWritesOneNamedFilePerPrinterAndTheReport) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string printers = ReadText(state / "printers.txt");
     ASSERT_NE(printers.find("127.0.0.10:"), std::string::npos) << printers;
+    // The QN-J4100's screen would ask for a logo file, which an unattended run
+    // does not answer: it takes the printer's stored logos from the host.
     // A third printer that nobody answers for.
     std::ofstream(m_dir / "list.txt") << printers << "127.0.0.1:1 label=\"gone\"\n";
 
@@ -167,15 +169,15 @@ TEST_F(FleetCommand, AFleetBackupWritesOneNamedFilePerPrinterAndTheReport) {
         EXPECT_TRUE(std::filesystem::exists(entry.path() / "qnuhost.log"));
     }
     std::sort(serials.begin(), serials.end());
-    EXPECT_EQ(serials, (std::vector<std::string>{"FLP4000001", "FLP4000002"}));
+    EXPECT_EQ(serials, (std::vector<std::string>{"FLJ4100002", "FLP4000001"}));
     EXPECT_NE(json.find("\"line\": \"3 printers: 2 backed up, 0 differ, 0 refused, 1 failed\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"outcome\": \"host-error\""), std::string::npos);
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir / "backups")) files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0].rfind("QN-P40VI_FLP4000001_", 0), 0u) << files[0];
-    EXPECT_EQ(files[1].rfind("QN-P40VI_FLP4000002_", 0), 0u) << files[1];
+    EXPECT_EQ(files[0].rfind("QN-J4100_FLJ4100002_", 0), 0u) << files[0];
+    EXPECT_EQ(files[1].rfind("QN-P40VI_FLP4000001_", 0), 0u) << files[1];
     EXPECT_NE(json.find(files[0]), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "report" / "fleet-report.csv"));
     EXPECT_NE(ReadText(m_dir / "report" / "fleet-report.html").find("gone"), std::string::npos);
