@@ -117,21 +117,27 @@ const KnownBlocks* PrinterNow::Find(std::uint8_t kind, std::uint8_t subId) const
     return nullptr;
 }
 
+std::optional<std::string> CurrentSettingsText(host::IHostDocument* printerSettings) {
+    host::IDocumentAccessor* current = nullptr;
+    if (!printerSettings || printerSettings->GetAccessor(host::kAccessorCurrent, &current) != host::kDocOk ||
+        !current)
+        return std::nullopt;
+    std::uint32_t length = 0;
+    (void)current->GetText(nullptr, 0, &length);
+    std::string text(length, '\0');
+    std::uint32_t got = length;
+    (void)current->GetText(length ? text.data() : nullptr, length, &got);
+    if (got < length) text.resize(got);
+    return text;
+}
+
 PrinterNow ReadPrinterNow(host::IHostDocument* printerSettings, host::IHostDocument* supplementary) noexcept {
     PrinterNow now;
     try {
         if (printerSettings) {
-            host::IDocumentAccessor* current = nullptr;
-            if (printerSettings->GetAccessor(host::kAccessorCurrent, &current) == host::kDocOk && current) {
-                std::uint32_t length = 0;
-                (void)current->GetText(nullptr, 0, &length);
-                std::string text(length, '\0');
-                std::uint32_t got = length;
-                (void)current->GetText(length ? text.data() : nullptr, length, &got);
-                if (got < length) text.resize(got);
-                picojson::value json;
-                if (device::ParseJsonObject(text, json)) now.settings = std::move(json);
-            }
+            picojson::value json;
+            if (const auto text = CurrentSettingsText(printerSettings); text && device::ParseJsonObject(*text, json))
+                now.settings = std::move(json);
             if (auto bytes = DeviceCommand(printerSettings, host::kMakeCurrentSettings))
                 now.Know(bak::kKindSettingsData, kSubIdDeviceBytes, std::move(bytes));
             if (auto bytes = DeviceCommand(printerSettings, host::kMakeFurtherSettings))

@@ -97,6 +97,10 @@ struct PrinterNow {
     void Know(std::uint8_t kind, std::uint8_t subId, std::optional<ByteString> bytes);
     const KnownBlocks* Find(std::uint8_t kind, std::uint8_t subId) const;
 };
+// Accessor 0's whole JSON text of the printer-settings document; none when
+// the document or its accessor cannot be had. No engine operation.
+std::optional<std::string> CurrentSettingsText(host::IHostDocument* printerSettings);
+
 // From the host's documents: accessor 0's whole JSON text, MakeCommand codes 0
 // and 1 (as blocks 2/2 and 3/2), the supplementary data 1 and 2 (as blocks 2/1
 // and 3/1). Whatever cannot be had stays unknown. No engine operation.

@@ -16,19 +16,6 @@ namespace {
 constexpr const char* kModulePaths[] = {"Setting/NwDevInfo/OldPassword", "Setting/NwDevInfo/NewPassword",
                                         "Setting/NwCSAuth"};
 
-std::optional<std::string> DocumentText(host::IHostDocument* document) {
-    host::IDocumentAccessor* current = nullptr;
-    if (!document || document->GetAccessor(host::kAccessorCurrent, &current) != host::kDocOk || !current)
-        return std::nullopt;
-    std::uint32_t length = 0;
-    (void)current->GetText(nullptr, 0, &length);
-    std::string text(length, '\0');
-    std::uint32_t got = length;
-    (void)current->GetText(length ? text.data() : nullptr, length, &got);
-    if (got < length) text.resize(got);
-    return text;
-}
-
 void Erase(picojson::value& root, std::string_view path) {
     picojson::value* at = &root;
     for (;;) {
@@ -87,7 +74,7 @@ PartCheck PartOf(const ChangePreview& p, std::initializer_list<BlockGroup> group
 ReadBackBaseline TakeReadBackBaseline(host::IHostDocument* document) noexcept {
     ReadBackBaseline b;
     try {
-        b.settingsText = DocumentText(document);
+        b.settingsText = CurrentSettingsText(document);
     } catch (...) {
         // Out of memory: no baseline, so a stale document cannot be told.
     }
@@ -135,7 +122,7 @@ ReadBackOutcome ReadBack(const std::vector<PreviewBlock>& file, const SnapshotSo
         CBakFileV2 gathered(&FileProcedures());
         if (GatherPrinter(gathered, s, storedLogos, {}) != bak::kOk) return o;
 
-        const std::optional<std::string> text = DocumentText(s.printerSettings);
+        const std::optional<std::string> text = CurrentSettingsText(s.printerSettings);
         std::optional<picojson::value> settings;
         picojson::value parsed;
         if (text && device::ParseJsonObject(*text, parsed)) settings = std::move(parsed);
