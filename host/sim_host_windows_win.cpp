@@ -70,6 +70,24 @@ constexpr std::uint32_t kHandled[] = {host::kMsgWorkerState,
                                       host::kMsgRestoreFinished,
                                       WM_CLOSE};
 
+// Minimized when whoever started the host asked so (a fleet starts its
+// printers' hosts minimized), else shown: a hidden screen could not be used.
+// Read here, as not every system applies the request to SW_SHOWDEFAULT.
+int StartupShowCommand() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    if (!(startup.dwFlags & STARTF_USESHOWWINDOW)) return SW_SHOWNORMAL;
+    switch (startup.wShowWindow) {
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            return startup.wShowWindow;
+        default:
+            return SW_SHOWNORMAL;
+    }
+}
+
 }  // namespace
 
 SimHostWindows::SimHostWindows(SimHost& host, bool visible, int width, int height) : m_host(host) {
@@ -89,7 +107,7 @@ SimHostWindows::SimHostWindows(SimHost& host, bool visible, int width, int heigh
     m_host.SetWindow(m_main);
     InstallHandlers();
     if (visible && m_main) {
-        ShowWindow(m_main, SW_SHOWNORMAL);
+        ShowWindow(m_main, StartupShowCommand());
         UpdateWindow(m_main);
     }
 }

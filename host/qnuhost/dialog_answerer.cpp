@@ -18,18 +18,19 @@ constexpr auto kDrawPatience = std::chrono::milliseconds(500);
 // The caption of the message boxes the host shows for the module begins so.
 constexpr std::string_view kHostBoxCaption = "qnuhost";
 
-struct Search {
+// The visible dialogs of this process. Asked by class, so that the system
+// filters the desktop's windows: a walk over every top-level window asks the
+// window server about each window of every other process, and a fleet's
+// sixteen hosts on one display, each walking ten times a second, kept it busy.
+std::vector<HWND> OwnDialogs() {
     std::vector<HWND> dialogs;
-};
-
-BOOL CALLBACK CollectDialogs(HWND window, LPARAM lParam) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-    wchar_t cls[16] = {};
-    GetClassNameW(window, cls, 16);
-    if (std::wstring(cls) == L"#32770") reinterpret_cast<Search*>(lParam)->dialogs.push_back(window);
-    return TRUE;
+    const DWORD self = GetCurrentProcessId();
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"#32770", nullptr)) != nullptr;) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        if (pid == self && IsWindowVisible(window)) dialogs.push_back(window);
+    }
+    return dialogs;
 }
 
 struct ChildSearch {
@@ -107,10 +108,8 @@ void DialogAnswerer::Watch() {
     std::map<HWND, std::chrono::steady_clock::time_point> firstSeen;
     while (m_running) {
         std::this_thread::sleep_for(kWatchInterval);
-        Search search;
-        EnumWindows(&CollectDialogs, reinterpret_cast<LPARAM>(&search));
         const auto now = std::chrono::steady_clock::now();
-        for (HWND dialog : search.dialogs) {
+        for (HWND dialog : OwnDialogs()) {
             // A dialog that waits for a question of its own is disabled: the question comes first.
             if (m_answered.count(dialog) || !IsWindowEnabled(dialog)) continue;
             const bool known = Descendant(dialog, kFileNameBox) || GetDlgItem(dialog, kPasswordEdit) ||

@@ -37,6 +37,7 @@ constexpr char kPasswordVariable[] = "QNUHOST_FLEET_PASSWORD";
 constexpr std::uint32_t kKillGraceMs = 30000;  // past the run's own limit
 constexpr double kDefaultRunLimit = 600;       // a scripted run's default
 constexpr unsigned kMaxParallel = 64;
+constexpr DWORD kEndAfterPipeMs = 5000;
 
 std::atomic<bool> g_stop{false};
 
@@ -108,7 +109,9 @@ struct RunSpec {
 // own into the printer's log and its progress.
 class ProcessRun : public PrinterRun {
 public:
-    ProcessRun(const FleetPrinter& printer, std::size_t index, const RunSpec& spec) : m_lines(spec.command) {
+    // `ended` is set when the process has ended, so that the next printer starts at once.
+    ProcessRun(const FleetPrinter& printer, std::size_t index, const RunSpec& spec, HANDLE ended)
+        : m_lines(spec.command), m_ended(ended) {
         wchar_t name[64];
         std::swprintf(name, 64, L"%03u-%hs-%u", static_cast<unsigned>(index + 1), printer.host.c_str(),
                       static_cast<unsigned>(printer.port));
@@ -202,7 +205,10 @@ private:
         SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
+        // Minimized: the console is the fleet's view, and sixteen windows
+        // stacked on one display would only repaint one another.
+        startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_SHOWMINNOACTIVE;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         startup.hStdOutput = write.Get();
         startup.hStdError = write.Get();
@@ -217,7 +223,12 @@ private:
         m_process.Reset(process.hProcess);
         UniqueKernelHandle thread(process.hThread);
         write.Reset();
-        m_reader = std::thread([this, pipe = std::move(read)]() mutable { Read(pipe.Get()); });
+        m_reader = std::thread([this, pipe = std::move(read)]() mutable {
+            Read(pipe.Get());
+            // The pipe closes as the process goes; its end follows soon after.
+            WaitForSingleObject(m_process.Get(), kEndAfterPipeMs);
+            SetEvent(m_ended);
+        });
     }
 
     void Read(HANDLE pipe) noexcept {
@@ -249,6 +260,7 @@ private:
     HostLineProgress m_lines;
     std::wstring m_folder, m_result, m_logPath;
     std::string m_failure;
+    HANDLE m_ended;
     UniqueKernelHandle m_process;
     std::thread m_reader;
     std::mutex m_mutex;
@@ -256,13 +268,22 @@ private:
 
 class ProcessRunner : public PrinterRunner {
 public:
-    explicit ProcessRunner(RunSpec spec) : m_spec(std::move(spec)) {}
+    explicit ProcessRunner(RunSpec spec)
+        : m_spec(std::move(spec)), m_ended(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
     std::unique_ptr<PrinterRun> Start(const FleetPrinter& printer, std::size_t index) override {
-        return std::make_unique<ProcessRun>(printer, index, m_spec);
+        return std::make_unique<ProcessRun>(printer, index, m_spec, m_ended.Get());
+    }
+    // Until a printer's host ends or `ms` pass.
+    void WaitForEnd(std::uint32_t ms) const {
+        if (m_ended)
+            WaitForSingleObject(m_ended.Get(), ms);
+        else
+            Sleep(ms);
     }
 
 private:
     RunSpec m_spec;
+    UniqueKernelHandle m_ended;
 };
 
 unsigned DefaultParallel() {
@@ -368,6 +389,7 @@ int RunFleetCommand(const FleetCommandOptions& o) {
     options.parallel = parallel;
     options.timeLimitMs = static_cast<std::uint32_t>(spec.timeLimit * 1000) + kKillGraceMs;
     options.pollMs = 100;
+    options.waitForEnd = [&runner](std::uint32_t ms) { runner.WaitForEnd(ms); };
     options.stop = &g_stop;
     std::uint32_t lastPrint = 0;
     bool told = false;

@@ -104,7 +104,11 @@ std::vector<RunRecord> RunFleet(const std::vector<FleetPrinter>& printers, Print
             status.seconds = (platform::NowMs() - fleetStart) / 1000.0;
             options.onStatus(status);
         }
-        if (!running.empty()) platform::SleepMs(options.pollMs);
+        if (running.empty()) continue;
+        if (options.waitForEnd)
+            options.waitForEnd(options.pollMs);
+        else
+            platform::SleepMs(options.pollMs);
     }
 
     for (std::size_t i = 0; i < printers.size(); ++i) {

@@ -83,6 +83,9 @@ struct SchedulerOptions {
     std::size_t parallel = 1;
     std::uint32_t timeLimitMs = 0;    // per printer; 0: none
     std::uint32_t pollMs = 100;
+    // Waits at most the given milliseconds, returning early when a run may
+    // have ended; unset: sleeps on the clock in force.
+    std::function<void(std::uint32_t)> waitForEnd;
     const std::atomic<bool>* stop = nullptr;      // set: start no new printer
     std::function<void(const FleetStatus&)> onStatus;  // after each poll
     std::function<void(const RunRecord&)> onFinished;  // as each printer ends
