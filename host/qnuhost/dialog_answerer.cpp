@@ -90,6 +90,7 @@ void DialogAnswerer::Start(DialogAnswers answers) {
     Stop();
     m_answers = std::move(answers);
     m_answered.clear();
+    m_cancelled.clear();
     m_fileDialogs = 0;
     m_running = true;
     m_thread = std::thread([this] { Watch(); });
@@ -127,6 +128,7 @@ void DialogAnswerer::Answer(HWND dialog) {
     if (HWND box = Descendant(dialog, kFileNameBox)) {
         if (!m_answers.file) {
             m_out("file dialog \"" + caption + "\": no file given, Cancel");
+            m_cancelled.push_back("the file dialog \"" + caption + "\" (no file given)");
             Press(dialog, IDCANCEL);
             return;
         }
@@ -142,6 +144,7 @@ void DialogAnswerer::Answer(HWND dialog) {
     if (HWND edit = GetDlgItem(dialog, kPasswordEdit)) {
         if (!m_answers.password) {
             m_out("password dialog \"" + caption + "\": no password given, Cancel");
+            m_cancelled.push_back("the password dialog \"" + caption + "\" (no password given)");
             Press(dialog, IDCANCEL);
             return;
         }
@@ -169,6 +172,7 @@ void DialogAnswerer::Answer(HWND dialog) {
         return;
     }
     m_out("dialog \"" + caption + "\" has no scripted answer: Cancel");
+    m_cancelled.push_back("the dialog \"" + caption + "\" (no scripted answer)");
     Press(dialog, IDCANCEL);
 }
 

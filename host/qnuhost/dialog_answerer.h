@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qnu::qnuhost {
 
@@ -43,6 +44,9 @@ public:
     void Stop();
     // How many file dialogs were answered since Start.
     int FileDialogsAnswered() const { return m_fileDialogs.load(); }
+    // The dialogs closed with Cancel since Start, each as "the … dialog
+    // "caption" (why)"; read after Stop.
+    const std::vector<std::string>& Cancelled() const { return m_cancelled; }
 
 private:
     void Watch();
@@ -55,6 +59,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<int> m_fileDialogs{0};
     std::set<HWND> m_answered;  // the watching thread's own
+    std::vector<std::string> m_cancelled;  // the watching thread's until Stop
 };
 
 }  // namespace qnu::qnuhost

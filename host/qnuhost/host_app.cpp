@@ -580,8 +580,12 @@ CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, boo
     CommandOutcome outcome;
     outcome.closeRequested = m_closeRequested;
     const std::vector<ShownBox> shown = m_boxes->Shown();
-    if (shown.size() <= boxesBefore) {
+    // A backup whose last box is its opening question, answered, stopped at a
+    // dialog after it without a message of its own: the question is not what happened.
+    if (shown.size() <= boxesBefore || (backup && shown.back().kind == host::kBoxQuestion)) {
         outcome.why = std::string("the ") + command + " ended without a message";
+        const std::vector<std::string>& cancelled = m_answerer.Cancelled();
+        if (!cancelled.empty()) outcome.why += " after " + cancelled.back() + " was cancelled";
         return outcome;
     }
     const ShownBox& last = shown.back();

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     ServerOptions options;
     std::string model = "QN-P40VI";
     std::string profileFile;
+    std::string serial;
     std::vector<std::string> replies;
     std::vector<std::string> restarts;
     std::vector<std::string> clamps;
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
     serve->add_option("--model", model, "A built-in model: QN-P40VI, QN-J4100, QN-r55III")
         ->capture_default_str();
     serve->add_option("--profile", profileFile, "A profile file (JSON) instead of a built-in model");
+    serve->add_option("--serial", serial,
+                      "The serial number it reports (PrinterSpec/Product/SerialNo) in place of its model's");
     serve->add_option("--reply", replies, "ANSWER:CLASS[:TIMES[:DELAY_MS]] scripted answers, in order");
     serve->add_option("--restart-after", restarts, "CLASS:DELAY_MS:DOWN_MS restart after an applied block");
     serve->add_option("--ignore", options.ignored, "PATH: accept settings but keep the value at PATH");
@@ -226,6 +229,10 @@ int main(int argc, char** argv) {
             options.profile = std::move(*profile);
         } else {
             options.profile = BuiltInProfile(model);
+        }
+        if (!serial.empty() && !WithSerialNumber(options.profile, serial)) {
+            std::fprintf(stderr, "qnuprinter: the profile's settings cannot take a serial number\n");
+            return 2;
         }
         for (const std::string& spec : replies) {
             auto rule = ParseReplyRule(spec, &error);

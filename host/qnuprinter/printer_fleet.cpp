@@ -63,6 +63,15 @@ PrinterProfile VariedProfile(const std::string& model, int index) {
     return profile;
 }
 
+bool WithSerialNumber(PrinterProfile& profile, const std::string& serial) {
+    picojson::value settings;
+    if (!device::ParseJsonValue(profile.identity.settingsJson, settings) || !settings.is<picojson::object>())
+        return false;
+    SetPath(settings, {"PrinterSpec", "Product", "SerialNo"}, picojson::value(serial));
+    profile.identity.settingsJson = settings.serialize();
+    return true;
+}
+
 std::string NthAddress(const std::string& first, int index) {
     unsigned a = 0, b = 0, c = 0, d = 0;
     char rest = 0;

@@ -18,6 +18,10 @@ namespace qnu::printer {
 // serial number and administrator password, print speed and density.
 PrinterProfile VariedProfile(const std::string& model, int index);
 
+// `profile` reporting `serial` as its serial number (its administrator
+// password stays as it was); false when its settings are not a JSON object.
+bool WithSerialNumber(PrinterProfile& profile, const std::string& serial);
+
 // The index-th loopback address from `first` (127.0.0.2 + 3 → 127.0.0.5);
 // empty when it would leave 127.0.0.0/8.
 std::string NthAddress(const std::string& first, int index);

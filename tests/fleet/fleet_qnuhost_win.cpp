@@ -2,7 +2,8 @@
 // bad line stops before anything runs; a fleet backup of printers started by
 // `qnuprinter fleet` (which answer at once) writes one file per printer named
 // by its model, serial number and time, and the report, in which a printer
-// that does not answer is a host error while the others are backed up.
+// that does not answer is a host error while the others are backed up, and
+// one that stops at a dialog the run cannot answer says which.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -139,20 +140,38 @@ TEST_F(FleetCommand, AFleetBackupWritesOneNamedFilePerPrinterAndTheReport) {
     ASSERT_NE(printers.find("127.0.0.10:"), std::string::npos) << printers;
     // The QN-J4100's screen would ask for a logo file, which an unattended run
     // does not answer: it takes the printer's stored logos from the host.
-    // A third printer that nobody answers for.
-    std::ofstream(m_dir / "list.txt") << printers << "127.0.0.1:1 label=\"gone\"\n";
+    // A QN-J4100 that holds no logos asks for the administrator's password,
+    // which this run has not got: its record says so, not the question before it.
+    std::ofstream(m_dir / "nologos.json") << R"({"model": "QN-J4100", "logos": []})";
+    const std::string unixProfile = unixState + "-nologos.json";
+    std::filesystem::copy_file(m_dir / "nologos.json", "Z:" + unixProfile,
+                               std::filesystem::copy_options::overwrite_existing);
+    line = L"\"" + m_printer.wstring() + L"\" serve --host 127.0.0.12 --time-limit 120 --state " +
+           std::wstring(unixState.begin(), unixState.end()) + L"/nologos --profile " +
+           std::wstring(unixProfile.begin(), unixProfile.end());
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 100 && ReadText(state / "nologos" / "printer.port").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string noLogosPort = ReadText(state / "nologos" / "printer.port");
+    ASSERT_FALSE(noLogosPort.empty());
+    // A fourth printer that nobody answers for.
+    std::ofstream(m_dir / "list.txt") << printers << "127.0.0.12:" << std::stoi(noLogosPort)
+                                      << " label=\"no logos\"\n127.0.0.1:1 label=\"gone\"\n";
 
     EXPECT_EQ(Fleet(L"--fleet " + Path("list.txt") + L" --backup " + Path("backups") + L" --parallel 3 --report-folder " +
                     Path("report")),
               1)
         << ReadText(m_dir / "fleet.log");
-    for (const char* name : {"printer-001", "printer-002"}) {
+    for (const char* name : {"printer-001", "printer-002", "nologos"}) {
         std::string control = ReadText(state / name / "control.port");
         if (!control.empty()) (void)sim::wire::SendControl(static_cast<std::uint16_t>(std::stoi(control)), "stop");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::error_code ignored;
     std::filesystem::remove_all(state, ignored);
+    std::filesystem::remove("Z:" + unixProfile, ignored);
 
     const std::string json = ReadText(m_dir / "report" / "fleet-report.json");
     ASSERT_FALSE(json.empty()) << ReadText(m_dir / "fleet.log");
@@ -166,11 +185,18 @@ TEST_F(FleetCommand, AFleetBackupWritesOneNamedFilePerPrinterAndTheReport) {
         ASSERT_TRUE(record) << error;
         EXPECT_GT(record->line, 0);
         if (record->outcome == kHostError) EXPECT_EQ(record->label, "gone");
+        if (record->label == "no logos") {
+            EXPECT_EQ(record->outcome, kFailed);
+            EXPECT_EQ(record->message, "");
+            EXPECT_NE(record->reason.find("\"Administrator Authentication\" (no password given) was cancelled"),
+                      std::string::npos)
+                << record->reason;
+        }
         EXPECT_TRUE(std::filesystem::exists(entry.path() / "qnuhost.log"));
     }
     std::sort(serials.begin(), serials.end());
     EXPECT_EQ(serials, (std::vector<std::string>{"FLJ4100002", "FLP4000001"}));
-    EXPECT_NE(json.find("\"line\": \"3 printers: 2 backed up, 0 differ, 0 refused, 1 failed\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"line\": \"4 printers: 2 backed up, 0 differ, 0 refused, 2 failed\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"outcome\": \"host-error\""), std::string::npos);
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir / "backups")) files.push_back(entry.path().filename().string());
