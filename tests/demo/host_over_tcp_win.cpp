@@ -546,8 +546,9 @@ TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {
     const Case cases[] = {
         {L"J41-admin-7", true, "Backup completed successfully."},
         {L"not-the-password", false, "Password failed."},
-        // The dialog is cancelled: silently, the question was the last message.
-        {std::nullopt, false, "This will backup your printer settings. Continue?"},
+        // The dialog is cancelled: the backup ends silently, and the question
+        // before it is not said to be its message.
+        {std::nullopt, false, ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -567,6 +568,10 @@ TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {
         const CommandOutcome backup = host.Backup(bak);
         EXPECT_EQ(backup.success, c.success) << backup.why;
         EXPECT_EQ(Text(backup), c.text);
+        if (!c.password)
+            EXPECT_NE(backup.why.find("\"Administrator Authentication\" (no password given) was cancelled"),
+                      std::string::npos)
+                << backup.why;
         EXPECT_EQ(platform::FileExists(U16(bak)), c.success);
         EXPECT_NE(Lines().find("password dialog"), std::string::npos) << Lines();
     }
