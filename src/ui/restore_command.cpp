@@ -202,10 +202,12 @@ void CBackupRestoreView::ShowRestoreEnd(const procedures::RestoreReport& report,
 
     // The printer took parts of the file: the failure, then what it holds now.
     // Only a snapshot that is still the one written is named. Once a put-back
-    // was sent, the parts taken are not said to stay applied.
+    // was sent, the parts taken are not said to stay applied: a put-back that
+    // failed after the printer took parts of the snapshot changed them too.
     const bool snapshotExists = procedures::IsSnapshotAsWritten(report.snapshot);
     const bool putBackSent = report.end == RestoreEnd::PutBack || report.end == RestoreEnd::PutBackNotBack ||
-                             report.end == RestoreEnd::PutBackNotConfirmed;
+                             report.end == RestoreEnd::PutBackNotConfirmed ||
+                             (report.end == RestoreEnd::PutBackFailed && report.putBack.partsTaken > 0);
     std::u16string text =
         RestoreFailure(report.restore, putBackSent ? TakenParts::PutBackSent : TakenParts::StayApplied) + u"\n\n";
     switch (report.end) {

@@ -267,6 +267,34 @@ TEST_F(RestoreSafetyTest, AFailedRestoreOffersThePrinterItsSettingsBack) {
     }
 }
 
+// A put-back that stops after the printer took part of the snapshot: what the
+// file gave it is not said to stay applied, and the printer is said to hold
+// parts of both.
+TEST_F(RestoreSafetyTest, APutBackThatStopsPartwaySaysThePrinterHoldsPartsOfBoth) {
+    Open();
+    Browse(MakeFile(7));
+    ForgetRecords();
+    // The file's network settings are refused, then the snapshot's host data after its printer settings.
+    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, 1);
+    m_printer.ReplyTo(sim::BlockClass::Opaque, sim::ReplyKind::Refuse, 1);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    Click(IDC_RESTORE);
+    ASSERT_EQ(Boxes().size(), 3u);
+    EXPECT_EQ(Boxes()[2].first, host::kBoxError);
+    EXPECT_EQ(Boxes()[2].second,
+              std::u16string(kFailed) +
+                  u"\n\nThe printer refused the network settings. Parts of the file the printer had taken before "
+                  u"the put-back: 1 of 2.\n\nThe printer refused the printer settings. Parts of the file the "
+                  u"printer has taken (they stay applied): 1 of 3.\n\nThe settings the printer had before could not "
+                  u"be put back.\n\nThe printer holds parts of both: it took the printer settings of this file, then "
+                  u"the printer settings of the safety snapshot.\n\nThe safety snapshot of the printer as it was "
+                  u"before is " +
+                  SnapshotFolder() + u"\\" + kSnapshotName +
+                  u". To put it back later, choose it with Browse... and press Restore.");
+    EXPECT_TRUE(platform::FileExists(View().GetSnapshotPath()));
+}
+
 // A printer that accepts the file and keeps one setting: the success message
 // names it, the restore result records it; turned off in the settings file,
 // the message says so and the printer is not read again. The check costs no

@@ -57,10 +57,16 @@ std::u16string RestoreEndText(const lang::CLangResMgr& texts, const procedures::
                               bool snapshotExists) {
     const std::u16string& path = report.snapshot.path;
     const std::u16string name = FileNameOf(path);
-    // What the printer holds of the file and where the way back is.
+    // What the printer holds of the file (and of the snapshot, when a
+    // put-back stopped partway) and where the way back is.
     auto partly = [&] {
+        const bool partlyPutBack = report.end == RestoreEnd::PutBackFailed && report.putBack.partsTaken > 0;
         std::u16string text =
-            FillFormat(MessageText(texts, kMsgPartlyRestored, kTextPartlyRestored), {TakenPartNames(texts, report.restore)});
+            partlyPutBack
+                ? FillFormat(MessageText(texts, kMsgPartlyPutBack, kTextPartlyPutBack),
+                             {TakenPartNames(texts, report.restore), TakenPartNames(texts, report.putBack)})
+                : FillFormat(MessageText(texts, kMsgPartlyRestored, kTextPartlyRestored),
+                             {TakenPartNames(texts, report.restore)});
         if (snapshotExists && !path.empty())
             text += u"\n\n" + FillFormat(MessageText(texts, kMsgPutBackLater, kTextPutBackLater), {path});
         return text;
