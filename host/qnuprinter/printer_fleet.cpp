@@ -39,6 +39,24 @@ void SetPath(picojson::value& root, std::initializer_list<const char*> path, pic
     *v = std::move(value);
 }
 
+const picojson::value* Find(const picojson::value& root, std::initializer_list<const char*> path) {
+    const picojson::value* v = &root;
+    for (const char* name : path) {
+        if (!v->is<picojson::object>()) return nullptr;
+        const auto& o = v->get<picojson::object>();
+        const auto it = o.find(name);
+        if (it == o.end()) return nullptr;
+        v = &it->second;
+    }
+    return v;
+}
+
+// What the settings hold of an administrator password: its SHA-256, in hex.
+std::string PasswordId(const std::string& password) {
+    ByteString digest;
+    return crypto::Sha256Bytes(ByteString(std::string_view(password)), digest) ? Hex(digest) : std::string();
+}
+
 }  // namespace
 
 PrinterProfile VariedProfile(const std::string& model, int index) {
@@ -48,8 +66,7 @@ PrinterProfile VariedProfile(const std::string& model, int index) {
                   index + 1);
     base.serialNo = serial;
     base.adminPassword = serial;
-    ByteString digest;
-    if (crypto::Sha256Bytes(ByteString(std::string_view(base.adminPassword)), digest)) base.adminId = Hex(digest);
+    base.adminId = PasswordId(base.adminPassword);
     picojson::value settings;
     if (device::ParseJsonValue(sim::BuildSettingsJson(base), settings)) {
         static const char* const kSpeeds[] = {"High", "Low", "Middle"};
@@ -67,6 +84,13 @@ bool WithSerialNumber(PrinterProfile& profile, const std::string& serial) {
     picojson::value settings;
     if (!device::ParseJsonValue(profile.identity.settingsJson, settings) || !settings.is<picojson::object>())
         return false;
+    // A printer whose administrator password is still its serial number (as
+    // it leaves the factory) has the new one as its password.
+    const picojson::value* old = Find(settings, {"PrinterSpec", "Product", "SerialNo"});
+    const picojson::value* id = Find(settings, {"Setting", "NwDevInfo", "AdminId"});
+    if (old && old->is<std::string>() && id && id->is<std::string>() &&
+        id->get<std::string>() == PasswordId(old->get<std::string>()))
+        SetPath(settings, {"Setting", "NwDevInfo", "AdminId"}, picojson::value(PasswordId(serial)));
     SetPath(settings, {"PrinterSpec", "Product", "SerialNo"}, picojson::value(serial));
     profile.identity.settingsJson = settings.serialize();
     return true;
