@@ -247,13 +247,19 @@ void RunReport::Restore(const CommandOutcome& outcome, const std::vector<std::u1
         m_record.partsTaken = After(failure, kPartsTaken);
         const bool putBack = outcome.restoreEnd == RestoreEnd::PutBack;
         m_record.outcome = putBack ? fleet::kPutBack : fleet::kPartlyRestored;
-        // The last message adds how the put-back went (and the check after it) to what the failure said.
+        // The last message adds how the put-back went (and the check after it)
+        // to what the failure said; one that begins with the failure's message
+        // tells all of it again as it ended (what the printer had taken before
+        // the put-back, no longer "they stay applied"), and is the reason alone.
         if (&box != &shown.back()) {
+            const bool retold = !m_record.message.empty() && text.rfind(m_record.message, 0) == 0;
+            const std::string& told = retold ? m_record.message : failure;
+            if (retold) m_record.reason.clear();
             for (std::size_t from = 0; from <= text.size();) {
                 const std::size_t gap = std::min(text.find("\n\n", from), text.size());
                 const std::string paragraph = text.substr(from, gap - from);
-                if (!paragraph.empty() && failure.find(paragraph) == std::string::npos)
-                    m_record.reason += "\n" + paragraph;
+                if (!paragraph.empty() && told.find(paragraph) == std::string::npos)
+                    m_record.reason += (m_record.reason.empty() ? "" : "\n") + paragraph;
                 from = gap + 2;
             }
         }

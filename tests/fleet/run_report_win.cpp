@@ -43,13 +43,16 @@ TEST(RunReport, ARestoreEndsAsTheModuleSaid) {
          "The printer refused the network settings. Parts of the file the printer has taken (they stay applied): 5 of "
          "6.\nThe settings the printer had before were put back from S_before-restore.BAK.",
          "5 of 6", "C:\\w\\Snapshots\\S.BAK"},
+        // The last message tells the failure again: what the printer had taken
+        // is no longer said to stay applied.
         {"put back, said after the failure", false, RestoreEnd::PutBack, true,
          {kFailure, u"Restore failed.\n\nCheck the printer and its connection, then try again.\n\nThe printer refused "
-                    u"the network settings.\n\nThis file was not restored. The printer holds again what it held "
+                    u"the network settings. Parts of the file the printer had taken before the put-back: 5 of 6.\n\n"
+                    u"This file was not restored. The printer holds again what it held "
                     u"before: the safety snapshot S_before-restore.BAK was put back.\n\nChecked after the restart: the "
                     u"printer holds the file's settings.\nStored logos: the same."},
          fleet::kPutBack, "Restore failed.\n\nCheck the printer and its connection, then try again.",
-         "The printer refused the network settings. Parts of the file the printer has taken (they stay applied): 5 of "
+         "The printer refused the network settings. Parts of the file the printer had taken before the put-back: 5 of "
          "6.\nThis file was not restored. The printer holds again what it held before: the safety snapshot "
          "S_before-restore.BAK was put back.\nChecked after the restart: the printer holds the file's settings.\n"
          "Stored logos: the same.",
