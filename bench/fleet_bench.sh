@@ -15,6 +15,10 @@ HOST_EXE=$ROOT/build/win32/host/qnuhost/qnuhost.exe
 COUNT=${FLEET_COUNT:-48}
 PARALLEL=${FLEET_PARALLEL:-16}
 export WINEPREFIX=$ROOT/build/win32/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A Wine session begun without a display (the benchmarks before this one run
+# without one) leaves every later program of it without a display driver for
+# its windows: wait for that session to end, so that this one begins on the display.
+wineserver -w 2>/dev/null || true
 zpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
 rm -rf "$OUT"

@@ -470,6 +470,8 @@ bool QnuHost::StartModule(const ModuleExports& exports, std::string* error) {
     }
     m_started = true;
     if (m_exports.changeMenuState(2) != 1) {
+        // Initialized, so finalized here: the module may be unloaded as soon as this returns.
+        StopModule();
         *error = "the module did not show its screen";
         return false;
     }

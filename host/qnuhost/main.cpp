@@ -269,6 +269,8 @@ int Run(const std::vector<std::string>& args) {
         report.HostError(why);
         return finish(kExitUsage);
     };
+    // Before the host, which holds the module's entry points, so that it outlives the host.
+    LoadedModule loaded;
     QnuHost host(options);
     std::string error;
     if (!host.ConnectPrinter(&error)) return hostError(error);
@@ -289,7 +291,6 @@ int Run(const std::vector<std::string>& args) {
     if (!backupFolder.empty() || !checkFile.empty())
         backupFile = WideToUtf8(
             U16Of(folder + L"\\" + FleetBackupName(host.Identity().model, report.Record().serial, printer)));
-    LoadedModule loaded;
     if (!loaded.Load(modulePath, &error)) return hostError(error);
     if (!host.StartModule(loaded.Exports(), &error)) return hostError(error);
     if (!progressShot.empty()) host.ScreenshotAtProgress(progressShotAt, Full(Wide(progressShot)));

@@ -568,14 +568,44 @@ TEST_F(HostOverTcp, ThePasswordPromptIsAnsweredFromTheOptions) {
         const CommandOutcome backup = host.Backup(bak);
         EXPECT_EQ(backup.success, c.success) << backup.why;
         EXPECT_EQ(Text(backup), c.text);
-        if (!c.password)
+        if (!c.password) {
             EXPECT_NE(backup.why.find("\"Administrator Authentication\" (no password given) was cancelled"),
                       std::string::npos)
                 << backup.why;
+        }
         EXPECT_EQ(platform::FileExists(U16(bak)), c.success);
         EXPECT_NE(Lines().find("password dialog"), std::string::npos) << Lines();
     }
     (void)platform::RemoveFile(U16(ZPath(profile)));
+}
+
+// A module that is initialized and then does not show its screen (as with no
+// display) is finalized once, by the host that started it, before the host
+// says so: nothing is called into it afterwards, when it may be unloaded.
+int g_finalized = 0;
+int QNU_HOST_STDCALL CountedFinalize() {
+    ++g_finalized;
+    return FORMVIEWDLL_Finalize();
+}
+int QNU_HOST_STDCALL NoScreen(int type) {
+    return type == 2 ? 0 : FORMVIEWDLL_ChangeMenuState(type);
+}
+
+TEST_F(HostOverTcp, AModuleThatDoesNotShowItsScreenIsFinalizedBeforeTheHostSaysSo) {
+    PrinterProcess printer("no-screen");
+    ASSERT_NE(printer.Port(), 0);
+    QnuHost& host = MakeHost(printer.Port());
+    std::string error;
+    ASSERT_TRUE(host.ConnectPrinter(&error)) << error;
+    qnuhost::ModuleExports exports = LinkedModule();
+    exports.finalize = &CountedFinalize;
+    exports.changeMenuState = &NoScreen;
+    g_finalized = 0;
+    EXPECT_FALSE(host.StartModule(exports, &error));
+    EXPECT_EQ(error, "the module did not show its screen");
+    EXPECT_EQ(g_finalized, 1);
+    m_host.reset();
+    EXPECT_EQ(g_finalized, 1);
 }
 
 TEST_F(HostOverTcp, APrinterThatDoesNotComeBackAfterItsRestartEndsTheRestoreAndTheHost) {

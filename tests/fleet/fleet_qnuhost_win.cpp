@@ -184,7 +184,9 @@ TEST_F(FleetCommand, AFleetBackupWritesOneNamedFilePerPrinterAndTheReport) {
         // The same record as the fleet's report, the list's line and label with it.
         ASSERT_TRUE(record) << error;
         EXPECT_GT(record->line, 0);
-        if (record->outcome == kHostError) EXPECT_EQ(record->label, "gone");
+        if (record->outcome == kHostError) {
+            EXPECT_EQ(record->label, "gone");
+        }
         if (record->label == "no logos") {
             EXPECT_EQ(record->outcome, kFailed);
             EXPECT_EQ(record->message, "");
