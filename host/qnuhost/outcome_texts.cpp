@@ -8,8 +8,10 @@ namespace {
 constexpr std::u16string_view kOwnSection = u"QNUBACKUPRESTORE_OWN_MSG";
 // The module's messages after a restore that did not complete (their ids in
 // its own section): put back (and the printer back, or not back), partly
-// restored, the put-back sent but not confirmed.
+// restored (or holding parts of the file and of the snapshot, when the
+// put-back stopped partway), the put-back sent but not confirmed.
 constexpr std::int32_t kPartlyRestored = 430;
+constexpr std::int32_t kPartlyPutBack = 442;
 constexpr std::int32_t kPutBackDone = 432;
 constexpr std::int32_t kPutBackNotBack = 433;
 constexpr std::int32_t kPutBackNotConfirmed = 438;
@@ -128,7 +130,7 @@ RestoreEnd ClassifyRestoreEnd(std::uint32_t kind, std::u16string_view text, bool
     if (text.empty()) return RestoreEnd::None;
     auto says = [&](std::int32_t id) { return HoldsFormat(text, texts.Text(id)); };
     if (says(kPutBackDone) || says(kPutBackNotBack)) return RestoreEnd::PutBack;
-    if (says(kPartlyRestored) || says(kPutBackNotConfirmed)) return RestoreEnd::PartlyRestored;
+    if (says(kPartlyRestored) || says(kPartlyPutBack) || says(kPutBackNotConfirmed)) return RestoreEnd::PartlyRestored;
     if ((kind == kBoxInformation && announced) || kind == kBoxNoticeBeforeClose) return RestoreEnd::Restored;
     return RestoreEnd::Failed;
 }

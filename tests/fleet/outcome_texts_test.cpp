@@ -56,6 +56,10 @@ TEST(OutcomeTexts, ARestoresEndIsReadFromTheBoxKindAndTheInstalledTexts) {
                    u"\n\nThe safety snapshot of the printer as it was before is " +
              snapshot + u". To put it back later, choose it with Browse... and press Restore.",
          false, RestoreEnd::PartlyRestored},
+        {"put-back stopped partway", kError,
+         failure + u"The settings the printer had before could not be put back.\n\nThe printer holds parts of both: it "
+                   u"took the printer settings of this file, then the printer settings of the safety snapshot.",
+         false, RestoreEnd::PartlyRestored},
         {"put-back sent, not confirmed", kNoticeBeforeCloseAlt,
          failure + u"The safety snapshot x.BAK was sent back, but the printer did not confirm its network "
                    u"settings.",
