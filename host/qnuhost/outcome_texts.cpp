@@ -12,6 +12,8 @@ constexpr std::u16string_view kOwnSection = u"QNUBACKUPRESTORE_OWN_MSG";
 // put-back stopped partway), the put-back sent but not confirmed.
 constexpr std::int32_t kPartlyRestored = 430;
 constexpr std::int32_t kPartlyPutBack = 442;
+// Put back, but parts of the file the snapshot had none of stay on the printer.
+constexpr std::int32_t kPutBackPartsLeft = 443;
 constexpr std::int32_t kPutBackDone = 432;
 constexpr std::int32_t kPutBackNotBack = 433;
 constexpr std::int32_t kPutBackNotConfirmed = 438;
@@ -130,7 +132,8 @@ RestoreEnd ClassifyRestoreEnd(std::uint32_t kind, std::u16string_view text, bool
     if (text.empty()) return RestoreEnd::None;
     auto says = [&](std::int32_t id) { return HoldsFormat(text, texts.Text(id)); };
     if (says(kPutBackDone) || says(kPutBackNotBack)) return RestoreEnd::PutBack;
-    if (says(kPartlyRestored) || says(kPartlyPutBack) || says(kPutBackNotConfirmed)) return RestoreEnd::PartlyRestored;
+    if (says(kPartlyRestored) || says(kPartlyPutBack) || says(kPutBackPartsLeft) || says(kPutBackNotConfirmed))
+        return RestoreEnd::PartlyRestored;
     if ((kind == kBoxInformation && announced) || kind == kBoxNoticeBeforeClose) return RestoreEnd::Restored;
     return RestoreEnd::Failed;
 }

@@ -188,6 +188,7 @@ inline constexpr std::int32_t kMsgPutBackNotConfirmed = 438;   // format: the sn
 inline constexpr std::int32_t kMsgPartsAnd = 440;
 inline constexpr std::int32_t kMsgPartsTakenBeforePutBack = 441;  // format: parts taken, parts in the file
 inline constexpr std::int32_t kMsgPartlyPutBack = 442;  // format: the file's parts taken, the snapshot's
+inline constexpr std::int32_t kMsgPutBackPartsLeft = 443;  // format: the snapshot's name, the parts left
 inline constexpr std::int32_t kMsgSnapshotNoLogos = 510;
 // Why a backup failed, after message 2 and a blank line: how a part could not
 // be gathered (format: the part's name, one of 410 to 420, and for 390 and
@@ -417,6 +418,9 @@ inline constexpr std::u16string_view kTextPartlyRestored =
 inline constexpr std::u16string_view kTextPartsAnd = u"and";
 inline constexpr std::u16string_view kTextPartlyPutBack =
     u"The printer holds parts of both: it took the %s of this file, then the %s of the safety snapshot.";
+inline constexpr std::u16string_view kTextPutBackPartsLeft =
+    u"This file was not restored. The safety snapshot %s was put back, but it holds no %s to put back: those "
+    u"this file gave the printer stay on it.";
 inline constexpr std::u16string_view kTextPartsTakenBeforePutBack =
     u"Parts of the file the printer had taken before the put-back: %s of %s.";
 inline constexpr std::u16string_view kTextPutBackLater =
@@ -676,6 +680,7 @@ inline constexpr RequiredText kRequiredTexts[] = {
     {kPrefixModule, LangTable::Message, kMsgPartsAnd, kTextPartsAnd, 0, false},
     {kPrefixModule, LangTable::Message, kMsgPartsTakenBeforePutBack, kTextPartsTakenBeforePutBack, 2, false},
     {kPrefixModule, LangTable::Message, kMsgPartlyPutBack, kTextPartlyPutBack, 2, false},
+    {kPrefixModule, LangTable::Message, kMsgPutBackPartsLeft, kTextPutBackPartsLeft, 2, false},
     {kPrefixModule, LangTable::Message, kMsgSnapshotNoLogos, kTextSnapshotNoLogos, 0, false},
     {kPrefixModule, LangTable::Message, kMsgBackupUnreachable, kTextBackupUnreachable, 2, false},
     {kPrefixModule, LangTable::Message, kMsgBackupAnswered, kTextBackupAnswered, 2, false},

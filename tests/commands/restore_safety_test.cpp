@@ -383,6 +383,33 @@ TEST_F(RestoreSafetyTest, APutBackInUserFileModeGivesThePrinterBackItsOwnLogos) 
     EXPECT_EQ(m_printer.StoredLogos(), std::vector<ByteString>{own});
 }
 
+// A printer that held no logos: its snapshot has none to put back, so the
+// logo the failed restore gave it stays, and the message says so instead of
+// "holds again what it held before".
+TEST_F(RestoreSafetyTest, APutBackDoesNotClaimToRemoveALogoTheSnapshotHadNoneOf) {
+    ASSERT_TRUE(m_printer.StoredLogos().empty());
+    Open();
+    const std::u16string path = Path(u"logo.BAK");
+    WriteBak(path, "QN-P40VI",
+             {{1, 1, ByteString(std::string_view("\x1C\x71 the file's logo"))},
+              {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":7}}})")}});
+    Browse(path);
+    ForgetRecords();
+    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, 1);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+    Click(IDC_RESTORE);
+    ASSERT_EQ(Boxes().size(), 3u);
+    const std::u16string& end = Boxes()[2].second;
+    EXPECT_EQ(end.find(u"holds again what it held before"), std::u16string::npos) << WideToUtf8(end);
+    EXPECT_NE(end.find(std::u16string(u"The safety snapshot ") + kSnapshotName +
+                       u" was put back, but it holds no logo to put back: those this file gave the printer stay "
+                       u"on it."),
+              std::u16string::npos)
+        << WideToUtf8(end);
+    EXPECT_EQ(m_printer.StoredLogos().size(), 1u);
+}
+
 TEST_F(RestoreSafetyTest, WhenTheStoredLogosCannotBeSavedTheUserDecidesFirst) {
     m_sim.ModuleCalls().SetRequest(host::kRequestHostLogoFile,
                                    [](std::intptr_t) -> std::intptr_t { return host::kAnswerNotSupported; });

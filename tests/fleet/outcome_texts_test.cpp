@@ -60,6 +60,10 @@ TEST(OutcomeTexts, ARestoresEndIsReadFromTheBoxKindAndTheInstalledTexts) {
          failure + u"The settings the printer had before could not be put back.\n\nThe printer holds parts of both: it "
                    u"took the printer settings of this file, then the printer settings of the safety snapshot.",
          false, RestoreEnd::PartlyRestored},
+        {"put back, the file's logo left", kError,
+         failure + u"This file was not restored. The safety snapshot x.BAK was put back, but it holds no logo to "
+                   u"put back: those this file gave the printer stay on it.",
+         true, RestoreEnd::PartlyRestored},
         {"put-back sent, not confirmed", kNoticeBeforeCloseAlt,
          failure + u"The safety snapshot x.BAK was sent back, but the printer did not confirm its network "
                    u"settings.",

@@ -74,8 +74,17 @@ std::u16string RestoreEndText(const lang::CLangResMgr& texts, const procedures::
     switch (report.end) {
         case RestoreEnd::PartlyRestored:
             return partly();
-        case RestoreEnd::PutBack:
+        case RestoreEnd::PutBack: {
+            // A snapshot of a printer that held no logos (or certificates, or
+            // web contents) has none to send: those the file gave it stay.
+            procedures::RestoreResult left;
+            for (RestorePart part : {RestorePart::Logo, RestorePart::Certificates, RestorePart::WebContents})
+                if (report.restore.Took(part) && !report.putBack.Took(part)) left.NoteTaken(part);
+            if (left.partsTaken > 0)
+                return FillFormat(MessageText(texts, kMsgPutBackPartsLeft, kTextPutBackPartsLeft),
+                                  {name, TakenPartNames(texts, left)});
             return FillFormat(MessageText(texts, kMsgPutBackDone, kTextPutBackDone), {name});
+        }
         case RestoreEnd::PutBackNotBack:
             return FillFormat(MessageText(texts, kMsgPutBackNotBack, kTextPutBackNotBack), {name});
         case RestoreEnd::PutBackNotConfirmed:
