@@ -435,6 +435,7 @@ LRESULT CALLBACK QnuHost::MainSubclass(HWND window, UINT message, WPARAM wParam,
         const HWND focus = GetFocus();
         if (focus && IsChild(view, focus)) self->m_lastFocus = focus;
     }
+    if (self && message == WM_SIZE && wParam != SIZE_MINIMIZED && self->m_progress) self->m_progress->OwnerShown();
     if (view && message == WM_SETFOCUS) {
         // The keyboard belongs to the screen, as in a frame window with its view.
         const HWND last = self->m_lastFocus;

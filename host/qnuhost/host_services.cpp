@@ -136,12 +136,23 @@ void ProgressWindow::Open(const std::wstring& caption) {
     SendMessageW(m_bar, PBM_SETPOS, 0, 0);
     SetWindowTextW(m_label, L"0 %");
     SetTimer(m_window, kWordsTimer, 1000, nullptr);
+    m_open = true;
+    // Not over a minimized host window (a fleet's printers' hosts start so),
+    // as the system hides the windows a minimized window owns.
+    if (!IsIconic(m_owner)) ShowOverOwner(0);
+}
+
+void ProgressWindow::OwnerShown() {
+    if (m_window && m_open && !IsWindowVisible(m_window) && !IsIconic(m_owner)) ShowOverOwner(SWP_NOACTIVATE);
+}
+
+void ProgressWindow::ShowOverOwner(UINT flags) {
     // Over the middle of the host window.
     RECT owner{};
     GetWindowRect(m_owner, &owner);
     const int x = owner.left + (owner.right - owner.left - kProgressWidth) / 2;
     const int y = owner.top + (owner.bottom - owner.top - kProgressHeight) / 2;
-    SetWindowPos(m_window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetWindowPos(m_window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | flags);
     UpdateWindow(m_window);
 }
 
@@ -158,6 +169,7 @@ void ProgressWindow::Begin(bool restore, std::uint64_t logoPauseMs) {
 void ProgressWindow::Close() {
     if (!m_window) return;
     KillTimer(m_window, kWordsTimer);
+    m_open = false;
     ShowWindow(m_window, SW_HIDE);
 }
 

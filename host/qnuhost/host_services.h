@@ -84,6 +84,9 @@ public:
     // its file is given (0 when unknown).
     void Begin(bool restore, std::uint64_t logoPauseMs);
     void Close();
+    // The host window was shown again after it was minimized: an open
+    // progress window comes back over it.
+    void OwnerShown();
     // Every percent reported, in order.
     std::vector<int> Reports() const;
     // Runs on the user-interface thread at each report, after the bar moved.
@@ -96,7 +99,10 @@ private:
     void OnReport(int percent);
     void RefreshWords();
 
+    void ShowOverOwner(UINT flags);
+
     HWND m_owner;
+    bool m_open = false;
     HWND m_window = nullptr;
     HWND m_bar = nullptr;
     HWND m_label = nullptr;
