@@ -588,7 +588,10 @@ CommandOutcome QnuHost::Finish(const char* command, std::size_t boxesBefore, boo
     if (shown.size() <= boxesBefore || (backup && shown.back().kind == host::kBoxQuestion)) {
         outcome.why = std::string("the ") + command + " ended without a message";
         const std::vector<std::string>& cancelled = m_answerer.Cancelled();
-        if (!cancelled.empty()) outcome.why += " after " + cancelled.back() + " was cancelled";
+        if (!cancelled.empty())
+            outcome.why += " after " + cancelled.back() + " was cancelled";
+        else if (shown.size() > boxesBefore && m_options.questionAnswer != host::kAnswerYes)
+            outcome.why += " after its question was answered No";
         return outcome;
     }
     const ShownBox& last = shown.back();
