@@ -7,6 +7,7 @@
 
 #include "device/device_bytes.h"
 #include "device/json_parse.h"
+#include "json_path.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 
@@ -85,27 +86,6 @@ std::string Serialize(const picojson::object& o) {
 std::string_view JsonText(const ByteString& frame) {
     return std::string_view(reinterpret_cast<const char*>(frame.data()) + kFrameHeader,
                             frame.size() - kFrameHeader);
-}
-
-// Walks "A/B/C"; the value or null.
-const picojson::value* Find(const picojson::object& root, const std::string& path) {
-    const picojson::object* current = &root;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', from);
-        const std::string name =
-            path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-        auto it = current->find(name);
-        if (name.empty() || it == current->end()) return nullptr;
-        if (slash == std::string::npos) return &it->second;
-        if (!it->second.is<picojson::object>()) return nullptr;
-        current = &it->second.get<picojson::object>();
-        from = slash + 1;
-    }
-}
-
-picojson::value* FindMutable(picojson::object& root, const std::string& path) {
-    return const_cast<picojson::value*>(Find(root, path));
 }
 
 // The object that holds the last name of `path`, when it is there.
@@ -233,7 +213,7 @@ std::optional<std::string> PrinterModel::SettingValue(const std::string& path) c
     const std::string json = SettingsJson();
     auto root = ParseObject(json);
     if (!root) return std::nullopt;
-    const picojson::value* v = Find(*root, path);
+    const picojson::value* v = FindJsonPath(*root, path);
     if (!v || !v->is<std::string>()) return std::nullopt;
     return v->get<std::string>();
 }
@@ -517,16 +497,16 @@ void PrinterModel::CompleteLocked(ReceivedBlock& block, bool asked) {
 void PrinterModel::HoldBackLocked(picojson::object& incoming, const picojson::object& current) const {
     std::string last;
     for (const std::string& path : m_ignored) {
-        if (!Find(incoming, path)) continue;
+        if (!FindJsonPath(incoming, path)) continue;
         picojson::object* parent = ParentOf(incoming, path, &last);
         if (!parent) continue;
-        if (const picojson::value* was = Find(current, path))
+        if (const picojson::value* was = FindJsonPath(current, path))
             (*parent)[last] = *was;
         else
             parent->erase(last);
     }
     for (const auto& [path, value] : m_clamped) {
-        if (picojson::value* sent = FindMutable(incoming, path)) *sent = ValueOf(value);
+        if (picojson::value* sent = FindJsonPath(incoming, path)) *sent = ValueOf(value);
     }
 }
 
@@ -544,7 +524,7 @@ ByteString PrinterModel::DefaultAnswerLocked(const ReceivedBlock& block, bool* a
             auto json = ParseObject(JsonText(block.bytes));
             bool ok = json.has_value();
             if (ok && m_adminPassword) {
-                const picojson::value* given = Find(*json, "Setting/NwCSAuth/Password");
+                const picojson::value* given = FindJsonPath(*json, "Setting/NwCSAuth/Password");
                 ok = given && given->is<std::string>() && given->get<std::string>() == *m_adminPassword;
             }
             *apply = ok;
@@ -577,7 +557,7 @@ bool PrinterModel::ApplyLocked(const ReceivedBlock& block) {
                 if (auto current = ParseObject(m_settings->Text())) HoldBackLocked(*incoming, *current);
             }
             // A new administrator password it took is the one it asks for from now on.
-            if (const picojson::value* next = Find(*incoming, "Setting/NwDevInfo/NewPassword");
+            if (const picojson::value* next = FindJsonPath(*incoming, "Setting/NwDevInfo/NewPassword");
                 m_takesNewPasswords && next && next->is<std::string>() && !next->get<std::string>().empty()) {
                 m_adminPassword = next->get<std::string>();
             }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "device/json_parse.h"
+#include "json_path.h"
 
 namespace qnu::sim {
 
@@ -36,23 +37,6 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
         path.remove_prefix(slash + 1);
     }
     return names;
-}
-
-const picojson::value* Find(const picojson::object& root, std::string_view path) {
-    const picojson::object* current = &root;
-    const picojson::value* found = nullptr;
-    for (auto name : SplitPath(path)) {
-        if (!current || name.empty()) return nullptr;
-        auto it = current->find(std::string(name));
-        if (it == current->end()) return nullptr;
-        found = &it->second;
-        current = found->is<picojson::object>() ? &found->get<picojson::object>() : nullptr;
-    }
-    return found;
-}
-
-picojson::value* Find(picojson::object& root, std::string_view path) {
-    return const_cast<picojson::value*>(Find(static_cast<const picojson::object&>(root), path));
 }
 
 std::string AsText(const picojson::value& v) {
@@ -188,7 +172,7 @@ int SimAccessor::GetValue(const char* path, std::uint32_t pathLength, char* buff
     std::lock_guard lock(m_mutex);
     const std::string_view p = View(path, pathLength);
     Record("GetValue", std::string(p), capacity, buffer != nullptr);
-    const picojson::value* v = Find(m_json, p);
+    const picojson::value* v = FindJsonPath(m_json, p);
     if (!v) return kSimNotFound;
     const std::string text = AsText(*v);
     const auto size = static_cast<std::uint32_t>(text.size() + 1);
@@ -203,7 +187,7 @@ int SimAccessor::SetValue(const char* path, std::uint32_t pathLength, const char
     std::lock_guard lock(m_mutex);
     const std::string_view p = View(path, pathLength);
     Record("SetValue", std::string(p), valueLength, value != nullptr);
-    picojson::value* v = Find(m_json, p);
+    picojson::value* v = FindJsonPath(m_json, p);
     if (!v) return kSimNotFound;
     *v = picojson::value(std::string(View(value, valueLength)));
     return 1;
@@ -253,18 +237,18 @@ bool SimAccessor::Merge(std::string_view json) {
 
 bool SimAccessor::Has(std::string_view path) const {
     std::lock_guard lock(m_mutex);
-    return Find(m_json, path) != nullptr;
+    return FindJsonPath(m_json, path) != nullptr;
 }
 
 std::string SimAccessor::Value(std::string_view path) const {
     std::lock_guard lock(m_mutex);
-    const picojson::value* v = Find(m_json, path);
+    const picojson::value* v = FindJsonPath(m_json, path);
     return v ? AsText(*v) : std::string();
 }
 
 void SimAccessor::Put(std::string_view path, std::string_view value) {
     std::lock_guard lock(m_mutex);
-    if (picojson::value* v = Find(m_json, path)) {
+    if (picojson::value* v = FindJsonPath(m_json, path)) {
         *v = picojson::value(std::string(value));
     } else {
         Add(m_json, path, value);
@@ -276,7 +260,7 @@ bool SimAccessor::Erase(std::string_view path) {
     const auto slash = path.rfind('/');
     picojson::object* owner = &m_json;
     if (slash != std::string_view::npos) {
-        picojson::value* parent = Find(m_json, path.substr(0, slash));
+        picojson::value* parent = FindJsonPath(m_json, path.substr(0, slash));
         if (!parent || !parent->is<picojson::object>()) return false;
         owner = &parent->get<picojson::object>();
     }

@@ -7,6 +7,7 @@
 
 #include "crypto/crypto_functions.h"
 #include "device/json_parse.h"
+#include "json_path.h"
 #include "sim_profiles.h"
 #include "tcp_engine_protocol.h"
 
@@ -37,18 +38,6 @@ void SetPath(picojson::value& root, std::initializer_list<const char*> path, pic
         v = &v->get<picojson::object>()[name];
     }
     *v = std::move(value);
-}
-
-const picojson::value* Find(const picojson::value& root, std::initializer_list<const char*> path) {
-    const picojson::value* v = &root;
-    for (const char* name : path) {
-        if (!v->is<picojson::object>()) return nullptr;
-        const auto& o = v->get<picojson::object>();
-        const auto it = o.find(name);
-        if (it == o.end()) return nullptr;
-        v = &it->second;
-    }
-    return v;
 }
 
 // What the settings hold of an administrator password: its SHA-256, in hex.
@@ -86,8 +75,9 @@ bool WithSerialNumber(PrinterProfile& profile, const std::string& serial) {
         return false;
     // A printer whose administrator password is still its serial number (as
     // it leaves the factory) has the new one as its password.
-    const picojson::value* old = Find(settings, {"PrinterSpec", "Product", "SerialNo"});
-    const picojson::value* id = Find(settings, {"Setting", "NwDevInfo", "AdminId"});
+    const picojson::object& root = settings.get<picojson::object>();
+    const picojson::value* old = sim::FindJsonPath(root, "PrinterSpec/Product/SerialNo");
+    const picojson::value* id = sim::FindJsonPath(root, "Setting/NwDevInfo/AdminId");
     if (old && old->is<std::string>() && id && id->is<std::string>() &&
         id->get<std::string>() == PasswordId(old->get<std::string>()))
         SetPath(settings, {"Setting", "NwDevInfo", "AdminId"}, picojson::value(PasswordId(serial)));

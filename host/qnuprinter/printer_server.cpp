@@ -18,6 +18,7 @@
 #include "crypto/crypto_functions.h"
 #include "device/device_bytes.h"
 #include "device/json_parse.h"
+#include "json_path.h"
 #include "platform/clock.h"
 #include "tcp_engine_identity.h"
 #include "tcp_engine_socket.h"
@@ -69,20 +70,6 @@ std::vector<std::string> PathParts(const std::string& path) {
     for (const auto& p : parts)
         if (p.empty()) return {};
     return parts;
-}
-
-const picojson::value* FindPath(const picojson::object& root, const std::string& path) {
-    const auto parts = PathParts(path);
-    if (parts.empty()) return nullptr;
-    const picojson::object* at = &root;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        auto it = at->find(parts[i]);
-        if (it == at->end()) return nullptr;
-        if (i + 1 == parts.size()) return &it->second;
-        if (!it->second.is<picojson::object>()) return nullptr;
-        at = &it->second.get<picojson::object>();
-    }
-    return nullptr;
 }
 
 // Sets a string at `path`, creating the objects on the way (a non-object in
@@ -493,7 +480,7 @@ std::string PrinterServer::ControlAnswer(const std::string& request) {
     const std::string rest = space == std::string::npos ? std::string() : request.substr(space + 1);
     if (verb == "get") {
         auto root = ParseObject(m_model.PeekSettingsJson());
-        const picojson::value* v = root ? FindPath(*root, rest) : nullptr;
+        const picojson::value* v = root ? sim::FindJsonPath(*root, rest) : nullptr;
         if (!v) return "error no value at " + rest;
         return "ok " + (v->is<std::string>() ? v->get<std::string>() : v->serialize());
     }
