@@ -70,6 +70,9 @@ struct RestoreReport {
     PutBackRefusal putBackRefusal = PutBackRefusal::None;
     bool printerBack = true;  // the wait after the last restore or put-back found the printer ready
     SnapshotRecord snapshot;
+
+    // The put-back failed after the printer took part of the snapshot.
+    bool PutBackStoppedPartway() const noexcept { return end == RestoreEnd::PutBackFailed && putBack.partsTaken > 0; }
 };
 
 enum class Authentication : std::uint8_t { Ok, Cancelled, Refused };

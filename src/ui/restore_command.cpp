@@ -206,8 +206,7 @@ void CBackupRestoreView::ShowRestoreEnd(const procedures::RestoreReport& report,
     // failed after the printer took parts of the snapshot changed them too.
     const bool snapshotExists = procedures::IsSnapshotAsWritten(report.snapshot);
     const bool putBackSent = report.end == RestoreEnd::PutBack || report.end == RestoreEnd::PutBackNotBack ||
-                             report.end == RestoreEnd::PutBackNotConfirmed ||
-                             (report.end == RestoreEnd::PutBackFailed && report.putBack.partsTaken > 0);
+                             report.end == RestoreEnd::PutBackNotConfirmed || report.PutBackStoppedPartway();
     std::u16string text =
         RestoreFailure(report.restore, putBackSent ? TakenParts::PutBackSent : TakenParts::StayApplied) + u"\n\n";
     switch (report.end) {

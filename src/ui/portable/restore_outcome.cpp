@@ -60,9 +60,8 @@ std::u16string RestoreEndText(const lang::CLangResMgr& texts, const procedures::
     // What the printer holds of the file (and of the snapshot, when a
     // put-back stopped partway) and where the way back is.
     auto partly = [&] {
-        const bool partlyPutBack = report.end == RestoreEnd::PutBackFailed && report.putBack.partsTaken > 0;
         std::u16string text =
-            partlyPutBack
+            report.PutBackStoppedPartway()
                 ? FillFormat(MessageText(texts, kMsgPartlyPutBack, kTextPartlyPutBack),
                              {TakenPartNames(texts, report.restore), TakenPartNames(texts, report.putBack)})
                 : FillFormat(MessageText(texts, kMsgPartlyRestored, kTextPartlyRestored),
