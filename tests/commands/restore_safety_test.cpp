@@ -73,6 +73,22 @@ protected:
         m_files.Answer(winui::kFileDialogOk, std::wstring(path.begin(), path.end()));
         Click(IDC_BROWSE);
     }
+    // A file of a logo and the network settings (print density 7).
+    std::u16string LogoFile() {
+        const std::u16string path = Path(u"logo.BAK");
+        WriteBak(path, "QN-P40VI",
+                 {{1, 1, ByteString(std::string_view("\x1C\x71 the file's logo"))},
+                  {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":7}}})")}});
+        return path;
+    }
+    // Restores the file chosen: the printer refuses its network settings
+    // once, and the restore and put-back questions are answered Yes.
+    void RestoreRefusedThenPutBack() {
+        m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, 1);
+        m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+        m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
+        Click(IDC_RESTORE);
+    }
     std::u16string SnapshotFolder() const { return m_dir.Path() + u"\\Snapshots"; }
     std::vector<std::u16string> Snapshots() const { return procedures::SnapshotNames(SnapshotFolder()); }
     std::u16string Question(std::u16string_view paragraph) const {
@@ -275,11 +291,8 @@ TEST_F(RestoreSafetyTest, APutBackThatStopsPartwaySaysThePrinterHoldsPartsOfBoth
     Browse(MakeFile(7));
     ForgetRecords();
     // The file's network settings are refused, then the snapshot's host data after its printer settings.
-    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, 1);
     m_printer.ReplyTo(sim::BlockClass::Opaque, sim::ReplyKind::Refuse, 1);
-    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
-    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
-    Click(IDC_RESTORE);
+    RestoreRefusedThenPutBack();
     ASSERT_EQ(Boxes().size(), 3u);
     EXPECT_EQ(Boxes()[2].first, host::kBoxError);
     EXPECT_EQ(Boxes()[2].second,
@@ -364,17 +377,10 @@ TEST_F(RestoreSafetyTest, APutBackInUserFileModeGivesThePrinterBackItsOwnLogos) 
     m_windows.SetStoredLogoPath(WriteFile(Path(u"user.zkf"), std::string_view(kUser, sizeof kUser - 1)));
     Open();
     SelectLogoMode(kLogoModeUserFile);
-    const std::u16string path = Path(u"logo.BAK");
-    WriteBak(path, "QN-P40VI",
-             {{1, 1, ByteString(std::string_view("\x1C\x71 the file's logo"))},
-              {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":7}}})")}});
-    Browse(path);
+    Browse(LogoFile());
     ForgetRecords();
     // The printer takes the logo, then refuses the network settings; the snapshot goes back.
-    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, 1);
-    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
-    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
-    Click(IDC_RESTORE);
+    RestoreRefusedThenPutBack();
     const BoxList boxes = Boxes();
     ASSERT_EQ(boxes.size(), 3u) << WideToUtf8(boxes.back().second);
     EXPECT_EQ(boxes[2].first, host::kBoxError);  // the file was not restored
@@ -389,16 +395,9 @@ TEST_F(RestoreSafetyTest, APutBackInUserFileModeGivesThePrinterBackItsOwnLogos) 
 TEST_F(RestoreSafetyTest, APutBackDoesNotClaimToRemoveALogoTheSnapshotHadNoneOf) {
     ASSERT_TRUE(m_printer.StoredLogos().empty());
     Open();
-    const std::u16string path = Path(u"logo.BAK");
-    WriteBak(path, "QN-P40VI",
-             {{1, 1, ByteString(std::string_view("\x1C\x71 the file's logo"))},
-              {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":7}}})")}});
-    Browse(path);
+    Browse(LogoFile());
     ForgetRecords();
-    m_printer.ReplyTo(sim::BlockClass::JsonSettings, sim::ReplyKind::Refuse, 1);
-    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
-    m_sim.MessageBox().QueueAnswer(host::kAnswerYes);
-    Click(IDC_RESTORE);
+    RestoreRefusedThenPutBack();
     ASSERT_EQ(Boxes().size(), 3u);
     const std::u16string& end = Boxes()[2].second;
     EXPECT_EQ(end.find(u"holds again what it held before"), std::u16string::npos) << WideToUtf8(end);
@@ -416,10 +415,7 @@ TEST_F(RestoreSafetyTest, WhenTheStoredLogosCannotBeSavedTheUserDecidesFirst) {
     const std::u16string noLogos =
         u"The printer's stored logos could not be saved in the safety snapshot. This file replaces them, and "
         u"a put-back could not bring them back. Restore anyway?";
-    const std::u16string withLogo = Path(u"logo.BAK");
-    WriteBak(withLogo, "QN-P40VI",
-             {{1, 1, ByteString(std::string_view("\x1C\x71 the file's logo"))},
-              {4, 2, JsonCommand(R"({"Setting":{"Print":{"Density":7}}})")}});
+    const std::u16string withLogo = LogoFile();
     Open();
     struct Case {
         const char* name;
