@@ -28,6 +28,7 @@
 #include "procedures/safety_snapshot.h"
 #include "sim_documents.h"
 #include "sim_profiles.h"
+#include "support/linked_module.h"
 #include "support/temp_dir.h"
 #include "tcp_engine_protocol.h"
 #include "ui/backup_restore_view_ctrl.h"
@@ -135,22 +136,7 @@ std::uint16_t RefusingPort() {
     return ntohs(address.sin_port);
 }
 
-qnuhost::ModuleExports LinkedModule() {
-    qnuhost::ModuleExports e;
-    // The host declares the context pointer as its own record; the module takes an address.
-    e.initialize = reinterpret_cast<sim::exports::Initialize>(&FORMVIEWDLL_Initialize);
-    e.initializeEngine = &FORMVIEWDLL_InitializeEngine;
-    e.finalize = &FORMVIEWDLL_Finalize;
-    e.getActiveView = &FORMVIEWDLL_GetActiveView;
-    e.changeMenuState = &FORMVIEWDLL_ChangeMenuState;
-    e.getPluginInfo = &FORMVIEWDLL_GetPluginInfo;
-    e.readPrinterSettings = &FORMVIEWDLL_ReadPrinterSettings;
-    e.setDefaultData = &FORMVIEWDLL_SetDefaltDataToPluginDataMgr;
-    e.getDependPluginData = &FORMVIEWDLL_GetDependPluginData;
-    e.callFunction = &FORMVIEWDLL_CallFunction;
-    e.checkMenuState = &FORMVIEWDLL_CheckMenuState;
-    return e;
-}
+using qnu::test::LinkedModule;
 
 class HostOverTcp : public testing::Test {
 protected:

@@ -22,6 +22,7 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "run_report.h"
+#include "support/linked_module.h"
 #include "support/temp_dir.h"
 #include "tcp_engine_protocol.h"
 #include "ui/backup_restore_view_ctrl.h"
@@ -89,21 +90,7 @@ struct Printer {
     }
 };
 
-qnuhost::ModuleExports LinkedModule() {
-    qnuhost::ModuleExports e;
-    e.initialize = reinterpret_cast<sim::exports::Initialize>(&FORMVIEWDLL_Initialize);
-    e.initializeEngine = &FORMVIEWDLL_InitializeEngine;
-    e.finalize = &FORMVIEWDLL_Finalize;
-    e.getActiveView = &FORMVIEWDLL_GetActiveView;
-    e.changeMenuState = &FORMVIEWDLL_ChangeMenuState;
-    e.getPluginInfo = &FORMVIEWDLL_GetPluginInfo;
-    e.readPrinterSettings = &FORMVIEWDLL_ReadPrinterSettings;
-    e.setDefaultData = &FORMVIEWDLL_SetDefaltDataToPluginDataMgr;
-    e.getDependPluginData = &FORMVIEWDLL_GetDependPluginData;
-    e.callFunction = &FORMVIEWDLL_CallFunction;
-    e.checkMenuState = &FORMVIEWDLL_CheckMenuState;
-    return e;
-}
+using qnu::test::LinkedModule;
 
 // The module's application object for one host: a DLL loaded for the host's screen, freed after it.
 struct ModuleApp {
